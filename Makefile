@@ -1,0 +1,80 @@
+# ZELVO Light — build, run and test from a fresh Debian machine.
+# `make run` and `make test` install what is missing first.
+
+SHELL := /bin/bash
+JOBS  ?= $(shell nproc)
+WEB   := $(CURDIR)/web
+NATIVE_DIR  := build/native
+WINDOWS_DIR := build/windows
+ASAN_DIR    := build/asan
+FUZZ_DIR    := build/fuzz
+
+.PHONY: all deps build client native windows run test test-unit test-launcher \
+        test-windows test-e2e test-fuzz test-asan bench screenshots clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh
+
+# --- build -----------------------------------------------------------------
+client:
+	node client/tools/build.mjs --out $(WEB)
+
+native: client
+	cmake -S launcher -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELVO_WEB_DIR=$(WEB) >/dev/null
+	cmake --build $(NATIVE_DIR) -j $(JOBS)
+
+windows: client
+	cmake -S launcher -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DZELVO_WEB_DIR=$(WEB) \
+	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/launcher/cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+build: native windows
+
+# --- run -------------------------------------------------------------------
+run: deps native
+	./$(NATIVE_DIR)/zelvo-light
+
+# --- tests -----------------------------------------------------------------
+test: deps build
+	$(MAKE) test-unit test-launcher test-windows test-e2e test-asan test-fuzz
+
+test-unit:
+	node --test client/test/unit/
+
+# Launcher unit tests and the end-to-end runs of the native binary (port 38421, serial).
+test-launcher:
+	cd $(NATIVE_DIR) && ctest --output-on-failure
+
+# The .exe's unit tests and its end-to-end run under Wine, when Wine is installed.
+test-windows:
+	@if command -v wine >/dev/null; then ./launcher/tests/wine/run-ctest.sh $(WINDOWS_DIR); \
+	 else echo "wine not installed: Windows tests skipped"; fi
+
+# The page in real Chromium against the real launcher binary.
+test-e2e:
+	ZELVO_LAUNCHER=$(CURDIR)/$(NATIVE_DIR)/zelvo-light node --test --test-concurrency=1 client/test/e2e/
+
+test-asan:
+	CC=clang CXX=clang++ cmake -S launcher -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELVO_WEB_DIR=$(WEB) \
+	      -DZELVO_SANITIZE=ON -DZELVO_UNIT_ONLY=ON >/dev/null
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure
+
+FUZZ_SECONDS ?= 60
+test-fuzz:
+	CC=clang CXX=clang++ cmake -S launcher -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELVO_WEB_DIR=$(WEB) \
+	      -DZELVO_FUZZ=ON -DZELVO_UNIT_ONLY=ON >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_request
+	./launcher/tests/fuzz/run.sh $(FUZZ_DIR)/fuzz_request $(FUZZ_SECONDS)
+
+# --- measurements ----------------------------------------------------------
+bench: deps build
+	./bench/run.sh
+
+screenshots: deps native
+	ZELVO_LAUNCHER=$(CURDIR)/$(NATIVE_DIR)/zelvo-light node client/tools/screenshots.mjs
+
+clean:
+	rm -rf build web

@@ -1,0 +1,91 @@
+// The Dossier record: its defaults, the checklist table and the start-up build/repair.
+import { text } from './util.js';
+
+export const KEY = 'zelvo_light_app_v1';
+
+/** The ten members in their serialisation order. Never handed out: always copied. */
+export const DEFAULT = Object.freeze({
+  caseName: '',
+  events: Object.freeze([]),
+  evidence: Object.freeze([]),
+  tasks: Object.freeze([]),
+  actors: Object.freeze([]),
+  checklist: Object.freeze({}),
+  snapshots: Object.freeze([]),
+  gapThreshold: 30,
+  reminderThreshold: 14,
+  financialStatus: 'nvt',
+});
+
+export const RECORD_MEMBERS = Object.keys(DEFAULT);
+const LIST_MEMBERS = ['events', 'evidence', 'tasks', 'actors', 'snapshots'];
+
+export function freshDefault() {
+  return {
+    caseName: '',
+    events: [],
+    evidence: [],
+    tasks: [],
+    actors: [],
+    checklist: {},
+    snapshots: [],
+    gapThreshold: 30,
+    reminderThreshold: 14,
+    financialStatus: 'nvt',
+  };
+}
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * Builds a record from a loaded or imported value: defaults first, every member of
+ * the value laid over them (extra members after the ten), then the containers repaired.
+ * Beyond the false-like repair, a container of the wrong kind becomes empty and list
+ * entries that are not objects are dropped: such shapes cannot be shown or counted.
+ */
+export function buildRecord(loaded) {
+  const record = freshDefault();
+  if (isPlainObject(loaded)) {
+    for (const [name, value] of Object.entries(loaded)) record[name] = value;
+  }
+  for (const name of LIST_MEMBERS) {
+    const value = record[name];
+    record[name] = Array.isArray(value) ? value.filter(isPlainObject) : [];
+  }
+  if (!isPlainObject(record.checklist)) record.checklist = {};
+  return record;
+}
+
+/** Replaces the live record's contents in place, so every holder of it sees the new ones. */
+export function replaceContents(state, next) {
+  for (const name of Object.keys(state)) delete state[name];
+  Object.assign(state, next);
+  return state;
+}
+
+export function settingNumber(value, fallback) {
+  const n = Number(value);
+  return Number.isFinite(n) && n > 0 ? n : fallback;
+}
+
+export const gapThresholdOf = (d) => settingNumber(d.gapThreshold, 30);
+export const reminderThresholdOf = (d) => settingNumber(d.reminderThreshold, 14);
+export const financialStatusOf = (d) => text(d.financialStatus) || 'nvt';
+export const caseNameOf = (d) => text(d.caseName);
+
+const CHECKLIST = Object.freeze([
+  ['decision', 'Vonnis / beslissing'],
+  ['pv', 'PV / proces-verbaal'],
+  ['send', 'Bewijs van verzending / ontvangst'],
+  ['emails', 'Belangrijke e-mails / brieven'],
+  ['reports', 'Verslagen van hulpverlening / instanties'],
+  ['medical', 'Medische stukken indien relevant'],
+  ['media', "Foto's / video / andere media"],
+  ['finance', 'Financiële stukken indien relevant'],
+  ['versions', 'Eerdere / gewijzigde documentversies'],
+  ['inventory', 'Dossierinventaris / stukkenlijst'],
+]);
+
+export function checklistItems() {
+  return CHECKLIST.map(([id, label]) => ({ id, label }));
+}

@@ -1,0 +1,110 @@
+// Shared helpers of the dossier: identifiers, escaping, dates, sizes, tags.
+// Pure functions: nothing here touches the DOM or reads page globals.
+
+/** Text of a record value: absent (null/undefined) is the empty text. */
+export function text(value) {
+  return value === null || value === undefined ? '' : String(value);
+}
+
+/** prefix_<ms in base 36><six random base-36 chars>. */
+export function uid(prefix = 'id', now = Date.now(), random = Math.random()) {
+  return `${prefix}_${now.toString(36)}${random.toString(36).slice(2, 8)}`;
+}
+
+const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#039;' };
+
+/** Safe in HTML text and in quoted attribute values; every record value goes through here. */
+export function esc(value) {
+  return text(value).replace(/[&<>"']/g, (c) => ENTITIES[c]);
+}
+
+const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** Local noon of an ISO date, so no zone or DST shift can move it to another day; null when no date. */
+export function localNoon(iso) {
+  const m = ISO_DATE.exec(text(iso));
+  if (!m) return null;
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12, 0, 0, 0);
+  return Number.isNaN(d.getTime()) ? null : d;
+}
+
+export function fmtDate(iso) {
+  const value = text(iso);
+  if (!value) return 'Geen datum';
+  const noon = localNoon(value);
+  // A non-date text (only possible through an imported file) is shown as it stands.
+  if (!noon) return value;
+  return noon.toLocaleDateString('nl-BE', { day: '2-digit', month: '2-digit', year: 'numeric' });
+}
+
+export function fmtSize(bytes) {
+  const n = Number(bytes) || 0;
+  if (n < 1024) return `${n} B`;
+  if (n < 1048576) return `${(n / 1024).toFixed(1)} KB`;
+  return `${(n / 1048576).toFixed(1)} MB`;
+}
+
+/** Whole days from a to b (positive when b is later); NaN when either is no date. */
+export function daysBetween(a, b) {
+  const from = localNoon(a);
+  const to = localNoon(b);
+  if (!from || !to) return NaN;
+  return Math.round((to.getTime() - from.getTime()) / 86400000);
+}
+
+const pad2 = (n) => String(n).padStart(2, '0');
+
+/** The local calendar date (not UTC) of a moment. */
+export function isoDateOf(date) {
+  return `${String(date.getFullYear()).padStart(4, '0')}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+}
+
+export function todayISO(now = new Date()) {
+  return isoDateOf(now);
+}
+
+/** Days from today to the date (negative: past), null for an empty or invalid date. */
+export function dueDays(iso, today = todayISO()) {
+  if (!text(iso)) return null;
+  const d = daysBetween(today, iso);
+  return Number.isNaN(d) ? null : d;
+}
+
+/** Count ÷ base × factor in doubles, rounded half up. */
+export function roundedShare(count, base, factor) {
+  return Math.round((count / base) * factor);
+}
+
+/** The current moment as ISO 8601 in UTC with milliseconds. */
+export function nowMoment(now = new Date()) {
+  return now.toISOString();
+}
+
+export function actorName(dossier, id) {
+  const key = text(id);
+  if (!key) return '';
+  const actor = (dossier.actors || []).find((a) => a && a.id === key);
+  return actor ? text(actor.name) : '';
+}
+
+export function eventTags(event) {
+  const tags = event ? event.tags : undefined;
+  if (Array.isArray(tags)) return tags;
+  return text(tags).split(',').map((t) => t.trim()).filter(Boolean);
+}
+
+const dutch = new Intl.Collator('nl');
+
+export function uniqueTags(dossier) {
+  const seen = new Set();
+  for (const ev of dossier.events || []) for (const tag of eventTags(ev)) seen.add(text(tag));
+  return [...seen].sort(dutch.compare);
+}
+
+/** Stable sort by date text, undated (empty) first; compares as text. */
+export function sortByDate(list, dateOf = (x) => x.date) {
+  return list
+    .map((item, i) => ({ item, i, d: text(dateOf(item)) }))
+    .sort((a, b) => (a.d < b.d ? -1 : a.d > b.d ? 1 : a.i - b.i))
+    .map((x) => x.item);
+}

@@ -1,0 +1,3 @@
+// Placeholder until this panel is built.
+export function wireBackup() {}
+export function renderSnapshots() {}

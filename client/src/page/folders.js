@@ -1,0 +1,2 @@
+// Placeholder until this panel is built.
+export function wireFolderExports() {}
