@@ -1,0 +1,86 @@
+// Follow-up and contradiction rules shared by the timeline, signals, health score,
+// priority panel and summary. Pure functions of a dossier and today's date.
+import { text, localNoon, isoDateOf, daysBetween, fmtDate } from './util.js';
+import { reminderThresholdOf } from './record.js';
+
+/**
+ * The date text when it names a real calendar day, else the empty text.
+ * Imported files may carry other texts ("gisteren", "2026-02-30"); those count as absent.
+ */
+export function calendarDate(value) {
+  const iso = text(value);
+  const noon = localNoon(iso);
+  return noon && isoDateOf(noon) === iso ? iso : '';
+}
+
+/** A date for display: a real date through fmtDate, any other text as it stands. */
+export function showDate(value) {
+  if (calendarDate(value)) return fmtDate(value);
+  return text(value).trim() || 'Geen datum';
+}
+
+/** Days the follow-up has been open: from the follow-up date, else the event date; never negative. */
+export function openDays(event, today) {
+  const start = calendarDate(event.followupDate) || calendarDate(event.date);
+  if (!start) return 0;
+  const days = daysBetween(start, today);
+  return Number.isFinite(days) && days > 0 ? days : 0;
+}
+
+export function isOverdue(event, dossier, today) {
+  return text(event.responseStatus) === 'pending' && openDays(event, today) >= reminderThresholdOf(dossier);
+}
+
+/** Comparison form of a title: lower case, accents dropped, only a-z, 0-9 and single inner spaces. */
+export function normalizeTitle(value) {
+  return text(value)
+    .toLowerCase()
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^a-z0-9 ]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+/** Shorter keys recur by chance ("Gesprek", "Mail 12") and never take part. */
+const MIN_KEY_LENGTH = 8;
+
+export const isWithoutEvidence = (event) => text(event.evidenceId) === '';
+
+export function isUnanswered(event) {
+  const status = text(event.responseStatus);
+  return status === 'pending' || status === 'no';
+}
+
+export const isCall = (event) => text(event.type).toLowerCase().includes('gesprek');
+
+export const isUnconfirmedCall = (event) => isCall(event) && text(event.followupSent) === 'no';
+
+/** Groups of events whose normalised titles match while their dates differ. */
+export function detectContradictions(dossier) {
+  const groups = new Map();
+  for (const event of dossier.events) {
+    const key = normalizeTitle(event.title);
+    if (key.length < MIN_KEY_LENGTH) continue;
+    let group = groups.get(key);
+    if (!group) {
+      group = { title: text(event.title), count: 0, dates: new Set() };
+      groups.set(key, group);
+    }
+    group.count += 1;
+    const date = calendarDate(event.date);
+    if (date) group.dates.add(date);
+  }
+  const found = [];
+  for (const group of groups.values()) {
+    if (group.count > 1 && group.dates.size > 1) found.push({ title: group.title, dates: [...group.dates] });
+  }
+  return found;
+}
+
+/** The keys of every contradiction; an event belongs to one when its own key is in the set. */
+export function contradictionKeys(dossier) {
+  return new Set(detectContradictions(dossier).map((c) => normalizeTitle(c.title)));
+}
+
+export const belongsToContradiction = (event, keys) => keys.has(normalizeTitle(event.title));

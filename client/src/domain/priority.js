@@ -1,0 +1,86 @@
+// "Wat moet ik nu doen?": the four counters and the capped, ordered rows, and the
+// side card's dossier counters.
+import { text, fmtDate, dueDays, sortByDate } from './util.js';
+import {
+  calendarDate, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
+} from './followup.js';
+import { detectInsights } from './insights.js';
+
+const CAPS = { deadlines: 3, overdue: 3, missing: 3, unsorted: 2 };
+const DEADLINE_WINDOW = 7;
+
+export const NOTHING_URGENT = {
+  c: 'good',
+  t: 'Geen dringende structurele acties',
+  x: 'Op basis van de ingevoerde gegevens.',
+};
+
+/** Open tasks due within a week or already late, earliest deadline first. */
+export function deadlineTasks(dossier, today) {
+  const due = [];
+  for (const task of dossier.tasks) {
+    if (text(task.status) === 'done') continue;
+    const deadline = calendarDate(task.deadline);
+    if (!deadline) continue;
+    const days = dueDays(deadline, today);
+    if (days !== null && days <= DEADLINE_WINDOW) due.push({ task, deadline, days });
+  }
+  return sortByDate(due, (entry) => entry.deadline);
+}
+
+export function isUnsorted(item) {
+  return !text(item.zelvoCode) || !text(item.zelvoContent) || !text(item.zelvoDate);
+}
+
+function deadlineRow({ task, deadline, days }) {
+  const late = days < 0;
+  return {
+    c: late ? 'bad' : 'warn',
+    t: `Deadline: ${text(task.title)}`,
+    x: `${fmtDate(deadline)} \u00b7 ${late ? `${-days} dag(en) te laat` : `${days} dag(en) resterend`}`,
+  };
+}
+
+export function priorityPanel(dossier, today) {
+  const deadlines = deadlineTasks(dossier, today);
+  const overdue = dossier.events.filter((event) => isOverdue(event, dossier, today));
+  const missing = dossier.events.filter(isWithoutEvidence);
+  const unsorted = dossier.evidence.filter(isUnsorted);
+  const rows = [
+    ...deadlines.slice(0, CAPS.deadlines).map(deadlineRow),
+    ...overdue.slice(0, CAPS.overdue).map((event) => ({
+      c: 'bad',
+      t: `Antwoord opvolgen: ${text(event.title)}`,
+      x: `${openDays(event, today)} dagen open`,
+    })),
+    ...missing.slice(0, CAPS.missing).map((event) => ({
+      c: 'warn',
+      t: `Bewijs ontbreekt: ${text(event.title)}`,
+      x: showDate(event.date),
+    })),
+    ...unsorted.slice(0, CAPS.unsorted).map((item) => ({
+      c: 'warn',
+      t: `Document categoriseren: ${text(item.name)}`,
+      x: 'Code, inhoud of datum ontbreekt',
+    })),
+  ];
+  return {
+    counters: {
+      nowDeadlines: deadlines.length,
+      nowAnswers: dossier.events.filter(isUnanswered).length,
+      nowEvidence: missing.length,
+      nowUnsorted: unsorted.length,
+    },
+    rows,
+  };
+}
+
+/** The side card's counters; the signal count leaves out the all-clear signal. */
+export function dossierStats(dossier, today, insights = detectInsights(dossier, today)) {
+  return {
+    statEvents: dossier.events.length,
+    statEvidence: dossier.evidence.length,
+    statMissing: dossier.events.filter(isWithoutEvidence).length,
+    statFlags: insights.filter((insight) => insight.c !== 'good').length,
+  };
+}

@@ -1,0 +1,129 @@
+// Events as the timeline shows them: follow-up signals, evidence status, the
+// filters and the date order. Pure: the dossier and the filter record come in.
+import { text, uid, eventTags, sortByDate } from './util.js';
+import {
+  calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
+  isUnconfirmedCall,
+} from './followup.js';
+
+export const INITIAL_FILTERS = Object.freeze({ query: '', actor: '', tag: '', flag: 'all' });
+
+export function freshFilters() {
+  return { ...INITIAL_FILTERS };
+}
+
+const SIGNALS = {
+  yes: { c: 'green', l: 'Ja' },
+  no: { c: 'red', l: 'Nee' },
+  pending: { c: 'yellow', l: 'In afwachting' },
+};
+const NO_SIGNAL = { c: 'gray', l: 'N.v.t.' };
+
+/** Dot colour and label of a follow-up value (followupSent or responseStatus). */
+export function signal(value) {
+  return SIGNALS[text(value)] || NO_SIGNAL;
+}
+
+/** Evidence status tag; a non-empty evidenceId counts as linked even when the item is gone. */
+export function status(event) {
+  const confidence = text(event.confidence);
+  if (isWithoutEvidence(event)) return { t: 'Geen bewijs gekoppeld', c: 'missing' };
+  if (confidence === 'vaststaand') return { t: 'Vaststaand', c: 'good' };
+  if (confidence === 'aanwijzing') return { t: 'Sterke aanwijzing', c: 'warn' };
+  return { t: 'Onbevestigd', c: 'warn' };
+}
+
+const hasValue = (code) => code !== '' && code !== 'nvt';
+
+/** Whether the event carries any follow-up: it then gets the follow-up block and a communication row. */
+export function hasFollowup(event) {
+  return hasValue(text(event.followupSent)) || hasValue(text(event.responseStatus));
+}
+
+/** Date order, undated (or unparseable) first, equal dates in stored order. */
+export function sortTimeline(events) {
+  return sortByDate(events, (event) => calendarDate(event.date));
+}
+
+/** Actor id → name, built once per render so no card scans the actor list. */
+export function actorNames(dossier) {
+  const names = new Map();
+  for (const actor of dossier.actors) {
+    const id = text(actor.id);
+    if (id && !names.has(id)) names.set(id, text(actor.name));
+  }
+  return names;
+}
+
+/** The four markers a timeline card carries and the navigation looks for. */
+export function eventFlags(event, keys) {
+  return {
+    missing: isWithoutEvidence(event),
+    question: isUnanswered(event),
+    call: isUnconfirmedCall(event),
+    contradiction: belongsToContradiction(event, keys),
+  };
+}
+
+const FLAG_TESTS = {
+  all: () => true,
+  missing: (flags) => flags.missing,
+  unanswered: (flags) => flags.question,
+  calls: (flags) => flags.call,
+  contradictions: (flags) => flags.contradiction,
+};
+
+function searchText(event, names) {
+  const actor = names.get(text(event.actorId)) || '';
+  return [event.title, event.desc, event.type, actor, ...eventTags(event)].map(text).join(' ').toLowerCase();
+}
+
+/**
+ * The events that pass the filters, in stored order. The contradiction keys and actor
+ * names may be handed in so one render computes them once.
+ */
+export function filteredEvents(dossier, filters, keys = contradictionKeys(dossier), names = actorNames(dossier)) {
+  const query = text(filters.query).toLowerCase().trim();
+  const actor = text(filters.actor);
+  const tag = text(filters.tag);
+  // An unknown flag value cannot come from the select; it filters nothing out.
+  const flagTest = FLAG_TESTS[text(filters.flag)] || FLAG_TESTS.all;
+  return dossier.events.filter((event) => {
+    if (query && !searchText(event, names).includes(query)) return false;
+    if (actor && text(event.actorId) !== actor) return false;
+    if (tag && !eventTags(event).some((t) => text(t) === tag)) return false;
+    return flagTest(eventFlags(event, keys));
+  });
+}
+
+/** Tags as typed: split at commas, trimmed, empty pieces dropped, repeats kept. */
+export function splitTags(value) {
+  return text(value).split(',').map((t) => t.trim()).filter(Boolean);
+}
+
+/** A new Event from the entry form's values, members in record order. */
+export function buildEvent(fields, id = uid('ev')) {
+  return {
+    id,
+    date: text(fields.date),
+    type: text(fields.type),
+    title: text(fields.title).trim(),
+    desc: text(fields.desc).trim(),
+    actorId: text(fields.actorId),
+    tags: splitTags(fields.tags),
+    evidenceId: text(fields.evidenceId),
+    confidence: text(fields.confidence),
+    followupSent: text(fields.followupSent),
+    followupDate: text(fields.followupDate),
+    responseStatus: text(fields.responseStatus),
+    responseDate: text(fields.responseDate),
+  };
+}
+
+/** Removes the event with the id; true when one was there. Tasks keep their eventId. */
+export function deleteEvent(dossier, id) {
+  const index = dossier.events.findIndex((event) => event.id === id);
+  if (index < 0) return false;
+  dossier.events.splice(index, 1);
+  return true;
+}
