@@ -1,0 +1,57 @@
+// The operating-system services the launcher needs, behind one small interface so
+// that the rules built on them (data folder, browser choice) run against a fake in
+// tests. One real implementation per OS: platform_posix.cpp, platform_win32.cpp.
+// Nothing here throws; failures come back as values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace zelvo {
+
+enum class PathKind { missing, file, directory };
+
+struct PathStatus {
+    PathKind kind = PathKind::missing;
+    // POSIX: some execute bit is set. Win32: true for every regular file.
+    bool executable = false;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Unset and empty count alike: both give nullopt.
+    virtual std::optional<std::string> env(std::string_view name) const = 0;
+
+    // A missing path is not an error (kind == missing); any other failure of the
+    // query is returned as an error code.
+    virtual std::error_code path_status(const std::string& path, PathStatus& status) const = 0;
+
+    // Creates the folder and every missing parent with the given permission bits
+    // (ignored where the file system has none). An existing folder is left as is.
+    virtual std::error_code create_folders(const std::string& path, unsigned mode) = 0;
+
+    // Starts a process and returns without waiting for it; its standard input and
+    // outputs go to the null device and it inherits none of the launcher's sockets.
+    // With search_path the program name is looked up on the executable search path.
+    // Each element of args reaches the child as exactly one argument.
+    virtual std::error_code start_process(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          bool search_path) = 0;
+
+    // Wall-clock Unix time in whole seconds (not a monotonic clock).
+    virtual std::int64_t unix_seconds() const = 0;
+
+    // POSIX: geteuid() == 0. Win32: always false.
+    virtual bool runs_as_root() const = 0;
+};
+
+// The implementation for the OS this binary was compiled for.
+Platform& real_platform();
+
+}  // namespace zelvo
