@@ -1,0 +1,209 @@
+// Automatic naming of evidence: code, sequence number, content and date proposals
+// derived from the registered file name, and the generated name built from them.
+// Pure: the dossier is passed in; nothing here saves or renders.
+import { text, isoDateOf } from './util.js';
+
+/** Decides between several codes in one name: the first in this list wins. */
+export const CODES = Object.freeze([
+  'PARKET', 'JRB', 'SDJ', 'OCJ', 'VK', 'POLITIE', 'CAW', 'CGG', 'CLB', 'SCHOOL',
+  'MEDISCH', 'ADVOCAAT', 'RECHTBANK', 'HOF',
+]);
+export const DEFAULT_CODE = 'DOC';
+export const NO_CODE_FOLDER = 'OVERIG';
+
+const NOISE_WORDS = ['IMG', 'DSC', 'SCAN', 'SCANNED', 'DOCUMENT', 'DOC', 'FILE', 'WHATSAPP', 'PHOTO', 'FOTO'];
+const DRAFT_WORDS = ['final', 'definitief', 'gecorrigeerd', 'correctie', 'concept', 'draft', 'kopie', 'copy'];
+
+const COMBINING_MARKS = /[\u0300-\u036f]/g;
+
+/** Lower-case ASCII letters, digits and single inner hyphens; accents dropped, other letters become hyphens. */
+export function safePart(value) {
+  return text(value)
+    .normalize('NFD')
+    .replace(COMBINING_MARKS, '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-+|-+$/g, '')
+    .replace(/-+/g, '-');
+}
+
+// A final dot followed by at least one non-dot character: 'a.tar.gz' → '.gz'; 'name.' has none.
+const EXTENSION = /\.([^.]+)$/;
+
+export function fileExt(name) {
+  const m = EXTENSION.exec(text(name));
+  return m ? m[1].toLowerCase() : '';
+}
+
+export function withoutExt(name) {
+  return text(name).replace(EXTENSION, '');
+}
+
+// --- dates in a name ----------------------------------------------------------
+// A separator is exactly one of - _ . or space; the two of one date may differ.
+// Digits may not touch a date on either side; letters may.
+const SEP = '[-_. ]';
+const YEAR = '((?:19|20)\\d{2})';
+const MONTH = '(0?[1-9]|1[0-2])';
+const DAY = '(0?[1-9]|[12]\\d|3[01])';
+
+const DATE_PATTERNS = [
+  // year-month-day
+  { re: new RegExp(`(?<!\\d)${YEAR}${SEP}${MONTH}${SEP}${DAY}(?!\\d)`), ymd: [1, 2, 3] },
+  // day-month-year: 05-06-2024 is 5 June
+  { re: new RegExp(`(?<!\\d)${DAY}${SEP}${MONTH}${SEP}${YEAR}(?!\\d)`), ymd: [3, 2, 1] },
+  // eight digits: yyyymmdd with two-digit month and day
+  { re: /(?<!\d)((?:19|20)\d{2})(0[1-9]|1[0-2])(0[1-9]|[12]\d|3[01])(?!\d)/, ymd: [1, 2, 3] },
+];
+
+const pad2 = (value) => text(value).padStart(2, '0');
+
+/** The first pattern that matches anywhere decides; within it the leftmost match. Not checked against the calendar. */
+export function inferDateFromFilename(name) {
+  const stem = withoutExt(name);
+  for (const { re, ymd } of DATE_PATTERNS) {
+    const m = re.exec(stem);
+    if (m) return `${m[ymd[0]]}-${pad2(m[ymd[1]])}-${pad2(m[ymd[2]])}`;
+  }
+  return '';
+}
+
+// --- code ---------------------------------------------------------------------
+// Only ASCII letters bind a code: digits, punctuation and letters such as É are boundaries.
+const CODE_MATCHERS = CODES.map((code) => ({ code, re: new RegExp(`(?<![A-Z])${code}(?![A-Z])`) }));
+
+export function inferCodeFromFilename(name) {
+  const upper = text(name).toUpperCase();
+  const hit = CODE_MATCHERS.find(({ re }) => re.test(upper));
+  return hit ? hit.code : DEFAULT_CODE;
+}
+
+// --- content ------------------------------------------------------------------
+// Date removal asks nothing of the surroundings, so dates glued to letters or digits go too.
+// Alternatives are ordered longest first so a two-digit month or day is taken whole.
+const C_MONTH = '(?:1[0-2]|0[1-9]|[1-9])';
+const C_DAY = '(?:3[01]|[12]\\d|0[1-9]|[1-9])';
+const C_YEAR = '(?:19|20)\\d{2}';
+const CONTENT_DATE_PASSES = [
+  new RegExp(`${C_YEAR}${SEP}${C_MONTH}${SEP}${C_DAY}`, 'g'),
+  new RegExp(`${C_DAY}${SEP}${C_MONTH}${SEP}${C_YEAR}`, 'g'),
+  /(?:19|20)\d{6}/g,
+];
+
+// \b is the ASCII word boundary (letters, digits, underscore), so 'JRB2024' keeps its code.
+const CODE_WORDS = new RegExp(`\\b(?:${CODES.join('|')})\\b`, 'gi');
+
+// A noise word with the blanks and digits right after it ('IMG 1234', 'DSC01234'). Backtracking
+// gives up digits, then blanks, until the stretch ends at a boundary; 'documents' never does.
+const NOISE = new RegExp(`\\b(?:${NOISE_WORDS.join('|')})\\s*\\d*\\b`, 'gi');
+
+// 'v2', 'V 3', 'versie 12' and the draft words, as whole words only: 'v2b', 'finale' stay.
+const VERSION_MARKERS = new RegExp(`\\b(?:(?:v|versie)\\s*\\d+|${DRAFT_WORDS.join('|')})\\b`, 'gi');
+
+/** A short description from the file name, letter case kept; "document" when nothing is left. */
+export function inferContentFromFilename(name) {
+  let s = withoutExt(name);
+  for (const pass of CONTENT_DATE_PASSES) s = s.replace(pass, ' ');
+  // Separators go only after the dates (which need them) and before the word steps
+  // (an underscore is a word character and would bind 'JRB_verslag').
+  s = s.replace(/[_.-]+/g, ' ');
+  s = s.replace(CODE_WORDS, ' ');
+  s = s.replace(NOISE, ' ');
+  s = s.replace(VERSION_MARKERS, ' ');
+  s = s.replace(/\s+/g, ' ').trim();
+  return s || 'document';
+}
+
+/** Local calendar date of the file's last-modified time; empty when there is none (0 counts as none). */
+export function fileModifiedISO(file) {
+  if (!file || !file.lastModified) return '';
+  const date = new Date(Number(file.lastModified));
+  return Number.isNaN(date.getTime()) ? '' : isoDateOf(date);
+}
+
+// --- numbering ----------------------------------------------------------------
+const normalCode = (code) => text(code).trim().toUpperCase();
+const numberText = (n) => String(n).padStart(2, '0');
+
+/** One more than the highest number among the other items of the code; gaps are not filled. */
+export function autoNumberForCode(dossier, code, id) {
+  const wanted = normalCode(code);
+  if (!wanted) return '';
+  let highest = 0;
+  for (const item of dossier.evidence || []) {
+    if (item.id === id || normalCode(item.zelvoCode) !== wanted) continue;
+    const n = Number(text(item.zelvoNumber));
+    if (Number.isFinite(n) && n > highest) highest = n;
+  }
+  return numberText(highest + 1);
+}
+
+/** Rewrites every number 01, 02, … per code in list order; blank codes are filed under DOC. */
+export function renumberAllByCode(dossier) {
+  const counters = new Map();
+  for (const item of dossier.evidence || []) {
+    const code = normalCode(item.zelvoCode) || DEFAULT_CODE;
+    const position = (counters.get(code) || 0) + 1;
+    counters.set(code, position);
+    item.zelvoCode = code;
+    item.zelvoNumber = numberText(position);
+  }
+}
+
+/**
+ * Fills the proposals of an item in place. Without force only empty fields are filled;
+ * an existing number is never touched here (renumbering is an explicit user step).
+ */
+export function applyAutomaticNaming(dossier, item, file, force = false) {
+  const name = text(item.name);
+  const dateInName = inferDateFromFilename(name);
+  const modified = fileModifiedISO(file);
+  if (force || text(item.zelvoCode) === '') item.zelvoCode = inferCodeFromFilename(name);
+  if (force || text(item.zelvoContent) === '') item.zelvoContent = inferContentFromFilename(name);
+  if (force || text(item.zelvoDate) === '') item.zelvoDate = dateInName || modified;
+  if (text(item.zelvoNumber) === '') item.zelvoNumber = autoNumberForCode(dossier, item.zelvoCode, item.id);
+  item.zelvoDateSource = dateInName ? 'bestandsnaam' : modified ? 'bestandsdatum' : 'handmatig';
+  return item;
+}
+
+/** Code+number-content-date.ext; empty when the item has no code. Never stored. */
+export function generatedZelvoName(item) {
+  const code = normalCode(item.zelvoCode);
+  if (!code) return '';
+  const number = text(item.zelvoNumber).padStart(2, '0');
+  const contentText = text(item.zelvoContent);
+  const content = safePart(contentText === '' ? 'inhoud' : contentText);
+  const date = text(item.zelvoDate) || 'datum';
+  const ext = fileExt(item.name);
+  return `${code}${number}-${content}-${date}${ext ? `.${ext}` : ''}`;
+}
+
+export function folderCode(item) {
+  return normalCode(item.zelvoCode) || NO_CODE_FOLDER;
+}
+
+// --- a new item at intake -----------------------------------------------------
+/** The browser's MIME type, else the name's last dot-part upper-cased (the whole name without a dot). */
+export function evidenceTypeOf(name, mimeType) {
+  const mime = text(mimeType);
+  if (mime) return mime;
+  const n = text(name);
+  return n.slice(n.lastIndexOf('.') + 1).toUpperCase();
+}
+
+/** A fresh EvidenceItem with its members in the record's order; the proposals are still empty. */
+export function newEvidenceItem(id, file, hash) {
+  return {
+    id,
+    name: text(file.name),
+    size: Number(file.size) || 0,
+    type: evidenceTypeOf(file.name, file.type),
+    zelvoCode: '',
+    zelvoNumber: '',
+    zelvoContent: '',
+    zelvoDate: '',
+    zelvoDateSource: '',
+    stored: true,
+    hash: text(hash),
+  };
+}
