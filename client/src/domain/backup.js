@@ -1,0 +1,168 @@
+// The dossier's outward files: the export (backup) file, snapshot payloads and
+// files, the import check, and the demo content. Every text here is a contract with
+// whoever opens the files later, so member order and layout are fixed.
+import { text, uid, nowMoment, localNoon } from './util.js';
+import { RECORD_MEMBERS, buildRecord, caseNameOf } from './record.js';
+import { safePart } from './naming.js';
+
+export const APP_NAME = 'ZELVO Light';
+export const APP_VERSION = '2.1';
+const ENVELOPE = ['app', 'version', 'exportedAt'];
+export const JSON_TYPE = 'application/json';
+
+/** A moment as its ISO text; accepts a Date or an already formatted moment. */
+function momentText(now) {
+  return typeof now === 'string' ? now : nowMoment(now);
+}
+
+/** Envelope first, then the ten record members, then the record's own extra members. */
+export function exportObject(dossier, now = new Date()) {
+  const out = { app: APP_NAME, version: APP_VERSION, exportedAt: momentText(now) };
+  for (const name of RECORD_MEMBERS) out[name] = dossier[name];
+  for (const [name, value] of Object.entries(dossier)) {
+    if (!RECORD_MEMBERS.includes(name) && !ENVELOPE.includes(name)) out[name] = value;
+  }
+  return out;
+}
+
+/** The export file's exact text: two-space indentation, no closing line break. */
+export function exportText(dossier, now = new Date()) {
+  return JSON.stringify(exportObject(dossier, now), null, 2);
+}
+
+/** ZELVO_<name>.json, every run of other signs than A-Z, a-z, 0-9, - and _ as one underscore. */
+export function exportFileName(dossier) {
+  const name = caseNameOf(dossier) || 'dossier';
+  return `ZELVO_${name.replace(/[^A-Za-z0-9_-]+/g, '_')}.json`;
+}
+
+/** A deep copy of the record in its own member order, with no snapshots so payloads never nest. */
+export function snapshotPayload(dossier) {
+  const copy = JSON.parse(JSON.stringify(dossier));
+  const payload = {};
+  for (const name of Object.keys(copy)) payload[name] = name === 'snapshots' ? [] : copy[name];
+  return payload;
+}
+
+/** The user's label, trimmed, or "Momentopname " with today's date as nl-BE writes it by default (5/1/2026). */
+export function snapshotLabel(input, today) {
+  const label = text(input).trim();
+  if (label) return label;
+  const noon = localNoon(today);
+  return `Momentopname ${noon ? noon.toLocaleDateString('nl-BE') : text(today)}`;
+}
+
+export function snapshotFileName(label) {
+  return `ZELVO_Momentopname_${safePart(label) || 'snapshot'}.json`;
+}
+
+/** A new Snapshot of the record as it stands: the counts and the payload of this moment. */
+export function makeSnapshot(dossier, label, now = new Date(), newId = uid) {
+  return {
+    id: newId('snap'),
+    label,
+    createdAt: momentText(now),
+    eventCount: dossier.events.length,
+    fileCount: dossier.evidence.length,
+    data: snapshotPayload(dossier),
+  };
+}
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** A snapshot's file text, or null when an imported snapshot carries no payload to write. */
+export function snapshotText(snapshot) {
+  if (!snapshot || !isPlainObject(snapshot.data)) return null;
+  return JSON.stringify(snapshot.data, null, 2);
+}
+
+export function isValidImport(value) {
+  return isPlainObject(value) && Array.isArray(value.events) && Array.isArray(value.evidence);
+}
+
+/**
+ * The record an import file stands for, or null when the text is no JSON or lacks the
+ * two lists. Goes through buildRecord: the file is outside input, and containers of the
+ * wrong kind or list entries that are no objects cannot be shown.
+ */
+export function recordFromImportText(source) {
+  let value;
+  try {
+    value = JSON.parse(text(source));
+  } catch {
+    return null;
+  }
+  return isValidImport(value) ? buildRecord(value) : null;
+}
+
+/** The demo items, with new ids, their members in the record's orders. */
+export function demoContent(now = new Date(), newId = uid) {
+  const evidence = {
+    id: newId('doc'),
+    name: 'bevestiging_telefoongesprek_01-08-2026.pdf',
+    size: 0,
+    type: 'application/pdf',
+    zelvoCode: 'JRB',
+    zelvoNumber: '01',
+    zelvoContent: 'bevestiging telefoongesprek',
+    zelvoDate: '2026-08-01',
+    stored: false,
+  };
+  const actor = { id: newId('actor'), name: 'Hulpverlener X', role: 'Hulpverlening', ref: 'Demo' };
+  const call = {
+    id: newId('ev'),
+    date: '2026-08-01',
+    type: 'Gesprek / telefoon',
+    title: 'Telefoongesprek met hulpverlener X',
+    desc: 'Er werd meegedeeld dat het verslag zou worden nagekeken en dat ik schriftelijk antwoord zou krijgen.',
+    actorId: actor.id,
+    tags: ['verslag', 'opvolging'],
+    evidenceId: evidence.id,
+    confidence: 'aanwijzing',
+    followupSent: 'yes',
+    followupDate: '2026-08-01',
+    responseStatus: 'pending',
+    responseDate: '',
+  };
+  const mail = {
+    id: newId('ev'),
+    date: '2026-08-20',
+    type: 'E-mail',
+    title: 'Vraag om ontbrekend verslag',
+    desc: 'Per mail gevraagd om het verslag en om bevestiging of het werd doorgestuurd.',
+    actorId: actor.id,
+    tags: ['ontbrekend document'],
+    evidenceId: '',
+    confidence: 'vaststaand',
+    followupSent: 'nvt',
+    followupDate: '',
+    responseStatus: 'pending',
+    responseDate: '',
+  };
+  const task = {
+    id: newId('task'),
+    title: 'Herinnering sturen over ontbrekend verslag',
+    type: 'Herinnering sturen',
+    deadline: '2026-08-25',
+    eventId: mail.id,
+    priority: 'high',
+    note: 'Kort en feitelijk herinneren.',
+    status: 'open',
+    createdAt: momentText(now),
+  };
+  return { evidence, actor, events: [call, mail], task };
+}
+
+/** Adds the demo to what is there (never removes anything); names an unnamed dossier. */
+export function addDemo(dossier, now = new Date(), newId = uid) {
+  const demo = demoContent(now, newId);
+  if (!caseNameOf(dossier)) dossier.caseName = 'Demo dossier';
+  dossier.evidence.push(demo.evidence);
+  dossier.actors.push(demo.actor);
+  dossier.events.push(...demo.events);
+  dossier.tasks.push(demo.task);
+  return dossier;
+}
+
+/** The demo asks first only when the dossier already has events. */
+export const demoNeedsConfirmation = (dossier) => dossier.events.length > 0;

@@ -1,0 +1,141 @@
+// Rules of the smaller working lists: task deadlines, their order and tags, and the
+// task form's event choices. Pure: today is passed in as an ISO date.
+import { text, dueDays, fmtDate, sortByDate } from './util.js';
+
+export const TASK_STATUSES = Object.freeze([
+  { value: 'open', label: 'Open' },
+  { value: 'doing', label: 'Bezig' },
+  { value: 'done', label: 'Klaar' },
+]);
+
+export const CHECK_STATUSES = Object.freeze([
+  { value: 'unknown', label: 'Nog controleren' },
+  { value: 'present', label: 'Aanwezig' },
+  { value: 'missing', label: 'Ontbreekt' },
+  { value: 'nvt', label: 'Niet van toepassing' },
+]);
+
+const isDone = (task) => text(task.status) === 'done';
+const hasDeadline = (task) => text(task.deadline) !== '';
+
+/** "done", "over", "soon" (0 to 7 days ahead) or the empty text. */
+export function taskDeadlineClass(task, today) {
+  if (isDone(task)) return 'done';
+  const d = dueDays(text(task.deadline), today);
+  if (d === null) return '';
+  if (d < 0) return 'over';
+  if (d <= 7) return 'soon';
+  return '';
+}
+
+/** Not done before done; within each, dated (ascending by text) before undated; ties keep stored order. */
+export function sortTasks(tasks) {
+  const rank = (task) => (isDone(task) ? 2 : 0) + (hasDeadline(task) ? 0 : 1);
+  return tasks
+    .map((task, i) => ({ task, i, r: rank(task), d: text(task.deadline) }))
+    .sort((a, b) => a.r - b.r || (a.d < b.d ? -1 : a.d > b.d ? 1 : 0) || a.i - b.i)
+    .map((x) => x.task);
+}
+
+/** The stored priority itself as the tag's text; the tone follows it. */
+export function priorityTag(task) {
+  const value = text(task.priority) || 'normal';
+  const tone = value === 'high' ? 'bad' : value === 'low' ? 'missing' : 'warn';
+  return { tone, text: value };
+}
+
+export function deadlineTag(task, today) {
+  const cls = taskDeadlineClass(task, today);
+  const tone = cls === 'over' ? 'bad' : cls === 'soon' ? 'warn' : 'good';
+  const d = dueDays(text(task.deadline), today);
+  let label;
+  if (d === null) label = 'geen deadline';
+  else if (d < 0) label = `${-d} dag(en) te laat`;
+  else if (d === 0) label = 'vandaag';
+  else label = `over ${d} dag(en)`;
+  return { tone, text: label };
+}
+
+/** The status the select shows: one of the three, "open" for anything else. */
+export function taskStatusValue(task) {
+  const status = text(task.status);
+  return TASK_STATUSES.some((s) => s.value === status) ? status : 'open';
+}
+
+/** The Event a Task links to, or null when the link is empty or its Event is gone. */
+export function linkedEvent(dossier, task) {
+  const id = text(task.eventId);
+  if (!id) return null;
+  return dossier.events.find((ev) => text(ev.id) === id) || null;
+}
+
+/** The task's small line: its type (or "Actie"), then its Event's date and title when that Event exists. */
+export function taskLine(dossier, task) {
+  const type = text(task.type) || 'Actie';
+  const ev = linkedEvent(dossier, task);
+  return ev ? `${type} · ${fmtDate(ev.date)} ${text(ev.title)}` : type;
+}
+
+/** The task form's event choices, by date (undated first), stored order on ties. */
+export function taskEventOptions(dossier) {
+  return sortByDate(dossier.events, (ev) => ev.date).map((ev) => ({
+    value: text(ev.id),
+    label: `${fmtDate(ev.date)} — ${text(ev.title)}`,
+  }));
+}
+
+/** The actor's small line: the role, then " · " and the reference when there is one. */
+export function actorLine(actor) {
+  const ref = text(actor.ref);
+  return ref ? `${text(actor.role)} · ${ref}` : text(actor.role);
+}
+
+/** The stored status of a checklist item, "unknown" when none is stored. */
+export function checklistStatus(dossier, id) {
+  const status = Object.prototype.hasOwnProperty.call(dossier.checklist, id) ? text(dossier.checklist[id]) : '';
+  return status || 'unknown';
+}
+
+/** A new Task from the form's values, trimmed where the form's texts are. */
+export function newTask(fields, id, createdAt) {
+  return {
+    id,
+    title: text(fields.title).trim(),
+    type: text(fields.type),
+    deadline: text(fields.deadline),
+    eventId: text(fields.eventId),
+    priority: text(fields.priority),
+    note: text(fields.note).trim(),
+    status: 'open',
+    createdAt,
+  };
+}
+
+export function newActor(fields, id) {
+  return { id, name: text(fields.name).trim(), role: text(fields.role).trim(), ref: text(fields.ref).trim() };
+}
+
+/** Removes an Actor and clears every Event's link to it; the filters are left alone. */
+export function deleteActor(dossier, id) {
+  const key = text(id);
+  const at = dossier.actors.findIndex((a) => text(a.id) === key);
+  if (at < 0) return false;
+  dossier.actors.splice(at, 1);
+  if (key) for (const ev of dossier.events) if (text(ev.actorId) === key) ev.actorId = '';
+  return true;
+}
+
+export function deleteTask(dossier, id) {
+  const at = dossier.tasks.findIndex((t) => text(t.id) === text(id));
+  if (at < 0) return false;
+  dossier.tasks.splice(at, 1);
+  return true;
+}
+
+/** Sets a Task's status when it still exists. */
+export function setTaskStatus(dossier, id, status) {
+  const task = dossier.tasks.find((t) => text(t.id) === text(id));
+  if (!task) return false;
+  task.status = status;
+  return true;
+}
