@@ -1,0 +1,45 @@
+// Document control: identical files (same SHA-256) and possible versions of one document
+// (same name once version markers, separators, accents, case and extension are set aside).
+// Reports only; nothing in the dossier is changed.
+import { text } from './util.js';
+import { withoutExt } from './naming.js';
+
+/** Groups of two or more items, in order of their first member; `keyOf` '' leaves an item out. */
+function groupsBy(items, keyOf) {
+  const groups = new Map();
+  for (const item of items) {
+    const key = keyOf(item);
+    if (!key) continue;
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(item);
+  }
+  return [...groups.values()].filter((group) => group.length > 1);
+}
+
+export function duplicateGroups(dossier) {
+  return groupsBy(dossier.evidence || [], (item) => text(item.hash));
+}
+
+// Whole words only (ASCII word boundary): 'finale', 'concepten' and 'rapportv2' keep their marker.
+const VERSION_MARKER = /\b(?:(?:v|versie)\s*\d+|(?:rev|revisie)\s*\d+|final|definitief|gecorrigeerd|correctie|concept|draft|kopie|copy)\b/g;
+const MIN_KEY_LENGTH = 5;
+
+export function versionKey(item) {
+  const key = withoutExt(item.name)
+    .toLowerCase()
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[_-]+/g, ' ')
+    .replace(VERSION_MARKER, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+  // Shorter keys ('memo', 'scan') would group unrelated files.
+  return Array.from(key).length >= MIN_KEY_LENGTH ? key : '';
+}
+
+/** Same key and more than one distinct name: the same file registered twice is no version. */
+export function versionGroups(dossier) {
+  return groupsBy(dossier.evidence || [], versionKey).filter(
+    (group) => new Set(group.map((item) => text(item.name))).size > 1,
+  );
+}
