@@ -1,0 +1,89 @@
+// The page's side of the installable shell and of the launcher's liveness protocol.
+import { $ } from './app.js';
+
+export const ALIVE_PATH = '/__zelvo_alive';
+export const PING_PERIOD_MS = 30000;
+
+/** Served by the launcher on this computer (not from another web address, not from a file). */
+export function isLocalWindow(loc = location) {
+  return loc.hostname === '127.0.0.1' || loc.hostname === 'localhost';
+}
+
+function wireInstallButton(win) {
+  let deferredPrompt = null;
+  const button = $('installBtn');
+  win.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault();
+    deferredPrompt = event;
+    button.classList.remove('hidden');
+  });
+  button.addEventListener('click', async () => {
+    if (!deferredPrompt) return;
+    const prompt = deferredPrompt;
+    try {
+      prompt.prompt();
+      await prompt.userChoice;
+    } catch {
+      // A prompt that cannot be shown ends like a dismissed one.
+    }
+    deferredPrompt = null;
+    button.classList.add('hidden');
+  });
+  win.addEventListener('appinstalled', () => button.classList.add('hidden'));
+}
+
+/** On the loopback, workers and caches of earlier visits go, so a new release is never hidden. */
+function removeWorkersAndCaches(win) {
+  const swallow = () => {};
+  try {
+    win.navigator.serviceWorker.getRegistrations()
+      .then((all) => all.forEach((r) => r.unregister().catch(swallow)))
+      .catch(swallow);
+  } catch {
+    // no registrations to reach
+  }
+  if (!('caches' in win)) return;
+  try {
+    win.caches.keys()
+      .then((names) => names.forEach((name) => win.caches.delete(name).catch(swallow)))
+      .catch(swallow);
+  } catch {
+    // cache storage refused
+  }
+}
+
+function registerWorkerOnLoad(win) {
+  win.addEventListener('load', () => {
+    try {
+      win.navigator.serviceWorker.register(new URL('./sw.js', win.location.href).href).catch(() => {});
+    } catch {
+      // registration refused
+    }
+  });
+}
+
+export function setupServiceWorker(win = window) {
+  if (!('serviceWorker' in win.navigator)) return;
+  if (isLocalWindow(win.location)) removeWorkersAndCaches(win);
+  else if (win.location.protocol !== 'file:') registerWorkerOnLoad(win);
+}
+
+export function setupShell(win = window) {
+  wireInstallButton(win);
+  setupServiceWorker(win);
+}
+
+export function ping(win = window) {
+  try {
+    win.fetch(ALIVE_PATH, { method: 'GET', cache: 'no-store' }).catch(() => {});
+  } catch {
+    // the service is gone; the next tick tries again
+  }
+}
+
+/** Keeps the launcher from stopping while this window is open; never stopped. */
+export function startLivenessPing(win = window) {
+  if (!isLocalWindow(win.location)) return;
+  ping(win);
+  win.setInterval(() => ping(win), PING_PERIOD_MS);
+}

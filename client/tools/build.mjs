@@ -1,0 +1,104 @@
+// Builds the served folder: the page with its styles and its one bundled script inline,
+// the service worker, the manifest and the two icons, and nothing else.
+//   node client/tools/build.mjs [--out DIR]      (default: web/ at the repository root)
+import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import * as esbuild from 'esbuild';
+import { iconPNG } from './icons.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const SHELL = join(ROOT, 'client/src/shell');
+const ENTRY = join(ROOT, 'client/src/page/main.js');
+
+export const SERVED_FILES = Object.freeze([
+  'index.html', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+]);
+
+const STYLE_TAG = /<link rel="stylesheet" href="styles\.css" data-inline-styles>/;
+const SCRIPT_TAG = /<script type="module" src="\.\.\/page\/main\.js" data-inline-script><\/script>/;
+
+export async function bundleScript(entry = ENTRY) {
+  const result = await esbuild.build({
+    entryPoints: [entry],
+    bundle: true,
+    format: 'iife',
+    platform: 'browser',
+    target: 'es2020',
+    charset: 'utf8',
+    legalComments: 'none',
+    write: false,
+    logLevel: 'silent',
+  });
+  return result.outputFiles[0].text;
+}
+
+/**
+ * Makes a script safe to stand inside <script>…</script>: no "</script" may end the element
+ * early. "<\/" means the same as "</" in every JS string, template and regular expression.
+ */
+export function inlineSafeScript(code) {
+  const safe = code.replace(/<\/(script)/gi, '<\\/$1');
+  // "<!--" together with "<script" would switch the HTML parser into a state in which our
+  // own closing tag no longer ends the element; refuse rather than ship a broken page.
+  if (safe.includes('<!--') && /<script/i.test(safe)) {
+    throw new Error('Het script bevat "<!--" en "<script": schrijf een van beide anders.');
+  }
+  return safe;
+}
+
+export function inlineSafeStyles(css) {
+  return css.replace(/<\/(style)/gi, '<\\/$1');
+}
+
+/** The page template with the styles and the script put in place of their two tags. */
+export function assemblePage(template, css, script) {
+  if (!STYLE_TAG.test(template) || !SCRIPT_TAG.test(template)) {
+    throw new Error('index.html mist de plek voor de stijlen of het script.');
+  }
+  // Function replacers: "$&" and friends in the code must stay as they are.
+  return template
+    .replace(STYLE_TAG, () => `<style>\n${inlineSafeStyles(css)}</style>`)
+    .replace(SCRIPT_TAG, () => `<script>\n${inlineSafeScript(script)}</script>`);
+}
+
+async function clearFolder(out) {
+  await mkdir(out, { recursive: true });
+  for (const name of await readdir(out)) {
+    if (!SERVED_FILES.includes(name)) await rm(join(out, name), { recursive: true, force: true });
+  }
+}
+
+export async function build({ out = join(ROOT, 'web') } = {}) {
+  const [template, css, sw, manifest, script] = await Promise.all([
+    readFile(join(SHELL, 'index.html'), 'utf8'),
+    readFile(join(SHELL, 'styles.css'), 'utf8'),
+    readFile(join(SHELL, 'sw.js'), 'utf8'),
+    readFile(join(SHELL, 'manifest.webmanifest'), 'utf8'),
+    bundleScript(),
+  ]);
+  JSON.parse(manifest); // a broken manifest must fail the build, not the install
+  await clearFolder(out);
+  await Promise.all([
+    writeFile(join(out, 'index.html'), assemblePage(template, css, script)),
+    writeFile(join(out, 'sw.js'), sw),
+    writeFile(join(out, 'manifest.webmanifest'), manifest),
+    writeFile(join(out, 'icon-192.png'), iconPNG(192)),
+    writeFile(join(out, 'icon-512.png'), iconPNG(512)),
+  ]);
+  return out;
+}
+
+function outArgument(argv) {
+  const i = argv.indexOf('--out');
+  if (i === -1) return undefined;
+  if (!argv[i + 1]) throw new Error('--out verwacht een map');
+  return resolve(argv[i + 1]);
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
+  build({ out: outArgument(process.argv.slice(2)) }).catch((err) => {
+    console.error(err.message || err);
+    process.exit(1);
+  });
+}
