@@ -1,0 +1,111 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  signal, status, filteredEvents, freshFilters, sortTimeline, buildEvent, deleteEvent, hasFollowup,
+} from '../../src/domain/timeline.js';
+import { uniqueTags } from '../../src/domain/util.js';
+import { ev, dossier } from './analysis-fixtures.js';
+
+test('signal of a follow-up value', () => {
+  const cases = [['yes', 'green', 'Ja'], ['no', 'red', 'Nee'], ['pending', 'yellow', 'In afwachting'],
+    ['nvt', 'gray', 'N.v.t.'], ['', 'gray', 'N.v.t.'], [undefined, 'gray', 'N.v.t.'], ['YES', 'gray', 'N.v.t.']];
+  for (const [value, c, l] of cases) assert.deepEqual(signal(value), { c, l }, String(value));
+});
+
+test('status: linked by a non-empty id, the first matching row wins', () => {
+  const cases = [
+    [{ evidenceId: 'doc_1', confidence: 'vaststaand' }, 'Vaststaand', 'good'],
+    [{ evidenceId: 'doc_1', confidence: 'aanwijzing' }, 'Sterke aanwijzing', 'warn'],
+    [{ evidenceId: 'doc_1', confidence: 'onbevestigd' }, 'Onbevestigd', 'warn'],
+    [{ evidenceId: 'doc_gone', confidence: 'iets anders' }, 'Onbevestigd', 'warn'],
+    [{ evidenceId: '', confidence: 'vaststaand' }, 'Geen bewijs gekoppeld', 'missing'],
+    [{ evidenceId: undefined, confidence: 'aanwijzing' }, 'Geen bewijs gekoppeld', 'missing'],
+  ];
+  for (const [fields, t, c] of cases) assert.deepEqual(status(ev(fields)), { t, c }, JSON.stringify(fields));
+});
+
+test('hasFollowup: any follow-up value other than empty and "nvt"', () => {
+  const cases = [[{}, false], [{ followupSent: 'yes' }, true], [{ responseStatus: 'no' }, true],
+    [{ followupSent: '', responseStatus: undefined }, false], [{ followupSent: 'nvt', responseStatus: 'pending' }, true]];
+  for (const [fields, expected] of cases) assert.equal(hasFollowup(ev(fields)), expected, JSON.stringify(fields));
+});
+
+function filterFixture() {
+  return dossier({
+    actors: [{ id: 'actor_1', name: 'Consulent Janssens' }, { id: 'actor_2', name: 'School' }],
+    events: [
+      ev({ id: 'brief', type: 'Brief', title: 'Brief van de rechtbank', desc: 'Oproeping', tags: ['parket'] }),
+      ev({ id: 'call', type: 'Gesprek / telefoon', title: 'Telefoon met consulent', desc: 'Afspraak bevestigd',
+        actorId: 'actor_1', followupSent: 'no', evidenceId: '', tags: ['School', 'ocj'] }),
+      ev({ id: 'mail', type: 'E-mail', title: 'Mail aan school', desc: 'Vraag om info', actorId: 'actor_2',
+        responseStatus: 'pending', tags: 'school, verslag' }),
+      ev({ id: 'again1', type: 'Verslag', title: 'Verslag van het CLB', date: '2026-01-01', responseStatus: 'no' }),
+      ev({ id: 'again2', type: 'Verslag', title: 'verslag van het clb', date: '2026-02-01' }),
+      ev({ id: 'ghost', type: 'Andere', title: 'Onbekende actor', actorId: 'actor_weg' }),
+    ],
+  });
+}
+
+test('filteredEvents: query, actor, tag and flag, in stored order', () => {
+  const d = filterFixture();
+  const cases = [
+    ['nothing set', {}, ['brief', 'call', 'mail', 'again1', 'again2', 'ghost']],
+    ['type word, small letters and spaces', { query: '  brief ' }, ['brief']],
+    ['across title and description', { query: 'consulent afspraak' }, ['call']],
+    ['the actor name', { query: 'janssens' }, ['call']],
+    ['a tag', { query: 'ocj' }, ['call']],
+    ['a text-form tag', { query: 'verslag' }, ['mail', 'again1', 'again2']],
+    ['accents count', { query: 'rechtbánk' }, []],
+    ['no match', { query: 'zzz' }, []],
+    ['actor', { actor: 'actor_2' }, ['mail']],
+    ['deleted actor keeps filtering', { actor: 'actor_deleted' }, []],
+    ['tag exact case', { tag: 'school' }, ['mail']],
+    ['tag other case', { tag: 'School' }, ['call']],
+    ['missing flag', { flag: 'missing' }, ['call']],
+    ['unanswered flag', { flag: 'unanswered' }, ['mail', 'again1']],
+    ['calls flag', { flag: 'calls' }, ['call']],
+    ['contradictions flag', { flag: 'contradictions' }, ['again1', 'again2']],
+    ['combined', { query: 'verslag', flag: 'unanswered' }, ['mail', 'again1']],
+  ];
+  for (const [name, filters, ids] of cases) {
+    assert.deepEqual(filteredEvents(d, { ...freshFilters(), ...filters }).map((e) => e.id), ids, name);
+  }
+});
+
+test('the calls flag needs followupSent "no"', () => {
+  const call = (followupSent) => dossier({ events: [ev({ type: 'Gesprek / telefoon', followupSent })] });
+  assert.equal(filteredEvents(call('no'), { ...freshFilters(), flag: 'calls' }).length, 1);
+  assert.equal(filteredEvents(call('nvt'), { ...freshFilters(), flag: 'calls' }).length, 0);
+});
+
+test('sortTimeline: undated and unparseable first, then by date, ties in stored order', () => {
+  const events = [
+    ev({ id: 'b1', date: '2026-05-02' }), ev({ id: 'a', date: '2026-05-01' }), ev({ id: 'b2', date: '2026-05-02' }),
+    ev({ id: 'none', date: '' }), ev({ id: 'junk', date: 'mei' }), ev({ id: 'b3', date: '2026-05-02' }),
+  ];
+  assert.deepEqual(sortTimeline(events).map((e) => e.id), ['none', 'junk', 'a', 'b1', 'b2', 'b3']);
+  assert.equal(events[0].id, 'b1', 'the stored list is left alone');
+});
+
+test('buildEvent trims texts, splits tags and keeps the record member order', () => {
+  const e = buildEvent({
+    date: '2026-08-01', type: 'Brief', title: '  Brief  ', desc: '\n regel 1\nregel 2 \n', actorId: '',
+    tags: ' school , ,parket,school ,', evidenceId: 'doc_1', confidence: 'onbevestigd', followupSent: 'nvt',
+    followupDate: '', responseStatus: 'nvt', responseDate: '',
+  }, 'ev_1');
+  assert.deepEqual(Object.keys(e), ['id', 'date', 'type', 'title', 'desc', 'actorId', 'tags', 'evidenceId',
+    'confidence', 'followupSent', 'followupDate', 'responseStatus', 'responseDate']);
+  assert.equal(e.title, 'Brief');
+  assert.equal(e.desc, 'regel 1\nregel 2');
+  assert.deepEqual(e.tags, ['school', 'parket', 'school']);
+  assert.deepEqual(uniqueTags(dossier({ events: [e] })), ['parket', 'school']);
+  assert.match(buildEvent({}).id, /^ev_[0-9a-z]+$/);
+});
+
+test('deleteEvent removes only that event and leaves tasks linked to it', () => {
+  const d = dossier({ events: [ev({ id: 'x' }), ev({ id: 'y' })], tasks: [{ id: 't', eventId: 'x' }] });
+  assert.equal(deleteEvent(d, 'x'), true);
+  assert.equal(deleteEvent(d, 'x'), false);
+  assert.deepEqual(d.events.map((e) => e.id), ['y']);
+  assert.equal(d.tasks[0].eventId, 'x');
+});
