@@ -1,3 +1,103 @@
-// Placeholder until this panel is built.
-export function wireBackup() {}
-export function renderSnapshots() {}
+// Export, import, snapshots, the wipe and the demo.
+import { app, $ } from './app.js';
+import { text } from '../domain/util.js';
+import { freshDefault, replaceContents } from '../domain/record.js';
+import {
+  JSON_TYPE, exportText, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
+  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation,
+} from '../domain/backup.js';
+import { snapshotsHTML } from '../render/snapshots.js';
+import { downloadText } from './download.js';
+// Until the file store module lands: replaced by its import.
+const clearFileDB = async () => {};
+
+const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
+const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
+const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
+const SNAPSHOT_WITHOUT_DATA = 'Deze momentopname bevat geen gegevens om te downloaden.';
+
+function exportDossier() {
+  downloadText(exportFileName(app.state), exportText(app.state, new Date()), JSON_TYPE);
+}
+
+async function readChosenFile(file) {
+  try {
+    return recordFromImportText(await file.text());
+  } catch {
+    return null;
+  }
+}
+
+async function importChosenFile() {
+  const input = $('importFile');
+  const file = input.files && input.files[0];
+  if (!file) return;
+  try {
+    const record = await readChosenFile(file);
+    if (!record) {
+      alert(INVALID_IMPORT);
+      return;
+    }
+    replaceContents(app.state, record);
+    app.save();
+    app.render();
+  } finally {
+    // Emptied so that choosing the same file again fires a change.
+    input.value = '';
+  }
+}
+
+function makeSnapshotNow() {
+  const label = snapshotLabel($('snapshotLabel').value, app.today());
+  app.state.snapshots.push(makeSnapshot(app.state, label, new Date()));
+  $('snapshotLabel').value = '';
+  app.save();
+  renderSnapshots();
+}
+
+async function wipeDossier() {
+  if (!confirm(WIPE_QUESTION)) return;
+  replaceContents(app.state, freshDefault());
+  try {
+    await clearFileDB();
+  } catch {
+    // The record is wiped all the same; unlisted files in the store harm nothing.
+  }
+  app.save();
+  app.render();
+}
+
+function loadDemo() {
+  if (demoNeedsConfirmation(app.state) && !confirm(DEMO_QUESTION)) return;
+  addDemo(app.state, new Date());
+  app.save();
+  app.render();
+}
+
+export function wireBackup() {
+  $('exportBtn').addEventListener('click', exportDossier);
+  $('importBtn').addEventListener('click', () => $('importFile').click());
+  $('importFile').addEventListener('change', importChosenFile);
+  $('snapshotBtn').addEventListener('click', makeSnapshotNow);
+  $('clearBtn').addEventListener('click', wipeDossier);
+  $('demoBtn').addEventListener('click', loadDemo);
+}
+
+function downloadSnapshot(id) {
+  const snapshot = app.state.snapshots.find((s) => text(s.id) === id);
+  if (!snapshot) return;
+  const content = snapshotText(snapshot);
+  if (content === null) {
+    alert(SNAPSHOT_WITHOUT_DATA);
+    return;
+  }
+  downloadText(snapshotFileName(snapshot.label), content, JSON_TYPE);
+}
+
+export function renderSnapshots() {
+  const list = $('snapshotList');
+  list.innerHTML = String(snapshotsHTML(app.state));
+  for (const button of list.querySelectorAll('[data-snapshot-download]')) {
+    button.addEventListener('click', () => downloadSnapshot(button.dataset.snapshotDownload));
+  }
+}
