@@ -1,0 +1,245 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+// The report and summary show local date and time; fix the zone before anything formats.
+process.env.TZ = 'Europe/Brussels';
+
+const {
+  csvEscape, timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV,
+  handoffReportHTML, dossierSummaryText, structureCounts,
+} = await import('../../src/domain/formats.js');
+const { buildRecord } = await import('../../src/domain/record.js');
+
+const BOM = '\uFEFF';
+const NOW = new Date('2026-08-21T12:05:09.000Z');
+
+function event(fields) {
+  return {
+    id: 'ev', date: '2026-08-01', type: 'E-mail', title: 't', desc: '', actorId: '', tags: [],
+    evidenceId: '', confidence: 'onbevestigd', followupSent: 'nvt', followupDate: '',
+    responseStatus: 'nvt', responseDate: '', ...fields,
+  };
+}
+
+/** A dossier touching every column and rule: a hostile case name and titles, an undated
+ * event, two events on one date, a link to a deleted item, a task whose event is gone. */
+function fullDossier() {
+  return buildRecord({
+    caseName: 'Dossier <b>X</b> & "co"',
+    actors: [
+      { id: 'a1', name: 'Hulpverlener <X>', role: 'CLB', ref: '' },
+      { id: 'a2', name: 'Advocaat Y', role: '', ref: 'R/123' },
+    ],
+    evidence: [
+      { id: 'd1', name: 'scan.PDF', zelvoCode: 'jrb ', zelvoNumber: '1', zelvoContent: 'Bevestiging', zelvoDate: '2026-08-01' },
+      { id: 'd2', name: 'foto "1".jpg', zelvoCode: '', zelvoNumber: '', zelvoContent: '', zelvoDate: '' },
+    ],
+    events: [
+      event({ id: 'e1', date: '2026-08-20', title: 'Vraag; "verslag"', desc: 'Lijn 1\nlijn "2"; einde',
+        evidenceId: 'd1', confidence: 'vaststaand', followupSent: 'yes', followupDate: '2026-08-21',
+        responseStatus: 'pending' }),
+      event({ id: 'e2', date: '', title: 'Zonder datum', responseStatus: 'no' }),
+      event({ id: 'e3', type: 'Gesprek / telefoon', title: '<script>alert(1)</script>', evidenceId: 'd2', actorId: 'a1' }),
+      event({ id: 'e4', title: 'Zelfde dag', evidenceId: 'doc_gone', responseStatus: 'yes', responseDate: '2026-08-02' }),
+    ],
+    tasks: [
+      { id: 't1', title: 'Mail <sturen>', type: 'Herinnering sturen', deadline: '2026-08-25', eventId: 'e1', priority: 'high', note: 'kort; "feitelijk"', status: 'open' },
+      { id: 't2', title: 'Klaar', type: 'Andere', deadline: '', eventId: '', priority: 'low', note: '', status: 'done' },
+      { id: 't3', title: 'Bezig', type: 'Bewijs zoeken', deadline: '', eventId: 'ev_deleted', priority: 'normal', note: '', status: 'doing' },
+    ],
+    checklist: { decision: 'present', pv: 'unknown', finance: 'nvt' },
+    financialStatus: 'partial',
+  });
+}
+
+test('csvEscape quotes every value and doubles inner quotes, nothing else', () => {
+  const cases = [
+    ['plain', '"plain"'],
+    ['', '""'],
+    [null, '""'],
+    [undefined, '""'],
+    [12, '"12"'],
+    ['zei "ja"; toen\nnee', '"zei ""ja""; toen\nnee"'],
+    ['""', '""""""'],
+  ];
+  for (const [input, expected] of cases) assert.equal(csvEscape(input), expected);
+});
+
+test('an empty dossier gives each CSV as the BOM and its header alone', () => {
+  const empty = buildRecord(null);
+  assert.equal(timelineCSV(empty), `${BOM}"Datum";"Type";"Titel";"Beschrijving";"Bewijs";"Bewijsstatus";"Opvolging";"Datum opvolging";"Antwoord";"Datum antwoord"`);
+  assert.equal(nameMapCSV(empty), `${BOM}"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum"`);
+  assert.equal(actionListCSV(empty), `${BOM}"Actie";"Type";"Deadline";"Prioriteit";"Status";"Gekoppelde gebeurtenis";"Notitie"`);
+  assert.equal(actorListCSV(empty), `${BOM}"Naam";"Rol/instantie";"Referentie"`);
+});
+
+test('timeline CSV: date order with undated first and ties in stored order, linked names, stored codes', () => {
+  assert.equal(timelineCSV(fullDossier()), [
+    `${BOM}"Datum";"Type";"Titel";"Beschrijving";"Bewijs";"Bewijsstatus";"Opvolging";"Datum opvolging";"Antwoord";"Datum antwoord"`,
+    '"";"E-mail";"Zonder datum";"";"";"onbevestigd";"nvt";"";"no";""',
+    '"2026-08-01";"Gesprek / telefoon";"<script>alert(1)</script>";"";"foto ""1"".jpg";"onbevestigd";"nvt";"";"nvt";""',
+    '"2026-08-01";"E-mail";"Zelfde dag";"";"";"onbevestigd";"nvt";"";"yes";"2026-08-02"',
+    '"2026-08-20";"E-mail";"Vraag; ""verslag""";"Lijn 1\nlijn ""2""; einde";"JRB01-bevestiging-2026-08-01.pdf";"vaststaand";"yes";"2026-08-21";"pending";""',
+  ].join('\n'));
+});
+
+test('name list, action list, actors and checklist rows byte for byte', () => {
+  const d = fullDossier();
+  assert.equal(nameMapCSV(d), [
+    `${BOM}"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum"`,
+    '"scan.PDF";"JRB01-bevestiging-2026-08-01.pdf";"jrb ";"1";"Bevestiging";"2026-08-01"',
+    '"foto ""1"".jpg";"";"";"";"";""',
+  ].join('\n'));
+  assert.equal(actionListCSV(d), [
+    `${BOM}"Actie";"Type";"Deadline";"Prioriteit";"Status";"Gekoppelde gebeurtenis";"Notitie"`,
+    '"Mail <sturen>";"Herinnering sturen";"2026-08-25";"high";"open";"Vraag; ""verslag""";"kort; ""feitelijk"""',
+    '"Klaar";"Andere";"";"low";"done";"";""',
+    '"Bezig";"Bewijs zoeken";"";"normal";"doing";"";""',
+  ].join('\n'));
+  assert.equal(actorListCSV(d), [
+    `${BOM}"Naam";"Rol/instantie";"Referentie"`,
+    '"Hulpverlener <X>";"CLB";""',
+    '"Advocaat Y";"";"R/123"',
+  ].join('\n'));
+  assert.equal(checklistCSV(d), [
+    `${BOM}"Documentsoort";"Status"`,
+    '"Vonnis / beslissing";"present"',
+    '"PV / proces-verbaal";"unknown"',
+    '"Bewijs van verzending / ontvangst";"unknown"',
+    '"Belangrijke e-mails / brieven";"unknown"',
+    '"Verslagen van hulpverlening / instanties";"unknown"',
+    '"Medische stukken indien relevant";"unknown"',
+    '"Foto\'s / video / andere media";"unknown"',
+    '"Financiële stukken indien relevant";"nvt"',
+    '"Eerdere / gewijzigde documentversies";"unknown"',
+    '"Dossierinventaris / stukkenlijst";"unknown"',
+  ].join('\n'));
+});
+
+test('the name list of an export where names changed adds where each copy landed', () => {
+  const placed = new Map([['d1', 'JRB/JRB01-bevestiging-2026-08-01 (2).pdf']]);
+  assert.equal(nameMapCSV(fullDossier(), placed), [
+    `${BOM}"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum";"Bestand in deze map"`,
+    '"scan.PDF";"JRB01-bevestiging-2026-08-01.pdf";"jrb ";"1";"Bevestiging";"2026-08-01";"JRB/JRB01-bevestiging-2026-08-01 (2).pdf"',
+    '"foto ""1"".jpg";"";"";"";"";"";""',
+  ].join('\n'));
+});
+
+function bodyOf(report) {
+  return report.slice(report.indexOf('<body>'), report.indexOf('</body>') + 7);
+}
+
+test('the report of an empty dossier: empty states, every checklist item unchecked, zeros', () => {
+  const report = handoffReportHTML(buildRecord(null), NOW);
+  assert.ok(report.startsWith('<!doctype html>\n<html lang="nl">'));
+  assert.match(report, /<title>ZELVO overdrachtsrapport<\/title>/);
+  assert.match(report, /<meta charset="utf-8">/);
+  for (const rule of [
+    'body{font:14px/1.5 Arial,sans-serif;max-width:1100px;margin:30px auto;color:#18211d}',
+    'h1,h2{color:#246b55}',
+    'table{width:100%;border-collapse:collapse}',
+    'th,td{border:1px solid #ddd;padding:7px;text-align:left;vertical-align:top}',
+    '.box{background:#f4f7f5;padding:12px;border-radius:8px;margin:10px 0}',
+  ]) assert.ok(report.includes(rule), rule);
+
+  assert.equal(bodyOf(report), `<body>
+<h1>ZELVO — overdrachtsrapport</h1>
+<p><b>Dossier:</b> Naamloos dossier<br><b>Gemaakt:</b> 21/8/2026, 14:05:09</p>
+<div class="box"><b>Dossierstructuur:</b> 0 gebeurtenissen · 0 documenten · 0% bewijsdekking · 0 zonder bewijs · 0 onbeantwoorde communicatie.</div>
+<p><i>Dit rapport ordent ingevoerde gegevens en vormt geen juridisch oordeel of garantie over juistheid of slaagkans.</i></p>
+<h2>Open acties</h2>
+<ul><li>Geen open acties</li></ul>
+<h2>Personen &amp; instanties</h2>
+<ul><li>Geen</li></ul>
+<h2>Documentchecklist</h2>
+<ul><li>Vonnis / beslissing: <b>nog controleren</b></li><li>PV / proces-verbaal: <b>nog controleren</b></li><li>Bewijs van verzending / ontvangst: <b>nog controleren</b></li><li>Belangrijke e-mails / brieven: <b>nog controleren</b></li><li>Verslagen van hulpverlening / instanties: <b>nog controleren</b></li><li>Medische stukken indien relevant: <b>nog controleren</b></li><li>Foto&#039;s / video / andere media: <b>nog controleren</b></li><li>Financiële stukken indien relevant: <b>nog controleren</b></li><li>Eerdere / gewijzigde documentversies: <b>nog controleren</b></li><li>Dossierinventaris / stukkenlijst: <b>nog controleren</b></li></ul>
+<h2>Tijdlijn</h2>
+<table><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Actor</th><th>Bewijs</th></tr></table>
+<h2>Ontbrekend bewijs</h2>
+<ul><li>Geen</li></ul>
+<h2>Openstaande antwoorden</h2>
+<ul><li>Geen</li></ul>
+</body>`);
+});
+
+test('the report of a full dossier: every part in order, imported markup shown as text', () => {
+  const body = bodyOf(handoffReportHTML(fullDossier(), NOW));
+  assert.ok(!body.includes('<script>') && !body.includes('<b>X</b>') && !body.includes('<X>'));
+  const expectedParts = [
+    '<p><b>Dossier:</b> Dossier &lt;b&gt;X&lt;/b&gt; &amp; &quot;co&quot;<br><b>Gemaakt:</b> 21/8/2026, 14:05:09</p>',
+    '<b>Dossierstructuur:</b> 4 gebeurtenissen · 2 documenten · 75% bewijsdekking · 1 zonder bewijs · 2 onbeantwoorde communicatie.',
+    '<ul><li><b>Mail &lt;sturen&gt;</b> — deadline 25/08/2026 — open</li><li><b>Bezig</b> — doing</li></ul>',
+    '<ul><li><b>Hulpverlener &lt;X&gt;</b> — CLB</li><li><b>Advocaat Y</b> — R/123</li></ul>',
+    '<li>Vonnis / beslissing: <b>present</b></li><li>PV / proces-verbaal: <b>unknown</b></li><li>Bewijs van verzending / ontvangst: <b>nog controleren</b></li>',
+    '<li>Financiële stukken indien relevant: <b>nvt</b></li>',
+    '<tr><td>Geen datum</td><td>E-mail</td><td>Zonder datum</td><td></td><td>—</td></tr>'
+      + '<tr><td>01/08/2026</td><td>Gesprek / telefoon</td><td>&lt;script&gt;alert(1)&lt;/script&gt;</td><td>Hulpverlener &lt;X&gt;</td><td>foto &quot;1&quot;.jpg</td></tr>'
+      + '<tr><td>01/08/2026</td><td>E-mail</td><td>Zelfde dag</td><td></td><td>—</td></tr>'
+      + '<tr><td>20/08/2026</td><td>E-mail</td><td>Vraag; &quot;verslag&quot;</td><td></td><td>JRB01-bevestiging-2026-08-01.pdf</td></tr></table>',
+    '<h2>Ontbrekend bewijs</h2>\n<ul><li>Geen datum — Zonder datum</li></ul>',
+    '<h2>Openstaande antwoorden</h2>\n<ul><li>20/08/2026 — Vraag; &quot;verslag&quot; — pending</li><li>Geen datum — Zonder datum — no</li></ul>',
+  ];
+  let from = 0;
+  for (const part of expectedParts) {
+    const at = body.indexOf(part, from);
+    assert.ok(at >= 0, `missing or out of order: ${part}`);
+    from = at + part.length;
+  }
+});
+
+test('a non-date text from an imported file cannot carry markup into the report', () => {
+  const d = buildRecord({
+    events: [event({ date: '<img src=x onerror=alert(1)>' })],
+    tasks: [{ title: 'x', deadline: '"><script>', status: 'open' }],
+  });
+  const body = bodyOf(handoffReportHTML(d, NOW));
+  assert.ok(!body.includes('<img') && !body.includes('<script'));
+  assert.ok(body.includes('&lt;img src=x onerror=alert(1)&gt;'));
+});
+
+test('the summary: nineteen lines, counts of every analysis, no final line feed', () => {
+  const d = fullDossier();
+  // Two items with one digest form an identical group; a repeated title on two dates a contradiction.
+  d.evidence.push({ id: 'd3', name: 'a.pdf', hash: 'f'.repeat(64) }, { id: 'd4', name: 'b.pdf', hash: 'f'.repeat(64) });
+  d.events.push(event({ id: 'e5', date: '2026-03-01', title: 'Telefoongesprek met school', evidenceId: 'd3' }),
+    event({ id: 'e6', date: '2026-06-01', title: 'Telefoongesprek met school', evidenceId: 'd4' }));
+  assert.equal(dossierSummaryText(d, NOW), [
+    'ZELVO LIGHT - DOSSIEROVERZICHT',
+    '',
+    'Dossier: Dossier <b>X</b> & "co"',
+    'Exportdatum: 21/8/2026, 14:05:09',
+    '',
+    'Gebeurtenissen: 6',
+    'Bewijsstukken: 4',
+    'Bewijsdekking: 83%',
+    'Gebeurtenissen zonder bewijs: 1',
+    'Onbeantwoorde vragen: 2',
+    'Tijdlijn-gaten: 2',
+    'Mogelijke tegenstrijdigheden: 1',
+    'Open acties: 2',
+    'Personen/instanties: 2',
+    'Identieke bestandsgroepen: 1',
+    'Mogelijke versiegroepen: 0',
+    'Financieel overzicht: partial',
+    '',
+    'LET OP: dit is een structureel overzicht, geen juridisch oordeel.',
+  ].join('\n'));
+});
+
+test('the summary of an empty dossier names it "Naamloos dossier" and counts zero', () => {
+  const lines = dossierSummaryText(buildRecord(null), NOW).split('\n');
+  assert.equal(lines.length, 19);
+  assert.equal(lines[2], 'Dossier: Naamloos dossier');
+  assert.deepEqual(lines.slice(5, 17).map((l) => l.split(': ')[1]),
+    ['0', '0', '0%', '0', '0', '0', '0', '0', '0', '0', '0', 'nvt']);
+});
+
+test('coverage is linked ÷ all × 100 rounded half up, 0 without events', () => {
+  const withLinks = (linked, total) => buildRecord({
+    events: Array.from({ length: total }, (_, i) => event({ id: `e${i}`, evidenceId: i < linked ? 'd' : '' })),
+  });
+  const cases = [[2, 3, 67], [1, 8, 13], [1, 2, 50], [23, 40, 57], [0, 0, 0], [3, 3, 100]];
+  for (const [linked, total, pct] of cases) {
+    assert.equal(structureCounts(withLinks(linked, total)).coverage, pct, `${linked}/${total}`);
+  }
+});
