@@ -1,6 +1,156 @@
-// Placeholder until this panel is built.
-export function wireEvidenceIntake() {}
-export function wireAutoNameAll() {}
-export function renderEvidenceSelect() {}
-export function renderEvidence() {}
-export function renderDocumentControl() {}
+// The evidence panel: intake from the file input, "Benoem alles automatisch", the
+// evidence list with its card handlers, the event form's evidence select, and document control.
+import { app, $ } from './app.js';
+import { uid } from '../domain/util.js';
+import {
+  applyAutomaticNaming, autoNumberForCode, renumberAllByCode, generatedZelvoName, newEvidenceItem,
+} from '../domain/naming.js';
+import { storeFileBlob, deleteFileBlob, sha256File } from './filestore.js';
+import {
+  evidenceSelectOptions, evidenceListMarkup, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
+} from '../render/evidence.js';
+
+const COPIED_MS = 1200;
+
+// --- intake -------------------------------------------------------------------
+
+/** Digest, register, name and store one file; resolves with whether the file was stored. */
+async function registerFile(file) {
+  const id = uid('doc');
+  const hash = await sha256File(file);
+  const item = newEvidenceItem(id, file, hash);
+  // Appended and named before the next file is taken, so one choice numbers consecutively.
+  app.state.evidence.push(item);
+  applyAutomaticNaming(app.state, item, file, false);
+  try {
+    await storeFileBlob(id, file);
+  } catch {
+    item.stored = false;
+  }
+  return item.stored;
+}
+
+function notStoredMessage(failed, total) {
+  const one = total === 1;
+  return `⚠️ ${one ? 'Het bestand kon' : `${failed} van ${total} bestanden konden`} niet lokaal in de app opgeslagen worden `
+    + '(de opslag van de browser is vol of niet beschikbaar). '
+    + `${one ? 'Het staat' : 'Ze staan'} wel in de lijst, gemarkeerd met "bestand niet lokaal opgeslagen", `
+    + `maar ${one ? 'kan' : 'kunnen'} niet mee in de hernoemde dossiermap of de analysemap.`;
+}
+
+export async function takeChosenFiles(input) {
+  const files = Array.from(input.files || []);
+  if (!files.length) return;
+  let failed = 0;
+  for (const file of files) {
+    if (!(await registerFile(file))) failed += 1;
+  }
+  // Emptied so that choosing the very same files again is a new choice.
+  input.value = '';
+  app.save();
+  app.render();
+  if (failed) window.alert(notStoredMessage(failed, files.length));
+}
+
+export function wireEvidenceIntake() {
+  const input = $('fileInput');
+  input.addEventListener('change', () => takeChosenFiles(input));
+}
+
+export function wireAutoNameAll() {
+  $('autoNameAllBtn').addEventListener('click', () => {
+    for (const item of app.state.evidence) applyAutomaticNaming(app.state, item, null, false);
+    renumberAllByCode(app.state);
+    app.save();
+    app.render();
+  });
+}
+
+// --- evidence select and list -------------------------------------------------
+
+export function renderEvidenceSelect() {
+  const select = $('eventEvidence');
+  const previous = select.value;
+  select.innerHTML = evidenceSelectOptions(app.state).source;
+  const stillThere = Array.from(select.options).some((option) => option.value === previous);
+  select.value = stillThere ? previous : '';
+}
+
+const itemById = (id) => app.state.evidence.find((item) => item.id === id);
+
+/** Attaches `handler(item, element)` to every element carrying `attribute`, by the item's id. */
+function onItems(container, attribute, eventName, handler) {
+  for (const element of container.querySelectorAll(`[${attribute}]`)) {
+    element.addEventListener(eventName, () => {
+      const item = itemById(element.getAttribute(attribute));
+      if (item) handler(item, element);
+    });
+  }
+}
+
+function saveAndRender() {
+  app.save();
+  app.render();
+}
+
+async function deleteEvidence(item) {
+  const { id } = item;
+  const index = app.state.evidence.indexOf(item);
+  if (index >= 0) app.state.evidence.splice(index, 1);
+  for (const event of app.state.events) if (event.evidenceId === id) event.evidenceId = '';
+  try {
+    await deleteFileBlob(id);
+  } catch {
+    // The item is gone all the same; its file stays in the store unlisted.
+  }
+  saveAndRender();
+}
+
+async function copyGeneratedName(item, button) {
+  const name = generatedZelvoName(item);
+  try {
+    await navigator.clipboard.writeText(name);
+  } catch {
+    window.prompt('Kopieer deze naam:', name);
+    return;
+  }
+  button.textContent = COPIED_LABEL;
+  setTimeout(() => {
+    button.textContent = COPY_LABEL;
+  }, COPIED_MS);
+}
+
+export function renderEvidence() {
+  const container = $('evidenceList');
+  container.innerHTML = evidenceListMarkup(app.state).source;
+
+  onItems(container, 'data-del-doc', 'click', deleteEvidence);
+  onItems(container, 'data-code', 'change', (item, input) => {
+    item.zelvoCode = input.value.trim().toUpperCase();
+    item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
+    saveAndRender();
+  });
+  onItems(container, 'data-content', 'change', (item, input) => {
+    item.zelvoContent = input.value.trim();
+    saveAndRender();
+  });
+  onItems(container, 'data-date', 'change', (item, input) => {
+    item.zelvoDate = input.value;
+    saveAndRender();
+  });
+  onItems(container, 'data-auto-fill', 'click', (item) => {
+    applyAutomaticNaming(app.state, item, null, true);
+    saveAndRender();
+  });
+  onItems(container, 'data-auto', 'click', (item) => {
+    item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
+    saveAndRender();
+  });
+  onItems(container, 'data-copy-name', 'click', copyGeneratedName);
+}
+
+export function renderDocumentControl() {
+  const { duplicates, versions } = documentControlMarkup(app.state);
+  $('duplicateOverview').innerHTML = duplicates.source;
+  $('versionOverview').innerHTML = versions.source;
+}

@@ -1,0 +1,83 @@
+// The evidence files kept in the browser: one IndexedDB object store keyed by the
+// EvidenceItem's id, holding the chosen file object itself. Also the files' digest.
+export const DB_NAME = 'zelvo_light_files_v1';
+export const DB_STORE = 'files';
+const DB_VERSION = 1;
+
+export function openFileDB() {
+  return new Promise((resolve, reject) => {
+    let request;
+    try {
+      request = indexedDB.open(DB_NAME, DB_VERSION);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(DB_STORE)) db.createObjectStore(DB_STORE);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/**
+ * Runs one transaction on the store. `start` issues the requests and may return the
+ * request whose result is wanted. Settles when the transaction completes or fails.
+ * The connection is closed once the transaction is done, so that connections do not
+ * pile up over a long session.
+ */
+async function withStore(mode, start) {
+  const db = await openFileDB();
+  return new Promise((resolve, reject) => {
+    let request;
+    let tx;
+    try {
+      tx = db.transaction(DB_STORE, mode);
+      request = start(tx.objectStore(DB_STORE));
+    } catch (error) {
+      db.close();
+      reject(error);
+      return;
+    }
+    tx.oncomplete = () => resolve(request ? request.result : undefined);
+    tx.onerror = () => reject(tx.error || (request && request.error));
+    tx.onabort = () => reject(tx.error || new DOMException('Transaction aborted', 'AbortError'));
+    db.close(); // takes effect after the transaction has finished
+  });
+}
+
+export function storeFileBlob(id, file) {
+  return withStore('readwrite', (store) => {
+    store.put(file, id);
+  });
+}
+
+export async function getFileBlob(id) {
+  const value = await withStore('readonly', (store) => store.get(id));
+  return value === undefined ? null : value;
+}
+
+export function deleteFileBlob(id) {
+  return withStore('readwrite', (store) => {
+    store.delete(id);
+  });
+}
+
+export function clearFileDB() {
+  return withStore('readwrite', (store) => {
+    store.clear();
+  });
+}
+
+/** Lower-case hex SHA-256 of the whole content, or '' when reading or digesting fails. */
+export async function sha256File(file) {
+  try {
+    const bytes = await file.arrayBuffer();
+    const digest = await crypto.subtle.digest('SHA-256', bytes);
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch {
+    return '';
+  }
+}

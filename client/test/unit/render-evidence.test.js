@@ -1,0 +1,88 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  evidenceSelectOptions, evidenceListMarkup, duplicateOverviewMarkup, versionOverviewMarkup,
+  documentControlMarkup, displayName,
+} from '../../src/render/evidence.js';
+
+const HASH = '0123456789abcdef'.repeat(4);
+const item = (fields) => ({
+  id: 'doc_1', name: 'verslag.pdf', size: 2048, type: 'application/pdf', zelvoCode: 'JRB', zelvoNumber: '01',
+  zelvoContent: 'verslag', zelvoDate: '2024-03-14', zelvoDateSource: 'bestandsnaam', stored: true, hash: HASH, ...fields,
+});
+const cardOf = (fields) => evidenceListMarkup({ evidence: [item(fields)] }).source;
+
+test('an empty list shows the empty note', () => {
+  assert.equal(evidenceListMarkup({ evidence: [] }).source, '<div class="empty">Nog geen bewijsstukken geregistreerd.</div>');
+});
+
+test('a full card shows every line, input and button with the item id', () => {
+  const card = cardOf({});
+  for (const part of [
+    '<b>verslag.pdf</b>',
+    '<div class="mini">application/pdf · 2.0 KB · ✓ lokaal beschikbaar</div>',
+    '<div class="mini">SHA-256: 0123456789ab…</div>',
+    '<div class="generated-name">ZELVO: JRB01-verslag-2024-03-14.pdf</div>',
+    'class="iconbtn" data-del-doc="doc_1"',
+    'data-code="doc_1" placeholder="Code bv. JRB" value="JRB"',
+    'data-content="doc_1" placeholder="Inhoud bv. verhoor Wendo" value="verslag"',
+    'type="date" data-date="doc_1" value="2024-03-14"',
+    'data-auto-fill="doc_1">Automatisch invullen</button>',
+    'data-auto="doc_1">Volgnummer opnieuw</button>',
+    'data-copy-name="doc_1">Kopieer ZELVO-naam</button>',
+    'Nummer: <b>01</b> · datumvoorstel: bestandsnaam · Originele naam blijft bewaard.',
+  ]) assert.ok(card.includes(part), part);
+  assert.doesNotMatch(card, /data-flag-/);
+});
+
+test('card variants: not stored, no type, size 0, no hash, no code, no number, no date source', () => {
+  const cases = [
+    [{ stored: false }, ['application/pdf · 2.0 KB · ⚠️ bestand niet lokaal opgeslagen'], []],
+    [{ stored: undefined }, ['✓ lokaal beschikbaar'], ['niet lokaal']],
+    [{ type: '', size: 0 }, ['bestand · 0 B · '], []],
+    [{ size: undefined }, [' · 0 B · '], []],
+    [{ hash: '' }, [], ['SHA-256']],
+    [{ zelvoCode: '   ', zelvoNumber: '' }, ['Nummer: <b>—</b>'], ['ZELVO: ', 'data-copy-name', 'generated-name']],
+    [{ zelvoDateSource: undefined }, ['Nummer: <b>01</b> · Originele naam blijft bewaard.'], ['datumvoorstel']],
+    [{ zelvoCode: undefined, zelvoContent: undefined, zelvoDate: undefined }, ['placeholder="Code bv. JRB" value=""', 'type="date" data-date="doc_1" value=""'], ['undefined']],
+  ];
+  for (const [fields, present, absent] of cases) {
+    const card = cardOf(fields);
+    for (const part of present) assert.ok(card.includes(part), `${JSON.stringify(fields)} shows ${part}`);
+    for (const part of absent) assert.ok(!card.includes(part), `${JSON.stringify(fields)} hides ${part}`);
+  }
+});
+
+test('every record value on a card is escaped, attributes included', () => {
+  const evil = '"><img src=x onerror=alert(1)>';
+  const card = cardOf({ id: evil, name: evil, type: evil, zelvoCode: evil, zelvoContent: evil, zelvoDate: evil, zelvoDateSource: evil, zelvoNumber: evil });
+  assert.doesNotMatch(card, /<img/);
+  assert.ok(card.includes('data-del-doc="&quot;&gt;&lt;img'));
+});
+
+test('the select lists "Geen document gekoppeld" and then each item by its registered name', () => {
+  const markup = evidenceSelectOptions({ evidence: [item({ id: 'a', name: 'één & "twee".pdf' }), item({ id: 'b', name: 'x.pdf' })] }).source;
+  assert.equal(
+    markup,
+    '<option value="">Geen document gekoppeld</option><option value="a">één &amp; &quot;twee&quot;.pdf</option><option value="b">x.pdf</option>',
+  );
+});
+
+test('document control shows green notes when nothing is found', () => {
+  const { duplicates, versions } = documentControlMarkup({ evidence: [] });
+  assert.equal(duplicates.source, '<div class="doc-alert"><b>🟢 Geen identieke bestanden gevonden</b><div class="mini">Voor bestanden waarvoor een hash beschikbaar is.</div></div>');
+  assert.equal(versions.source, '<div class="doc-alert"><b>🟢 Geen duidelijke versiegroepen gevonden</b></div>');
+});
+
+test('document control lists each group by display name under a toned heading', () => {
+  const a = item({ id: 'a', name: 'brief v1.pdf', zelvoCode: 'OCJ', zelvoContent: 'brief', zelvoDate: '' });
+  const b = item({ id: 'b', name: 'brief <v2>.pdf', zelvoCode: '' });
+  assert.equal(displayName(a), 'OCJ01-brief-datum.pdf');
+  assert.equal(displayName(b), 'brief <v2>.pdf');
+  const dup = duplicateOverviewMarkup([[a, b]]).source;
+  assert.ok(dup.startsWith('<div class="doc-alert bad"><b>🔴 1 groep(en) identieke bestanden</b><div class="mini">Zelfde SHA-256 hash: inhoud is byte-voor-byte identiek.</div></div>'));
+  assert.ok(dup.endsWith('<div class="doc-alert"><div>OCJ01-brief-datum.pdf</div><div>brief &lt;v2&gt;.pdf</div></div>'));
+  const ver = versionOverviewMarkup([[a, b], [b, a]]).source;
+  assert.ok(ver.startsWith('<div class="doc-alert warn"><b>🟠 2 mogelijke versiegroep(en)</b><div class="mini">Controleer of dit werkelijk verschillende versies van hetzelfde document zijn.</div></div>'));
+  assert.equal(ver.split('<div class="doc-alert">').length - 1, 2);
+});
