@@ -1,0 +1,253 @@
+// End-to-end harness: the real launcher binary and Debian's Chromium, driven by playwright-core.
+//
+// Typical use in a test file:
+//
+//   import { test } from 'node:test';
+//   import { useHarness, openApp, readRecord } from './harness.mjs';
+//   const h = useHarness();                        // launcher + browser for the whole file
+//   test('adds an event', async () => {
+//     const context = await h.newContext();        // fresh storage per test
+//     const page = await openApp(context, { now: '2026-08-22T10:00:00' });
+//     ...
+//     assert.equal((await readRecord(page)).events.length, 1);
+//   });
+//
+// API
+//   APP_URL, ORIGIN, IDENTITY_URL, ALIVE_PATH, KEY    fixed addresses and the storage key
+//   startLauncher({ launcher, env })   → Launcher { child, home, calls(), stop() }
+//       runs the binary (ZELVO_LAUNCHER, default build/native/zelvo-light) with a temporary
+//       HOME/XDG folders and fake `microsoft-edge`, `microsoft-edge-stable` and `xdg-open` first
+//       on PATH; each fake appends its arguments (one JSON array per line) to a file that
+//       calls() reads back. Resolves once IDENTITY_URL answers; stop() ends its process group.
+//   chromiumPath()                      Debian's chromium from PATH, else /usr/bin/chromium
+//   browserArgs(extra)                  the launch flags every browser here needs
+//   launchBrowser({ args, hostNames })  headless Chromium; hostNames (e.g. ['zelvo.test'])
+//       resolve to 127.0.0.1 and count as secure origins on port 38421
+//   launchPersistent(dir, { args, hostNames, ...contextOptions })  a persistent context
+//   contextOptions(extra)               locale nl-BE, timezone Europe/Brussels, downloads on
+//   openApp(context, { now, fixedTime, url, dialogs })  → page on APP_URL (or url);
+//       now: install the page clock at that moment (timers can then be fast-forwarded);
+//       fixedTime: freeze Date at that moment; dialogs: see handleDialogs
+//   handleDialogs(page, answers)        one dialog listener; each dialog takes the next answer
+//       ('accept', 'dismiss' or a text for a prompt; accept when none is left) and its
+//       { type, message, defaultValue } is pushed to the returned array
+//   readRecord(page)                    the stored Dossier (parsed) or null
+//   storeRecord(page, record)           writes the record under KEY and reloads the page
+//   useHarness({ args, hostNames })     node:test hooks: before() starts launcher and browser,
+//       after() stops both; returns { launcher, browser, newContext(options) }; contexts made
+//       through newContext are closed after each test
+import { after, afterEach, before } from 'node:test';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { chmod, mkdtemp, readFile, rm, writeFile, mkdir } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+
+export const ORIGIN = 'http://127.0.0.1:38421';
+export const APP_URL = `${ORIGIN}/?v=21`;
+export const IDENTITY_URL = `${ORIGIN}/__zelvo_identity`;
+export const ALIVE_PATH = '/__zelvo_alive';
+export const KEY = 'zelvo_light_app_v1';
+export const PORT = 38421;
+
+const FAKE_PROGRAMS = ['microsoft-edge', 'microsoft-edge-stable', 'xdg-open'];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function launcherPath() {
+  return resolve(process.env.ZELVO_LAUNCHER || join(ROOT, 'build/native/zelvo-light'));
+}
+
+async function writeFakePrograms(binDir, callsFile) {
+  await mkdir(binDir, { recursive: true });
+  for (const name of FAKE_PROGRAMS) {
+    const script = `#!/bin/sh
+# Records how it was called, as one JSON array per line, and exits.
+node -e 'process.stdout.write(JSON.stringify([process.argv[1], ...process.argv.slice(2)]) + "\\n")' ${name} "$@" >> '${callsFile}'
+exit 0
+`;
+    const file = join(binDir, name);
+    await writeFile(file, script);
+    await chmod(file, 0o755);
+  }
+}
+
+async function identityAnswers() {
+  try {
+    const res = await fetch(IDENTITY_URL, { signal: AbortSignal.timeout(500) });
+    return res.status === 200 && res.headers.has('x-zelvo-app');
+  } catch {
+    return false;
+  }
+}
+
+export async function startLauncher({ launcher = launcherPath(), env = {}, timeoutMs = 15000 } = {}) {
+  if (!existsSync(launcher)) {
+    throw new Error(`Launcher not found at ${launcher}: run "make native" or set ZELVO_LAUNCHER`);
+  }
+  if (await identityAnswers()) {
+    throw new Error(`Port ${PORT} is already served by another instance; stop it first`);
+  }
+  const home = await mkdtemp(join(tmpdir(), 'zelvo-e2e-'));
+  const binDir = join(home, 'fake-bin');
+  const callsFile = join(home, 'calls.jsonl');
+  await writeFakePrograms(binDir, callsFile);
+  const child = spawn(launcher, [], {
+    detached: true, // own process group, so stop() reaches anything it started
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: join(home, '.local/share'),
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+      PATH: `${binDir}${delimiter}${process.env.PATH}`,
+      ...env,
+    },
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((r) => child.once('exit', (code, signal) => r({ code, signal })));
+
+  const deadline = Date.now() + timeoutMs;
+  while (!(await identityAnswers())) {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      throw new Error(`Launcher ended before serving (exit ${child.exitCode}) ${stderr}`);
+    }
+    if (Date.now() > deadline) {
+      killGroup(child, 'SIGKILL');
+      throw new Error(`Launcher did not answer ${IDENTITY_URL} within ${timeoutMs} ms`);
+    }
+    await sleep(50);
+  }
+
+  return {
+    child,
+    home,
+    exited,
+    async calls() {
+      try {
+        const lines = (await readFile(callsFile, 'utf8')).split('\n').filter(Boolean);
+        return lines.map((l) => JSON.parse(l));
+      } catch {
+        return [];
+      }
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        killGroup(child, 'SIGTERM');
+        const done = await Promise.race([exited, sleep(3000).then(() => null)]);
+        if (!done) {
+          killGroup(child, 'SIGKILL');
+          await exited;
+        }
+      }
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+}
+
+function killGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+export function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    const candidate = join(dir, 'chromium');
+    if (dir && existsSync(candidate)) return candidate;
+  }
+  return '/usr/bin/chromium';
+}
+
+/** Launch flags: outside hosts unreachable (Chromium calls out at start otherwise). */
+export function browserArgs({ args = [], hostNames = [] } = {}) {
+  const maps = hostNames.map((name) => `MAP ${name} 127.0.0.1`);
+  const rules = [...maps, 'MAP * ~NOTFOUND', 'EXCLUDE 127.0.0.1'].join(' , ');
+  const secure = hostNames.map((name) => `http://${name}:${PORT}`);
+  return [
+    `--host-resolver-rules=${rules}`,
+    ...(secure.length ? [`--unsafely-treat-insecure-origin-as-secure=${secure.join(',')}`] : []),
+    ...args,
+  ];
+}
+
+export function launchBrowser({ args, hostNames } = {}) {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: browserArgs({ args, hostNames }),
+  });
+}
+
+export function contextOptions(extra = {}) {
+  return { locale: 'nl-BE', timezoneId: 'Europe/Brussels', acceptDownloads: true, ...extra };
+}
+
+export function launchPersistent(userDataDir, { args, hostNames, ...options } = {}) {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: chromiumPath(),
+    headless: true,
+    args: browserArgs({ args, hostNames }),
+    ...contextOptions(options),
+  });
+}
+
+export function handleDialogs(page, answers = []) {
+  const seen = [];
+  const queue = [...answers];
+  page.on('dialog', async (dialog) => {
+    seen.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
+    const answer = queue.length ? queue.shift() : 'accept';
+    if (answer === 'dismiss') await dialog.dismiss();
+    else if (answer === 'accept') await dialog.accept();
+    else await dialog.accept(String(answer));
+  });
+  return seen;
+}
+
+export async function openApp(context, { now, fixedTime, url = APP_URL, dialogs } = {}) {
+  const page = await context.newPage();
+  if (now !== undefined) await page.clock.install({ time: new Date(now) });
+  if (fixedTime !== undefined) await page.clock.setFixedTime(new Date(fixedTime));
+  if (dialogs !== undefined) page.dialogs = handleDialogs(page, dialogs);
+  await page.goto(url);
+  return page;
+}
+
+export async function readRecord(page) {
+  const raw = await page.evaluate((key) => window.localStorage.getItem(key), KEY);
+  return raw === null ? null : JSON.parse(raw);
+}
+
+export async function storeRecord(page, record) {
+  await page.evaluate(([key, text]) => window.localStorage.setItem(key, text), [KEY, JSON.stringify(record)]);
+  await page.reload();
+}
+
+export function useHarness({ args, hostNames, launcherOptions } = {}) {
+  const h = { launcher: null, browser: null, contexts: [] };
+  before(async () => {
+    h.launcher = await startLauncher(launcherOptions);
+    h.browser = await launchBrowser({ args, hostNames });
+  });
+  afterEach(async () => {
+    for (const context of h.contexts.splice(0)) await context.close().catch(() => {});
+  });
+  after(async () => {
+    if (h.browser) await h.browser.close().catch(() => {});
+    if (h.launcher) await h.launcher.stop();
+  });
+  h.newContext = async (options = {}) => {
+    const context = await h.browser.newContext(contextOptions(options));
+    h.contexts.push(context);
+    return context;
+  };
+  return h;
+}
