@@ -1,0 +1,112 @@
+// Markup of the timeline, the communication overview and the filter options.
+import { html } from './html.js';
+import { text, eventTags } from '../domain/util.js';
+import { contradictionKeys, openDays, isOverdue, showDate } from '../domain/followup.js';
+import {
+  signal, status, filteredEvents, sortTimeline, actorNames, eventFlags, hasFollowup,
+} from '../domain/timeline.js';
+
+/** Options of a select: the empty first choice, then value/label pairs. */
+export function optionsMarkup(firstLabel, options) {
+  return html`<option value="">${firstLabel}</option>${options.map(
+    ({ value, label }) => html`<option value="${value}">${label}</option>`,
+  )}`;
+}
+
+export function actorOptions(dossier) {
+  return dossier.actors.map((actor) => ({ value: text(actor.id), label: text(actor.name) }));
+}
+
+/** Line breaks of a description as <br>, every line escaped. */
+export function multiline(value) {
+  const lines = text(value).split(/\r\n|\r|\n/);
+  return lines.map((line, i) => (i === 0 ? html`${line}` : html`<br>${line}`));
+}
+
+const flagValue = (on) => (on ? '1' : '0');
+
+function evidenceById(dossier) {
+  const items = new Map();
+  for (const item of dossier.evidence) {
+    const id = text(item.id);
+    if (id && !items.has(id)) items.set(id, item);
+  }
+  return items;
+}
+
+/** Everything a render looks up per event, computed once over the whole dossier. */
+export function timelineContext(dossier, today) {
+  return {
+    dossier,
+    today,
+    keys: contradictionKeys(dossier),
+    names: actorNames(dossier),
+    items: evidenceById(dossier),
+  };
+}
+
+function followRow(label, value, date) {
+  const s = signal(value);
+  const when = text(date) ? html` · ${showDate(date)}` : '';
+  return html`<div class="follow-row"><span><span class="signal ${s.c}"></span>${label}</span><b>${s.l}${when}</b></div>`;
+}
+
+function followBlock(event, ctx) {
+  if (!hasFollowup(event)) return '';
+  const days = openDays(event, ctx.today);
+  const pending = text(event.responseStatus) === 'pending'
+    ? html`<div class="muted">${days} dagen open</div>` : '';
+  const overdue = isOverdue(event, ctx.dossier, ctx.today)
+    ? html`<div class="overdue">🔴 ${days} dagen open — herinnering nodig</div>` : '';
+  return html`<div class="follow">${followRow('Schriftelijk bevestigd', event.followupSent, event.followupDate)}${
+    followRow('Antwoord ontvangen', event.responseStatus, event.responseDate)}${pending}${overdue}</div>`;
+}
+
+function eventCard(event, ctx) {
+  const flags = eventFlags(event, ctx.keys);
+  const actorId = text(event.actorId);
+  const actor = actorId ? html` · ${ctx.names.get(actorId) || ''}` : '';
+  const tags = eventTags(event);
+  const chips = tags.length
+    ? html`<div class="tags">${tags.map((tag) => html`<span class="tag-chip">${tag}</span>`)}</div>` : '';
+  const st = status(event);
+  const item = ctx.items.get(text(event.evidenceId));
+  const attachment = item ? html`<span class="tag good">📎 ${item.name}</span>` : '';
+  return html`<article class="event" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
+    flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
+<div class="event-top"><div><h3>${event.title}</h3><div class="date">${showDate(event.date)} · ${event.type}${actor}</div>${chips}</div>
+<button type="button" class="iconbtn no-print" data-del-ev="${event.id}" title="Verwijderen" aria-label="Verwijderen">✕</button></div>
+<div class="desc">${multiline(event.desc)}</div>
+<div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachment}</div>${followBlock(event, ctx)}
+</article>`;
+}
+
+/** The timeline as filtered by the filter record, in date order. */
+export function timelineMarkup(dossier, filters, today, ctx = timelineContext(dossier, today)) {
+  const events = sortTimeline(filteredEvents(dossier, filters, ctx.keys, ctx.names));
+  if (events.length === 0) return html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
+  return html`<div class="timeline">${events.map((event) => eventCard(event, ctx))}</div>`;
+}
+
+function signalCell(value, date, extra = '') {
+  const s = signal(value);
+  const when = text(date) ? html`<div class="mini">${showDate(date)}</div>` : '';
+  return html`<td><span class="signal ${s.c}"></span><b>${s.l}</b>${when}${extra}</td>`;
+}
+
+function communicationRow(event, dossier, today) {
+  const pending = text(event.responseStatus) === 'pending'
+    ? html`<div class="mini">${openDays(event, today)} dagen open</div>` : '';
+  const overdue = isOverdue(event, dossier, today) ? html`<div class="overdue">Herinnering nodig</div>` : '';
+  return html`<tr><td>${showDate(event.date)}</td><td><b>${event.title}</b><div class="mini">${event.type}</div></td>${
+    signalCell(event.followupSent, event.followupDate)}${
+    signalCell(event.responseStatus, event.responseDate, html`${pending}${overdue}`)}</tr>`;
+}
+
+/** Every event with follow-up, whatever the filters, in timeline order. */
+export function communicationMarkup(dossier, today) {
+  const events = sortTimeline(dossier.events.filter(hasFollowup));
+  if (events.length === 0) return html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
+  return html`<div class="table-scroll" style="overflow-x:auto"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
+    events.map((event) => communicationRow(event, dossier, today))}</tbody></table></div>`;
+}
