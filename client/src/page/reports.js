@@ -1,2 +1,21 @@
-// Placeholder until this panel is built.
-export function wireReports() {}
+// The two buttons that hand a format straight to the user as a download.
+// They read the dossier only: nothing is saved or re-rendered.
+import { app, $ } from './app.js';
+import { downloadText } from './download.js';
+import { handoffReportHTML, nameMapCSV } from '../domain/formats.js';
+import { handoffReportFileName, NAME_MAP_FILE } from '../domain/exportnames.js';
+import { caseNameOf } from '../domain/record.js';
+
+function downloadHandoffReport() {
+  const report = handoffReportHTML(app.state, new Date());
+  downloadText(handoffReportFileName(caseNameOf(app.state)), report, 'text/html;charset=utf-8');
+}
+
+function downloadNameMap() {
+  downloadText(NAME_MAP_FILE, nameMapCSV(app.state), 'text/csv;charset=utf-8');
+}
+
+export function wireReports() {
+  $('handoffReportBtn').addEventListener('click', downloadHandoffReport);
+  $('nameMapBtn').addEventListener('click', downloadNameMap);
+}
