@@ -8,8 +8,7 @@ import {
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
-// Until the file store module lands: replaced by its import.
-const clearFileDB = async () => {};
+import { clearFileDB } from './filestore.js';
 
 const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
