@@ -1,0 +1,60 @@
+# Windows settings for the launcher: GUI subsystem, static runtime, Winsock, the icon and
+# version resource, and the Win32-only tests. Included from CMakeLists.txt for WIN32.
+
+enable_language(RC)
+
+# Windows 10 as the floor (Asio otherwise assumes Windows 7); wide-character API only.
+target_compile_definitions(zelvo_asio INTERFACE
+  _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock)
+# No runtime DLLs: the .exe must start on a bare Windows.
+target_link_options(zelvo_asio INTERFACE -static)
+
+# --- Icon from the served web folder, with a fallback of our own ---------------------
+set(ZELVO_RES_DIR "${CMAKE_BINARY_DIR}/res")
+set(ZELVO_ICO "${ZELVO_RES_DIR}/zelvo-light.ico")
+set(ZELVO_ICON_PNGS "${ZELVO_SERVED_WEB_DIR}/icon-192.png" "${ZELVO_SERVED_WEB_DIR}/icon-512.png")
+set(ZELVO_ICON_FALLBACK "${CMAKE_CURRENT_SOURCE_DIR}/res/fallback-icon-256.png")
+set(ZELVO_ICON_DEPENDS "${ZELVO_ICON_FALLBACK}" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_ico.cmake"
+    "${ZELVO_WEB_LIST_FILE}")
+foreach(png IN LISTS ZELVO_ICON_PNGS)
+  if(EXISTS "${png}")
+    list(APPEND ZELVO_ICON_DEPENDS "${png}")
+  endif()
+endforeach()
+list(JOIN ZELVO_ICON_PNGS "\\;" ZELVO_ICON_PNG_ARG)
+file(MAKE_DIRECTORY "${ZELVO_RES_DIR}")
+add_custom_command(
+  OUTPUT "${ZELVO_ICO}"
+  COMMAND "${CMAKE_COMMAND}" "-DICO_OUT=${ZELVO_ICO}" "-DICO_PNGS=${ZELVO_ICON_PNG_ARG}"
+          "-DICO_FALLBACK=${ZELVO_ICON_FALLBACK}"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_ico.cmake"
+  DEPENDS ${ZELVO_ICON_DEPENDS}
+  COMMENT "Making the program icon"
+  VERBATIM)
+add_custom_target(zelvo_icon DEPENDS "${ZELVO_ICO}")
+
+set(ZELVO_RC "${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.rc")
+set_source_files_properties("${ZELVO_RC}" PROPERTIES OBJECT_DEPENDS "${ZELVO_ICO}")
+
+foreach(exe IN LISTS ZELVO_EXECUTABLES)
+  # GUI subsystem: no console window. mingw's start-up code still calls main.
+  set_target_properties(${exe} PROPERTIES WIN32_EXECUTABLE ON)
+  target_sources(${exe} PRIVATE "${ZELVO_RC}")
+  target_include_directories(${exe} PRIVATE "${ZELVO_RES_DIR}")
+  add_dependencies(${exe} zelvo_icon)
+endforeach()
+
+# --- Win32-only tests (run under Wine through CTest) -----------------------------------
+target_link_libraries(zelvo_unit_tests PRIVATE shell32)
+
+# Child for the process tests: writes the arguments Windows split from its command line.
+add_executable(zelvo_echo_args "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/echo_args.cpp")
+target_compile_definitions(zelvo_echo_args PRIVATE _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
+target_link_libraries(zelvo_echo_args PRIVATE shell32)
+target_link_options(zelvo_echo_args PRIVATE -static -municode)
+
+add_executable(zelvo_win32_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/platform_win32_test.cpp")
+target_link_libraries(zelvo_win32_tests PRIVATE zelvo_core ${ZELVO_GTEST_LIBS})
+add_dependencies(zelvo_win32_tests zelvo_echo_args)
+add_test(NAME win32_platform COMMAND zelvo_win32_tests)

@@ -1,0 +1,295 @@
+// Win32 implementation of the platform interface. Text is UTF-8 inside the launcher and
+// UTF-16 at every Win32 call, so folders such as C:\Users\Zoë work; only wide (W) calls
+// are used.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform.h"
+#include "win_cmdline.h"
+
+#include <memory>
+
+namespace zelvo {
+namespace {
+
+std::error_code lastError() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+std::error_code win32Error(DWORD code) {
+    return std::error_code(static_cast<int>(code), std::system_category());
+}
+
+// Invalid UTF-8 is refused rather than silently replaced: a replaced character would
+// name another file.
+bool toWide(std::string_view text, std::wstring& out) {
+    out.clear();
+    if (text.empty()) return true;
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), out.data(), size) == size;
+}
+
+// Unpaired surrogates are refused for the same reason.
+std::optional<std::string> toUtf8(std::wstring_view text) {
+    if (text.empty()) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    if (size <= 0) return std::nullopt;
+    std::string out(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
+                            static_cast<int>(text.size()), out.data(), size, nullptr,
+                            nullptr) != size) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Unset and empty alike give nullopt; a value that changes between the two calls is
+// read again.
+std::optional<std::wstring> wideEnv(const std::wstring& name) {
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(),
+                                                static_cast<DWORD>(value.size()));
+        if (n == 0) return std::nullopt;
+        if (n < value.size()) {
+            value.resize(n);
+            return value;
+        }
+        value.resize(n);  // n is the size needed, terminator included
+    }
+}
+
+bool isMissingError(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+           code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH ||
+           code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE;
+}
+
+bool isDirectory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Server name and share name of a UNC path, each with its separator if there is one.
+std::size_t skipServerAndShare(const std::wstring& path, std::size_t i) {
+    for (int part = 0; part < 2; ++part) {
+        while (i < path.size() && !isSeparator(path[i])) ++i;
+        if (i < path.size()) ++i;
+    }
+    return i;
+}
+
+// Length of the part of a path that cannot be created: "C:\", "C:", "\",
+// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\", or nothing for a relative path.
+std::size_t rootLength(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return skipServerAndShare(path, 8);
+    std::size_t i = path.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+    if (i == 0 && path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        return skipServerAndShare(path, 2);
+    }
+    if (path.size() >= i + 2 && path[i + 1] == L':') {
+        i += 2;
+        if (i < path.size() && isSeparator(path[i])) ++i;
+        return i;
+    }
+    if (i < path.size() && isSeparator(path[i])) ++i;
+    return i;
+}
+
+class Win32Platform final : public Platform {
+public:
+    std::optional<std::string> env(std::string_view name) const override {
+        std::wstring wideName;
+        if (name.empty() || !toWide(name, wideName)) return std::nullopt;
+        auto value = wideEnv(wideName);
+        if (!value) return std::nullopt;
+        auto text = toUtf8(*value);
+        if (!text || text->empty()) return std::nullopt;
+        return text;
+    }
+
+    std::error_code path_status(const std::string& path, PathStatus& status) const override {
+        status = PathStatus{};
+        std::wstring widePath;
+        if (!toWide(path, widePath)) return win32Error(ERROR_NO_UNICODE_TRANSLATION);
+        if (widePath.empty()) return {};
+        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            return isMissingError(code) ? std::error_code() : win32Error(code);
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            status.kind = PathKind::directory;
+        } else {
+            status.kind = PathKind::file;
+            status.executable = true;
+        }
+        return {};
+    }
+
+    // Windows folders have no permission bits; the folder inherits the parent's ACL,
+    // which under the user's profile is already owner-only.
+    std::error_code create_folders(const std::string& path, unsigned /*mode*/) override {
+        std::wstring widePath;
+        if (!toWide(path, widePath)) return win32Error(ERROR_NO_UNICODE_TRANSLATION);
+        if (widePath.empty()) return win32Error(ERROR_INVALID_NAME);
+
+        const std::size_t root = rootLength(widePath);
+        std::wstring current = widePath.substr(0, root);
+        std::size_t pos = root;
+        while (pos < widePath.size()) {
+            std::size_t end = pos;
+            while (end < widePath.size() && !isSeparator(widePath[end])) ++end;
+            if (end > pos) {
+                // The root already ends where it should: "C:\", "C:", "\\srv\share\".
+                if (current.size() > root) current.push_back(L'\\');
+                current.append(widePath, pos, end - pos);
+                if (auto error = createOneFolder(current)) return error;
+            }
+            pos = end + 1;
+        }
+        return {};
+    }
+
+    std::error_code start_process(const std::string& program,
+                                  const std::vector<std::string>& args,
+                                  bool search_path) override {
+        std::wstring executable;
+        if (!toWide(program, executable) || executable.empty()) {
+            return win32Error(ERROR_INVALID_NAME);
+        }
+        if (search_path) {
+            if (auto error = searchPath(executable)) return error;
+        }
+        auto executableUtf8 = toUtf8(executable);
+        std::wstring commandLine;
+        if (!executableUtf8 ||
+            !toWide(windowsCommandLine(*executableUtf8, args), commandLine)) {
+            return win32Error(ERROR_NO_UNICODE_TRANSLATION);
+        }
+        return createDetachedProcess(executable, commandLine);
+    }
+
+    std::int64_t unix_seconds() const override {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER ticks;
+        ticks.LowPart = now.dwLowDateTime;
+        ticks.HighPart = now.dwHighDateTime;
+        // 100 ns ticks since 1601-01-01.
+        constexpr std::uint64_t unixEpochTicks = 116444736000000000ULL;
+        return static_cast<std::int64_t>((ticks.QuadPart - unixEpochTicks) / 10000000ULL);
+    }
+
+    bool runs_as_root() const override { return false; }
+
+private:
+    static std::error_code createOneFolder(const std::wstring& folder) {
+        if (isDirectory(folder)) return {};
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+        const DWORD code = GetLastError();
+        // Another process may have made it meanwhile; a file of that name is an error.
+        if (code == ERROR_ALREADY_EXISTS && isDirectory(folder)) return {};
+        return win32Error(code);
+    }
+
+    // Only the folders of PATH: not the launcher's own folder nor the current folder,
+    // where a planted program of the same name could be waiting.
+    static std::error_code searchPath(std::wstring& executable) {
+        auto path = wideEnv(L"PATH");
+        if (!path) return win32Error(ERROR_FILE_NOT_FOUND);
+        std::wstring found(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = SearchPathW(path->c_str(), executable.c_str(), L".exe",
+                                        static_cast<DWORD>(found.size()), found.data(),
+                                        nullptr);
+            if (n == 0) return lastError();
+            if (n < found.size()) {
+                found.resize(n);
+                executable = std::move(found);
+                return {};
+            }
+            found.resize(n);
+        }
+    }
+
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+    struct AttributeListDeleter {
+        void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+            DeleteProcThreadAttributeList(list);
+        }
+    };
+
+    static UniqueHandle openNullDevice() {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return UniqueHandle(nul == INVALID_HANDLE_VALUE ? nullptr : nul);
+    }
+
+    // The child inherits the null device and nothing else: sockets are inheritable by
+    // default on Windows, and a browser that inherited the listening socket would keep
+    // the port held long after the launcher has ended.
+    static std::error_code createDetachedProcess(const std::wstring& executable,
+                                                 std::wstring commandLine) {
+        UniqueHandle nul = openNullDevice();
+        if (!nul) return lastError();
+        HANDLE inherited = nul.get();
+
+        SIZE_T listSize = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+        std::vector<unsigned char> listStorage(listSize);
+        auto rawList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+        if (!InitializeProcThreadAttributeList(rawList, 1, 0, &listSize)) return lastError();
+        std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter> list(rawList);
+        if (!UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       &inherited, sizeof(inherited), nullptr, nullptr)) {
+            return lastError();
+        }
+
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof(startup);
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = inherited;
+        startup.StartupInfo.hStdOutput = inherited;
+        startup.StartupInfo.hStdError = inherited;
+        startup.lpAttributeList = list.get();
+
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                            nullptr, &startup.StartupInfo, &process)) {
+            return lastError();
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return {};
+    }
+};
+
+}  // namespace
+
+Platform& real_platform() {
+    static Win32Platform platform;
+    return platform;
+}
+
+}  // namespace zelvo
