@@ -107,6 +107,6 @@ function communicationRow(event, dossier, today) {
 export function communicationMarkup(dossier, today) {
   const events = sortTimeline(dossier.events.filter(hasFollowup));
   if (events.length === 0) return html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
-  return html`<div class="table-scroll" style="overflow-x:auto"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
+  return html`<div class="table-wrap"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
     events.map((event) => communicationRow(event, dossier, today))}</tbody></table></div>`;
 }
