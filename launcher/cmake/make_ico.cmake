@@ -1,9 +1,10 @@
 # Writes a Windows .ico whose entries are PNG images (supported since Windows Vista).
-# Usage: cmake -DICO_OUT=<file> -DICO_PNGS=<png;png...> -DICO_FALLBACK=<png> -P make_ico.cmake
+# Usage: cmake -DICO_OUT=<file> -DICO_PNGS=<png|png...> -DICO_FALLBACK=<png> -P make_ico.cmake
 # PNGs that are missing are left out; with none left, the fallback image is used.
 
+string(REPLACE "|" ";" wanted "${ICO_PNGS}")
 set(pngs "")
-foreach(png IN LISTS ICO_PNGS)
+foreach(png IN LISTS wanted)
   if(EXISTS "${png}")
     list(APPEND pngs "${png}")
   endif()

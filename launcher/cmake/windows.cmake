@@ -22,7 +22,7 @@ foreach(png IN LISTS ZELVO_ICON_PNGS)
     list(APPEND ZELVO_ICON_DEPENDS "${png}")
   endif()
 endforeach()
-list(JOIN ZELVO_ICON_PNGS "\\;" ZELVO_ICON_PNG_ARG)
+list(JOIN ZELVO_ICON_PNGS "|" ZELVO_ICON_PNG_ARG)
 file(MAKE_DIRECTORY "${ZELVO_RES_DIR}")
 add_custom_command(
   OUTPUT "${ZELVO_ICO}"
