@@ -1,0 +1,146 @@
+// The health card, priority panel and counters, and the card's navigation, in real
+// Chromium on the real launcher with the page clock fixed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHarness, openApp, KEY } from './harness.mjs';
+import { demoDossier } from '../unit/analysis-fixtures.js';
+
+const h = useHarness();
+const NOW = '2026-08-22T10:00:00';
+
+async function openWith(record) {
+  const context = await h.newContext();
+  if (record) {
+    await context.addInitScript(([key, value]) => {
+      if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
+    }, [KEY, JSON.stringify(record)]);
+  }
+  const page = await openApp(context, { now: NOW });
+  // From here on no timer fires unless the test advances the clock.
+  await page.clock.pauseAt(new Date('2026-08-22T10:01:00'));
+  return page;
+}
+
+const texts = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).textContent), ids);
+const classes = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).className), ids);
+const targeted = (page) => page.evaluate(() => [...document.querySelectorAll('.targeted')].map((el) =>
+  el.dataset.gapKind ? `gap:${el.dataset.gapKind}` : el.dataset.insightText ? `insight:${el.dataset.insightText}`
+    : `event:${el.querySelector('h3')?.textContent}`));
+
+/** The section's top edge ends up near the top of the view (it keeps 18 px free when anchored). */
+async function scrolledTo(page, id) {
+  await page.waitForFunction((sectionId) => {
+    const top = document.getElementById(sectionId).getBoundingClientRect().top;
+    return top >= -2 && top <= 30;
+  }, id, { timeout: 5000 });
+}
+
+function navigationDossier() {
+  const d = demoDossier();
+  const extra = (fields) => ({
+    type: 'Brief', desc: '', actorId: '', tags: [], evidenceId: 'doc_demo', confidence: 'vaststaand',
+    followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '', ...fields,
+  });
+  d.events.push(
+    extra({ id: 'ev_a', date: '2026-03-01', title: 'Zitting bij de jeugdrechter' }),
+    extra({ id: 'ev_b', date: '2026-05-01', title: 'zitting bij de jeugdrechter', type: 'Gesprek / telefoon', followupSent: 'no' }),
+  );
+  return d;
+}
+
+test('demo dossier on 2026-08-22: health values and dots, priority panel and counters', async () => {
+  const page = await openWith(demoDossier());
+  assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthMissing', 'healthQuestions',
+    'healthCalls', 'healthFinance', 'healthContradictions']), ['67%', '100%', '50%', '1', '2', '0', 'N.v.t.', '0 te controleren']);
+  assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
+    'dotContradictions']), ['dot g', 'dot r', 'dot o', 'dot o', 'dot g', 'dot n', 'dot g']);
+  assert.deepEqual(await texts(page, ['nowDeadlines', 'nowAnswers', 'nowEvidence', 'nowUnsorted']), ['1', '2', '1', '0']);
+  assert.deepEqual(await texts(page, ['statEvents', 'statEvidence', 'statMissing', 'statFlags']), ['2', '1', '1', '3']);
+  const rows = await page.locator('#nowList .insight').evaluateAll((els) => els.map((el) => `${el.className}|${el.innerText}`));
+  assert.deepEqual(rows, [
+    'insight warn|Deadline: Herinnering sturen over ontbrekend verslag\n25/08/2026 · 3 dag(en) resterend',
+    'insight bad|Antwoord opvolgen: Telefoongesprek met hulpverlener X\n21 dagen open',
+    'insight warn|Bewijs ontbreekt: Vraag om ontbrekend verslag\n20/08/2026',
+  ]);
+  assert.match(await page.locator('#gapOverview').innerText(), /1 van 2 gebeurtenissen met gekoppeld bewijs\s+50%/);
+
+  // Changing the finance setting re-scores: "Onvolledig" adds the component 40.
+  await page.selectOption('#financialStatus', 'partial');
+  assert.deepEqual(await texts(page, ['healthOverall', 'healthFinance']), ['63%', 'Onvolledig']);
+  assert.deepEqual(await classes(page, ['dotFinance']), ['dot o']);
+});
+
+test('an empty dossier shows zeros, neutral finance and the all-clear rows', async () => {
+  const page = await openWith(null);
+  assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthContradictions']),
+    ['0%', '0%', '0%', '0 te controleren']);
+  assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
+    'dotContradictions']), ['dot r', 'dot r', 'dot g', 'dot g', 'dot g', 'dot n', 'dot g']);
+  assert.equal(await page.locator('#nowList').innerText(), 'Geen dringende structurele acties\nOp basis van de ingevoerde gegevens.');
+  assert.equal(await page.locator('#insights').innerText(), 'Nog geen signalen.');
+  assert.match(await page.locator('#gapOverview').innerText(), /0 van 0 gebeurtenissen met gekoppeld bewijs\s+0%\s+Voeg gebeurtenissen toe om gaten te detecteren\./);
+});
+
+test('"Ontbrekende documenten" filters, scrolls, highlights at once and 120 ms later, and clears after 2 s', async () => {
+  const page = await openWith(navigationDossier());
+  await page.fill('#filterQuery', 'verslag');
+  await page.click('#healthMissing');
+  assert.equal(await page.inputValue('#filterFlag'), 'missing');
+  assert.equal(await page.inputValue('#filterQuery'), 'verslag', 'the search text stays');
+  assert.deepEqual(await page.locator('#timeline article.event h3').allTextContents(), ['Vraag om ontbrekend verslag']);
+  await scrolledTo(page, 'timelineSection');
+  assert.deepEqual(await targeted(page), ['event:Vraag om ontbrekend verslag']);
+
+  await page.clock.runFor(119);
+  assert.deepEqual(await targeted(page), ['event:Vraag om ontbrekend verslag']);
+  await page.clock.runFor(1);
+  assert.deepEqual(await targeted(page), ['event:Vraag om ontbrekend verslag', 'gap:evidence']);
+  await page.clock.runFor(1880);
+  assert.deepEqual(await targeted(page), ['gap:evidence'], 'each highlight ends 2 s after it was set');
+  await page.clock.runFor(120);
+  assert.deepEqual(await targeted(page), []);
+
+  // "Tijdlijn" afterwards resets only the flag and lights the time gaps.
+  await page.click('[data-nav="timeline"]');
+  assert.equal(await page.inputValue('#filterFlag'), 'all');
+  assert.equal(await page.inputValue('#filterQuery'), 'verslag');
+  await scrolledTo(page, 'gapsSection');
+  assert.deepEqual(await targeted(page), ['gap:time', 'gap:time']);
+});
+
+test('Enter and space on a focused item navigate like a click; other keys do nothing', async () => {
+  const cases = [
+    ['questions', 'Enter', 'unanswered', 'communicationSection',
+      ['event:Telefoongesprek met hulpverlener X', 'event:Vraag om ontbrekend verslag']],
+    ['calls', ' ', 'calls', 'timelineSection', ['event:zitting bij de jeugdrechter']],
+    ['contradictions', 'Enter', 'contradictions', 'timelineSection',
+      ['event:Zitting bij de jeugdrechter', 'event:zitting bij de jeugdrechter']],
+  ];
+  for (const [kind, key, flag, section, marked] of cases) {
+    const page = await openWith(navigationDossier());
+    await page.focus(`[data-nav="${kind}"]`);
+    await page.keyboard.press('a');
+    await page.keyboard.press('Tab');
+    await page.focus(`[data-nav="${kind}"]`);
+    assert.equal(await page.inputValue('#filterFlag'), 'all', `${kind}: other keys do nothing`);
+    await page.keyboard.press(key === ' ' ? 'Space' : key);
+    assert.equal(await page.inputValue('#filterFlag'), flag, kind);
+    await scrolledTo(page, section);
+    assert.deepEqual(await targeted(page), marked, kind);
+    if (kind === 'contradictions') {
+      await page.clock.runFor(120);
+      assert.deepEqual((await targeted(page)).slice(2), ['insight:1 mogelijke tegenstrijdigheid(en)']);
+    }
+    await page.context().close();
+  }
+});
+
+test('"Financieel overzicht" changes no filter and scrolls to the settings', async () => {
+  const page = await openWith(navigationDossier());
+  await page.selectOption('#filterFlag', 'missing');
+  await page.click('[data-nav="missing"]');
+  await page.click('[data-nav="finance"]');
+  assert.equal(await page.inputValue('#filterFlag'), 'missing');
+  assert.deepEqual(await targeted(page), [], 'the earlier highlight is cleared');
+  await scrolledTo(page, 'settingsCard');
+});
