@@ -38,6 +38,14 @@ export function freshDefault() {
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
+ * Sets an own member even when its name is "__proto__" (possible in parsed JSON): plain
+ * assignment would swap the record's prototype instead and drop the member from every save.
+ */
+function putMember(target, name, value) {
+  Object.defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
+}
+
+/**
  * Builds a record from a loaded or imported value: defaults first, every member of
  * the value laid over them (extra members after the ten), then the containers repaired.
  * Beyond the false-like repair, a container of the wrong kind becomes empty and list
@@ -46,7 +54,7 @@ const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArr
 export function buildRecord(loaded) {
   const record = freshDefault();
   if (isPlainObject(loaded)) {
-    for (const [name, value] of Object.entries(loaded)) record[name] = value;
+    for (const [name, value] of Object.entries(loaded)) putMember(record, name, value);
   }
   for (const name of LIST_MEMBERS) {
     const value = record[name];
@@ -59,7 +67,7 @@ export function buildRecord(loaded) {
 /** Replaces the live record's contents in place, so every holder of it sees the new ones. */
 export function replaceContents(state, next) {
   for (const name of Object.keys(state)) delete state[name];
-  Object.assign(state, next);
+  for (const [name, value] of Object.entries(next)) putMember(state, name, value);
   return state;
 }
 

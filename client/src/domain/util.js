@@ -24,8 +24,11 @@ const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 export function localNoon(iso) {
   const m = ISO_DATE.exec(text(iso));
   if (!m) return null;
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12, 0, 0, 0);
-  return Number.isNaN(d.getTime()) ? null : d;
+  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const d = new Date(year, month - 1, day, 12, 0, 0, 0);
+  // Date rolls a day beyond its month over (2026-02-30 would become 2 March): no such date.
+  if (d.getFullYear() !== year || d.getMonth() !== month - 1 || d.getDate() !== day) return null;
+  return d;
 }
 
 export function fmtDate(iso) {

@@ -1,0 +1,64 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build, assemblePage, inlineSafeScript, SERVED_FILES } from '../../tools/build.mjs';
+import { iconPNG } from '../../tools/icons.mjs';
+
+const TEMPLATE = '<head><link rel="stylesheet" href="styles.css" data-inline-styles></head>'
+  + '<body><script type="module" src="../page/main.js" data-inline-script></script></body>';
+
+test('the served folder holds exactly the five files, anything else is removed', async (t) => {
+  const out = await mkdtemp(join(tmpdir(), 'zelvo-build-'));
+  t.after(() => rm(out, { recursive: true, force: true }));
+  await writeFile(join(out, 'old.js'), 'stale');
+  await mkdir(join(out, 'assets'));
+  await writeFile(join(out, 'assets', 'x.css'), 'stale');
+  await writeFile(join(out, 'sw.js'), 'stale');
+
+  await build({ out });
+  assert.deepEqual((await readdir(out)).sort(), [...SERVED_FILES].sort());
+  assert.equal(await readFile(join(out, 'sw.js'), 'utf8'), await readFile(new URL('../../src/shell/sw.js', import.meta.url), 'utf8'));
+  assert.deepEqual(await readFile(join(out, 'icon-512.png')), iconPNG(512));
+
+  const manifest = JSON.parse(await readFile(join(out, 'manifest.webmanifest'), 'utf8'));
+  assert.deepEqual(Object.keys(manifest), ['name', 'short_name', 'description', 'start_url', 'scope', 'display',
+    'background_color', 'theme_color', 'lang', 'icons']);
+  assert.deepEqual(manifest.icons.map((i) => [i.src, i.sizes, i.type, i.purpose]), [
+    ['icon-192.png', '192x192', 'image/png', 'any maskable'],
+    ['icon-512.png', '512x512', 'image/png', 'any maskable'],
+  ]);
+
+  const page = await readFile(join(out, 'index.html'), 'utf8');
+  const scripts = [...page.matchAll(/<script\b([^>]*)>/gi)];
+  assert.equal(scripts.length, 1, 'one script element');
+  assert.equal(scripts[0][1], '', 'inline, no src, not a module');
+  assert.equal((page.match(/<\/script>/gi) || []).length, 1, 'nothing inside closes it early');
+  assert.match(page, /<style>[\s\S]*--primary: #246b55;[\s\S]*<\/style>/);
+  assert.ok(!/<link[^>]+stylesheet/i.test(page), 'styles inline');
+  // Only the manifest and the icon are referenced, both beside the page; nothing external.
+  const refs = [...page.matchAll(/\s(?:src|href)="([^"]*)"/g)].map((m) => m[1]);
+  assert.deepEqual([...new Set(refs)].sort(), ['icon-192.png', 'manifest.webmanifest']);
+  assert.ok(!/(?:src|href)="(?:https?:)?\/\//i.test(page));
+  assert.ok(!/\bimport\s*\(|^\s*import\s/m.test(page.slice(page.indexOf('<script>'))), 'bundled, no module imports');
+  assert.ok(page.indexOf('<script>') > page.indexOf('<footer'), 'script at the end of the body');
+});
+
+test('inlining keeps "$&"-like code as it is and lets no "</script" end the element', () => {
+  const script = 'const a = "$&$1$$"; const b = "</script><b>"; const c = `</SCRIPT `;';
+  const page = assemblePage(TEMPLATE, 'b { color: red }', script);
+  assert.ok(page.includes('const a = "$&$1$$";'));
+  assert.equal((page.match(/<\/script/gi) || []).length, 1);
+  const inner = page.slice(page.indexOf('<script>') + 8, page.lastIndexOf('</script>'));
+  // The escaped code still means the same thing.
+  const values = new Function(`${inner}; return [a, b, c];`)();
+  assert.deepEqual(values, ['$&$1$$', '</script><b>', '</SCRIPT ']);
+  assert.ok(page.includes('<style>\nb { color: red }</style>'));
+});
+
+test('a script that would confuse the HTML parser, or a template without its places, fails the build', () => {
+  assert.throws(() => inlineSafeScript('const x = "<!--"; const y = "<script>";'), /<!--/);
+  assert.equal(inlineSafeScript('const x = "<!-- ok -->";'), 'const x = "<!-- ok -->";');
+  assert.throws(() => assemblePage('<body></body>', '', ''), /plek/);
+});
