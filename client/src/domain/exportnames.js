@@ -103,7 +103,6 @@ export function createFolderNamer() {
 
 /** "FOLDER/file" of a placement, as a reader of the export folder finds it. */
 export const placedPath = (placement) => `${placement.folder}/${placement.file}`;
-export const wantedPath = (placement) => `${placement.wantedFolder}/${placement.wantedName}`;
 
 /** The export date: the UTC calendar date of the moment, not the local one. */
 export function dateStamp(now = new Date()) {

@@ -13,7 +13,7 @@ import {
   actionListCSV, actorListCSV, checklistCSV,
 } from '../domain/formats.js';
 import {
-  createFolderNamer, placedPath, wantedPath, analysisFolderName,
+  createFolderNamer, placedPath, analysisFolderName,
   RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
 } from '../domain/exportnames.js';
 
@@ -52,15 +52,21 @@ export async function pickExportDirectory() {
   }
 }
 
+const exists = (dir, name) => dir.getFileHandle(name).then(() => true, () => false);
+
 export async function writeBlobFile(dir, name, blob) {
+  const existed = await exists(dir, name);
   const handle = await dir.getFileHandle(name, { create: true });
-  const writable = await handle.createWritable();
+  let writable = null;
   try {
+    writable = await handle.createWritable();
     await writable.write(blob);
     await writable.close();
   } catch (error) {
-    // Without the abort the half-written swap file would linger beside the target.
-    await writable.abort().catch(() => {});
+    // An earlier copy stays whole (the stream writes aside); a file this write created
+    // is taken away again, so that no empty file poses as a copy.
+    if (writable) await writable.abort().catch(() => {});
+    if (!existed) await dir.removeEntry(name).catch(() => {});
     throw error;
   }
 }
@@ -167,8 +173,12 @@ async function writeCopies(journal, target, plan) {
   }
 }
 
-const changeLine = ({ item, placement }) =>
-  `- ${wantedPath(placement)} → ${placedPath(placement)} (origineel: ${text(item.name)})`;
+/** The name as the page shows it, where the copy really is, and the file it came from. */
+function changeLine({ item, placement }) {
+  const original = text(item.name);
+  const from = original === placement.wantedName ? '' : ` (origineel: ${original})`;
+  return `- ${placement.wantedName} → ${placedPath(placement)}${from}`;
+}
 
 function changedNamesForAlert(plan, listedIn) {
   if (!plan.changed.length) return '';

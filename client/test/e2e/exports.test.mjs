@@ -1,0 +1,405 @@
+// Downloads and folder exports in real Chromium on the real launcher. The
+// origin-private file system stands in for the folder that the user picks.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { useHarness, openApp, readRecord, storeRecord } from './harness.mjs';
+
+// The expected texts below are built in this process: format dates as the page does.
+process.env.TZ = 'Europe/Brussels';
+const { buildRecord } = await import('../../src/domain/record.js');
+const { generatedZelvoName } = await import('../../src/domain/naming.js');
+const { nameMapCSV, handoffReportHTML, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText } =
+  await import('../../src/domain/formats.js');
+const { exportText } = await import('../../src/domain/backup.js');
+
+const h = useHarness();
+
+const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
+const OPFS_AS_PICKER = () => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); };
+
+// --- helpers --------------------------------------------------------------------
+async function newPage({ picker = OPFS_AS_PICKER, initScripts = [], fixedTime } = {}) {
+  const context = await h.newContext();
+  if (picker) await context.addInitScript(picker);
+  for (const script of initScripts) await context.addInitScript(script);
+  return openApp(context, { dialogs: [], fixedTime });
+}
+
+const file = (name, content, mimeType = 'application/octet-stream') =>
+  ({ name, mimeType, buffer: Buffer.from(content) });
+
+/** Registers the files through the evidence input and waits until the intake has saved them. */
+async function registerFiles(page, files) {
+  const before = (await readRecord(page))?.evidence.length ?? 0;
+  await page.setInputFiles('#fileInput', files);
+  await page.waitForFunction(
+    (n) => (JSON.parse(localStorage.getItem('zelvo_light_app_v1') || '{"evidence":[]}').evidence || []).length >= n,
+    before + files.length,
+  );
+  return readRecord(page);
+}
+
+/** Changes the stored record (the file store keeps its entries) and reloads the page. */
+async function patchRecord(page, change) {
+  const record = await readRecord(page);
+  change(record);
+  await storeRecord(page, record);
+  return record;
+}
+
+async function nextDialog(page, count) {
+  const deadline = Date.now() + 20000;
+  while (page.dialogs.length < count) {
+    if (Date.now() > deadline) throw new Error(`no dialog #${count}; saw ${JSON.stringify(page.dialogs)}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  return page.dialogs[count - 1].message;
+}
+
+/** Every entry of the origin-private file system: folders as "path/" → null, files → bytes. */
+async function readTree(page) {
+  const entries = await page.evaluate(async () => {
+    const out = {};
+    const toBase64 = (bytes) => {
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+    async function walk(dir, prefix) {
+      for await (const [name, handle] of dir.entries()) {
+        if (handle.kind === 'directory') {
+          out[`${prefix}${name}/`] = null;
+          await walk(handle, `${prefix}${name}/`);
+        } else {
+          out[prefix + name] = toBase64(new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+        }
+      }
+    }
+    await walk(await navigator.storage.getDirectory(), '');
+    return out;
+  });
+  const tree = new Map();
+  for (const path of Object.keys(entries).sort()) {
+    tree.set(path, entries[path] === null ? null : Buffer.from(entries[path], 'base64'));
+  }
+  return tree;
+}
+
+const utf8 = (text) => Buffer.from(text, 'utf8');
+
+// --- fixtures -----------------------------------------------------------------------
+const JRB_FILE = file('JRB_verslag_2026-08-01.pdf', '%PDF-1.4 verslag \u0000\u00ff bytes', 'application/pdf');
+const PARKET_FILE = file('PARKET_pv_2026-07-15.pdf', '%PDF-1.4 pv van het parket', 'application/pdf');
+const PHOTO_FILE = file('foto.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 1, 2, 3, 254, 255]), 'image/jpeg');
+
+/** Three stored files (one left without code) and the demo item, which has no stored file. */
+async function dossierWithEvidence(page) {
+  await registerFiles(page, [JRB_FILE, PARKET_FILE, PHOTO_FILE]);
+  await page.click('#demoBtn');
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zelvo_light_app_v1')).evidence.length === 4);
+  return patchRecord(page, (record) => {
+    record.evidence[2].zelvoCode = '';
+  });
+}
+
+// --- downloads ------------------------------------------------------------------------
+async function download(page, buttonId) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#${buttonId}`)]);
+  return { name: dl.suggestedFilename(), bytes: await readFile(await dl.path()) };
+}
+
+const HOSTILE = {
+  caseName: 'Zorg & école <b>',
+  actors: [{ id: 'actor_1', name: '<img src=x onerror="window.pwned=1">', role: 'CLB', ref: '' }],
+  evidence: [{ id: 'doc_1', name: 'scan "1".pdf', size: 3, type: 'application/pdf', zelvoCode: 'JRB',
+    zelvoNumber: '01', zelvoContent: 'verslag; "kort"', zelvoDate: '2026-08-01', stored: false }],
+  events: [{ id: 'ev_1', date: '2026-08-01', type: 'E-mail', title: '<script>window.pwned=1</script>',
+    desc: 'zei "ja";\nnee', actorId: 'actor_1', tags: [], evidenceId: 'doc_1', confidence: 'vaststaand',
+    followupSent: 'nvt', followupDate: '', responseStatus: 'pending', responseDate: '' }],
+  tasks: [{ id: 'task_1', title: 'Bellen', type: 'Andere', deadline: '2026-08-25', eventId: 'ev_1',
+    priority: 'high', note: '', status: 'open', createdAt: '2026-08-01T10:00:00.000Z' }],
+  checklist: { decision: 'unknown' },
+};
+
+test('the report and the name list download byte for byte, and the report shows markup as text', async () => {
+  const moment = '2026-08-21T12:05:09.000Z';
+  const page = await newPage({ fixedTime: moment });
+  await storeRecord(page, HOSTILE);
+  const record = buildRecord(HOSTILE);
+
+  const report = await download(page, 'handoffReportBtn');
+  assert.equal(report.name, 'ZELVO_Overdrachtsrapport_zorg-ecole-b.html');
+  assert.equal(report.bytes.toString('utf8'), handoffReportHTML(record, new Date(moment)));
+  assert.ok(report.bytes.toString('utf8').includes('<b>Gemaakt:</b> 21/8/2026, 14:05:09'));
+
+  const names = await download(page, 'nameMapBtn');
+  assert.equal(names.name, 'ZELVO_naamoverzicht.csv');
+  assert.deepEqual(names.bytes, Buffer.concat([BOM, utf8(
+    '"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum"\n'
+    + '"scan ""1"".pdf";"JRB01-verslag-kort-2026-08-01.pdf";"JRB";"01";"verslag; ""kort""";"2026-08-01"',
+  )]));
+
+  // Opened in a browser, the report runs nothing and shows the imported texts literally.
+  const viewer = await page.context().newPage();
+  await viewer.setContent(report.bytes.toString('utf8'));
+  const seen = await viewer.evaluate(() => ({
+    pwned: window.pwned === 1,
+    scripts: document.scripts.length,
+    images: document.images.length,
+    title: document.title,
+    cells: [...document.querySelectorAll('td')].map((td) => td.textContent),
+    dossier: document.querySelector('p').textContent,
+  }));
+  assert.deepEqual(seen, {
+    pwned: false,
+    scripts: 0,
+    images: 0,
+    title: 'ZELVO overdrachtsrapport',
+    cells: ['01/08/2026', 'E-mail', '<script>window.pwned=1</script>', '<img src=x onerror="window.pwned=1">',
+      'JRB01-verslag-kort-2026-08-01.pdf'],
+    dossier: 'Dossier: Zorg & école <b>Gemaakt: 21/8/2026, 14:05:09',
+  });
+});
+
+// --- the renamed folder -------------------------------------------------------------------
+test('renamed folder: copies equal to the registered bytes, one folder per code, demo item missing', async () => {
+  const page = await newPage();
+  const record = await dossierWithEvidence(page);
+  const [jrb, parket, photo] = record.evidence;
+
+  await page.click('#renameFolderBtn');
+  assert.equal(await nextDialog(page, 1),
+    'Klaar. 3 bestand(en) gekopieerd en hernoemd. 1 bestand(en) waren niet lokaal beschikbaar.');
+
+  const root = 'ZELVO_Hernoemd_Dossier/';
+  const tree = await readTree(page);
+  assert.deepEqual([...tree.keys()], [
+    root,
+    `${root}JRB/`,
+    `${root}JRB/${generatedZelvoName(jrb)}`,
+    `${root}OVERIG/`,
+    `${root}OVERIG/foto.jpg`,
+    `${root}PARKET/`,
+    `${root}PARKET/${generatedZelvoName(parket)}`,
+    `${root}ZELVO_naamoverzicht.csv`,
+  ]);
+  assert.equal(generatedZelvoName(jrb), 'JRB01-verslag-2026-08-01.pdf');
+  assert.deepEqual(tree.get(`${root}JRB/${generatedZelvoName(jrb)}`), JRB_FILE.buffer);
+  assert.deepEqual(tree.get(`${root}PARKET/${generatedZelvoName(parket)}`), PARKET_FILE.buffer);
+  assert.deepEqual(tree.get(`${root}OVERIG/${photo.name}`), PHOTO_FILE.buffer);
+  assert.equal(tree.get(`${root}ZELVO_naamoverzicht.csv`).toString('utf8'), nameMapCSV(buildRecord(record)));
+  assert.deepEqual(await readRecord(page), record, 'the export changes nothing in the record');
+});
+
+test('renamed folder of a dossier without evidence holds only the header of the name list', async () => {
+  const page = await newPage();
+  await page.click('#renameFolderBtn');
+  assert.equal(await nextDialog(page, 1), 'Klaar. 0 bestand(en) gekopieerd en hernoemd.');
+  const tree = await readTree(page);
+  assert.deepEqual([...tree.keys()], ['ZELVO_Hernoemd_Dossier/', 'ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv']);
+  assert.deepEqual(tree.get('ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv'),
+    Buffer.concat([BOM, utf8('"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum"')]));
+});
+
+// --- the analysis folder ------------------------------------------------------------------
+test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview files, copies beside them', async () => {
+  const moment = '2026-08-02T00:30:00+02:00';
+  const page = await newPage({ fixedTime: moment });
+  const stored = await dossierWithEvidence(page);
+  const record = await patchRecord(page, (r) => { r.caseName = 'Dossier Éénmalig 2026'; });
+  const now = new Date(moment);
+  const [jrb, parket] = record.evidence;
+
+  await page.click('#analysisFolderBtn');
+  assert.equal(await nextDialog(page, 1),
+    'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
+
+  const root = 'ZELVO_Analysemap_dossier-eenmalig-2026_2026-08-01/';
+  const ov = `${root}00_OVERZICHT/`;
+  const tree = await readTree(page);
+  assert.deepEqual([...tree.keys()], [
+    root, ov,
+    ...['00_LEESMIJ.txt', '01_DOSSIEROVERZICHT.txt', '02_TIJDLIJN.csv', '03_NAAMREGISTER.csv', '04_ZELVO_DATA.json',
+      '05_ACTIELIJST.csv', '06_ACTOREN.csv', '07_DOCUMENTCHECKLIST.csv', '08_OVERDRACHTSRAPPORT.html',
+      '09_EXPORTSTATUS.txt'].map((name) => ov + name),
+    `${root}JRB/`, `${root}JRB/${generatedZelvoName(jrb)}`,
+    `${root}OVERIG/`, `${root}OVERIG/foto.jpg`,
+    `${root}PARKET/`, `${root}PARKET/${generatedZelvoName(parket)}`,
+  ]);
+  const textOf = (name) => tree.get(ov + name).toString('utf8');
+  assert.equal(textOf('00_LEESMIJ.txt'), [
+    'ZELVO ANALYSEMAP', '', 'Deze map werd automatisch gemaakt door ZELVO Light.',
+    'Originele bestanden op het brontoestel werden niet gewijzigd.', '', 'Voor uitgebreide analyse bevat deze map:',
+    '- dossieroverzicht', '- tijdlijn CSV', '- volledige ZELVO-data JSON', '- naamregister',
+    '- bewijsbestanden in submappen per dossiercode', '', 'Belangrijk: ZELVO Light geeft geen juridisch oordeel.',
+  ].join('\n'));
+  assert.equal(textOf('09_EXPORTSTATUS.txt'), 'Bewijsbestanden gekopieerd: 3\nNiet beschikbaar: 1\n\n'
+    + 'WAARSCHUWING: 1 bestand(en) konden niet worden meegekopieerd omdat de inhoud niet lokaal in deze app beschikbaar was.');
+
+  const d = buildRecord(record);
+  assert.equal(textOf('01_DOSSIEROVERZICHT.txt'), dossierSummaryText(d, now));
+  assert.ok(textOf('01_DOSSIEROVERZICHT.txt').includes('\nExportdatum: 2/8/2026, 00:30:00\n'));
+  assert.equal(textOf('02_TIJDLIJN.csv'), timelineCSV(d));
+  assert.equal(textOf('03_NAAMREGISTER.csv'), nameMapCSV(d));
+  assert.equal(textOf('04_ZELVO_DATA.json'), exportText(d, now));
+  assert.equal(JSON.parse(textOf('04_ZELVO_DATA.json')).exportedAt, '2026-08-01T22:30:00.000Z');
+  assert.equal(textOf('05_ACTIELIJST.csv'), actionListCSV(d));
+  assert.equal(textOf('06_ACTOREN.csv'), actorListCSV(d));
+  assert.equal(textOf('07_DOCUMENTCHECKLIST.csv'), checklistCSV(d));
+  assert.equal(textOf('08_OVERDRACHTSRAPPORT.html'), handoffReportHTML(d, now));
+  for (const csv of ['02_TIJDLIJN.csv', '03_NAAMREGISTER.csv', '05_ACTIELIJST.csv']) {
+    assert.deepEqual(tree.get(ov + csv).subarray(0, 3), BOM, csv);
+  }
+  assert.deepEqual(tree.get(`${root}JRB/${generatedZelvoName(jrb)}`), JRB_FILE.buffer);
+  assert.deepEqual(tree.get(`${root}OVERIG/foto.jpg`), PHOTO_FILE.buffer);
+  assert.equal(stored.evidence.length, 4);
+});
+
+test('a second analysis export of the day writes into the same folder and keeps copies of deleted items', async () => {
+  const page = await newPage();
+  await dossierWithEvidence(page);
+  await page.click('#analysisFolderBtn');
+  await nextDialog(page, 1);
+  await patchRecord(page, (r) => { r.evidence.splice(0, 1); });
+  await page.click('#analysisFolderBtn');
+  assert.equal(await nextDialog(page, 2),
+    'Analysemap gemaakt: 2 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
+  const tree = await readTree(page);
+  const folders = [...tree.keys()].filter((p) => /^[^/]+\/$/.test(p));
+  assert.equal(folders.length, 1);
+  const root = folders[0];
+  assert.ok(tree.has(`${root}JRB/JRB01-verslag-2026-08-01.pdf`));
+  assert.equal(tree.get(`${root}00_OVERZICHT/09_EXPORTSTATUS.txt`).toString('utf8').split('\n')[0],
+    'Bewijsbestanden gekopieerd: 2');
+});
+
+// --- the picker ---------------------------------------------------------------------------
+test('a cancelled picker writes nothing and says nothing; no picker at all is explained', async () => {
+  // The real headless picker rejects with AbortError, as a cancel does.
+  const watchPicker = () => {
+    const real = window.showDirectoryPicker;
+    window.showDirectoryPicker = (...args) => {
+      window.pickerCalls = (window.pickerCalls || 0) + 1;
+      return real.apply(window, args).finally(() => { window.pickerSettled = (window.pickerSettled || 0) + 1; });
+    };
+  };
+  const page = await newPage({ picker: watchPicker });
+  await registerFiles(page, [JRB_FILE]);
+  await page.click('#renameFolderBtn');
+  await page.click('#analysisFolderBtn');
+  await page.waitForFunction(() => window.pickerSettled === 2);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  assert.deepEqual(page.dialogs, []);
+  assert.equal((await readTree(page)).size, 0);
+
+  const noPicker = await newPage({ picker: () => { delete window.showDirectoryPicker; delete Window.prototype.showDirectoryPicker; } });
+  await noPicker.click('#analysisFolderBtn');
+  assert.equal(await nextDialog(noPicker, 1),
+    'Deze functie werkt momenteel in recente versies van Chrome en Edge. Gebruik daar de geïnstalleerde ZELVO-app of de websiteversie.');
+  assert.equal((await readTree(noPicker)).size, 0);
+});
+
+// --- names the disk refuses, names that collide, writes that fail ---------------------------
+test('refused codes and colliding names are made distinct for the export only, and every change is told', async () => {
+  const page = await newPage();
+  await registerFiles(page, [
+    JRB_FILE,
+    file('JRB_verslag_2026-08-01 kopie.pdf', 'tweede versie'),
+    file('brief.txt', 'brief'),
+    file('con.txt', 'apparaat'),
+    file('scan.pdf', 'eerste scan'),
+    file('scan.pdf', 'tweede scan'),
+  ]);
+  const record = await patchRecord(page, (r) => {
+    r.evidence[1].zelvoNumber = '01'; // same generated name as the first
+    Object.assign(r.evidence[2], { zelvoCode: 'A/B', zelvoDate: '2026/08/01' });
+    r.evidence[3].zelvoCode = 'CON';
+    r.evidence[4].zelvoCode = '';
+    r.evidence[5].zelvoCode = '';
+  });
+  const [first, second, slash, device] = record.evidence;
+  assert.equal(generatedZelvoName(first), generatedZelvoName(second));
+
+  await page.click('#renameFolderBtn');
+  const alertText = await nextDialog(page, 1);
+  const conName = generatedZelvoName(device);
+  const expectedChanges = [
+    `- JRB01-verslag-2026-08-01.pdf → JRB/JRB01-verslag-2026-08-01 (2).pdf (origineel: ${second.name})`,
+    '- A/B01-brief-2026/08/01.txt → A_B/A_B01-brief-2026_08_01.txt (origineel: brief.txt)',
+    `- ${conName} → CON_/${conName} (origineel: con.txt)`,
+    '- scan.pdf → OVERIG/scan (2).pdf',
+  ];
+  assert.equal(alertText, [
+    'Klaar. 6 bestand(en) gekopieerd en hernoemd.',
+    '',
+    '4 bestand(en) kregen in de map een andere naam, omdat hun naam niet toegelaten is als bestandsnaam of al gebruikt werd in dezelfde map (zie ZELVO_naamoverzicht.csv):',
+    ...expectedChanges,
+  ].join('\n'));
+
+  const root = 'ZELVO_Hernoemd_Dossier/';
+  const tree = await readTree(page);
+  const expectedCopies = {
+    'JRB/JRB01-verslag-2026-08-01.pdf': JRB_FILE.buffer,
+    'JRB/JRB01-verslag-2026-08-01 (2).pdf': utf8('tweede versie'),
+    'A_B/A_B01-brief-2026_08_01.txt': utf8('brief'),
+    [`CON_/${conName}`]: utf8('apparaat'),
+    'OVERIG/scan.pdf': utf8('eerste scan'),
+    'OVERIG/scan (2).pdf': utf8('tweede scan'),
+  };
+  for (const [path, bytes] of Object.entries(expectedCopies)) assert.deepEqual(tree.get(root + path), bytes, path);
+  assert.equal([...tree.keys()].filter((p) => tree.get(p) !== null).length, 7);
+
+  const csv = tree.get(`${root}ZELVO_naamoverzicht.csv`).toString('utf8').split('\n');
+  assert.equal(csv[0], '\uFEFF"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum";"Bestand in deze map"');
+  assert.ok(csv[2].endsWith(';"JRB/JRB01-verslag-2026-08-01 (2).pdf"'));
+  assert.ok(csv[3].startsWith('"brief.txt";"A/B01-brief-2026/08/01.txt";"A/B";'));
+  assert.ok(csv[3].endsWith(';"A_B/A_B01-brief-2026_08_01.txt"'));
+  assert.ok(csv[6].endsWith(';"OVERIG/scan (2).pdf"'));
+
+  await page.click('#analysisFolderBtn');
+  assert.match(await nextDialog(page, 2), /^Analysemap gemaakt: 6 bewijsbestand\(en\) \+ tijdlijn \+ dossierdata \+ naamregister\.\n\n4 bestand\(en\) kregen/);
+  const analysis = await readTree(page);
+  const status = [...analysis.entries()].find(([p]) => p.endsWith('/09_EXPORTSTATUS.txt'))[1].toString('utf8');
+  assert.equal(status, [
+    'Bewijsbestanden gekopieerd: 6',
+    'Niet beschikbaar: 0',
+    '',
+    'AANGEPASTE NAMEN: 4 bestand(en) kregen in deze map een andere naam, omdat hun naam niet toegelaten is als bestandsnaam of al gebruikt werd in dezelfde map (ook vermeld in 03_NAAMREGISTER.csv):',
+    ...expectedChanges,
+  ].join('\n'));
+
+  assert.deepEqual(await readRecord(page), record, 'codes and names in the record stay as they were');
+});
+
+test('a write that fails part-way stops with a message naming the failure and what was written', async () => {
+  const failParketWrites = () => {
+    const real = FileSystemFileHandle.prototype.createWritable;
+    FileSystemFileHandle.prototype.createWritable = function createWritable(...args) {
+      if (this.name.startsWith('PARKET')) return Promise.reject(new DOMException('disk full', 'QuotaExceededError'));
+      return real.apply(this, args);
+    };
+  };
+  const page = await newPage({ initScripts: [failParketWrites], fixedTime: '2026-08-02T10:00:00+02:00' });
+  const record = await dossierWithEvidence(page);
+  const parketName = generatedZelvoName(record.evidence[1]);
+
+  await page.click('#analysisFolderBtn');
+  const root = 'ZELVO_Analysemap_demo-dossier_2026-08-02';
+  assert.equal(await nextDialog(page, 1), [
+    'De analysemap werd niet volledig gemaakt.',
+    `Mislukt: het bewijsbestand "PARKET/${parketName}" schrijven — er is niet genoeg vrije ruimte op de schijf.`,
+    `Al geschreven in "${root}": 00_LEESMIJ.txt, 01_DOSSIEROVERZICHT.txt, 02_TIJDLIJN.csv, 03_NAAMREGISTER.csv, `
+      + '04_ZELVO_DATA.json, 05_ACTIELIJST.csv, 06_ACTOREN.csv, 07_DOCUMENTCHECKLIST.csv, 08_OVERDRACHTSRAPPORT.html, '
+      + '1 bewijsbestand(en).',
+    'De export werd gestopt. Los het probleem op en start de export opnieuw.',
+  ].join('\n'));
+  const tree = await readTree(page);
+  assert.ok(tree.has(`${root}/JRB/JRB01-verslag-2026-08-01.pdf`));
+  assert.ok(!tree.has(`${root}/PARKET/${parketName}`), 'no empty file poses as the failed copy');
+  assert.ok(!tree.has(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`));
+
+  await page.click('#renameFolderBtn');
+  assert.match(await nextDialog(page, 2),
+    /^De hernoemde dossiermap werd niet volledig gemaakt\.\nMislukt: het bewijsbestand "PARKET\/[^"]+" schrijven — er is niet genoeg vrije ruimte op de schijf\.\nAl geschreven in "ZELVO_Hernoemd_Dossier": 1 bewijsbestand\(en\)\.\n/);
+});
