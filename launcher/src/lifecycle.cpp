@@ -1,0 +1,55 @@
+#include "lifecycle.h"
+
+#include <thread>
+
+#include <asio/io_context.hpp>
+
+#include "app_window.h"
+#include "constants.h"
+#include "probe.h"
+#include "server.h"
+#include "web_files.h"
+
+namespace zelvo {
+
+SteadyTicker::SteadyTicker(std::chrono::milliseconds period)
+    : start_(std::chrono::steady_clock::now()), period_(period) {}
+
+void SteadyTicker::wait_next_tick() {
+    ++ticks_;
+    std::this_thread::sleep_until(start_ + ticks_ * period_);
+}
+
+std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds) {
+    for (std::int64_t ticks = 1;; ++ticks) {
+        ticker.wait_next_tick();
+        if (activity.now() - activity.last() > idle_limit_seconds) return ticks;
+    }
+}
+
+void run_launcher(Platform& platform, const Timing& timing) {
+    // Stamped before the port is claimed, so the idle limit runs from the start
+    // even when no page ever connects.
+    Activity activity([&platform] { return platform.unix_seconds(); });
+
+    asio::io_context io;
+    asio::ip::tcp::acceptor listener(io);
+    if (open_listener(listener, listen_port)) {
+        if (isExistingZelvo(listen_port, timing.probe_timeout)) openApp(platform, app_address);
+        return;
+    }
+
+    const WebFile* page = find_web_file(web_files(), "index.html");
+    if (!page) return;  // the listener closes with it; no window
+    Site site{page->bytes, web_files()};
+
+    Service service(io, std::move(listener), site, activity, timing.header_timeout);
+    service.start();
+    openApp(platform, app_address);
+
+    SteadyTicker ticker(timing.tick);
+    run_idle_loop(ticker, activity, timing.idle_limit_seconds);
+    (void)service.stop(timing.shutdown_bound);
+}
+
+}  // namespace zelvo

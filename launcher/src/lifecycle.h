@@ -1,0 +1,48 @@
+// The launcher's main flow: the start sequence in its fixed order, then the idle
+// loop. The ticker and the clock are injected so the idle rule runs in tests
+// without waiting.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform.h"
+#include "routes.h"
+
+namespace zelvo {
+
+struct Timing {
+    std::chrono::milliseconds tick{30000};
+    std::int64_t idle_limit_seconds = 180;
+    std::chrono::milliseconds shutdown_bound{2000};
+    std::chrono::milliseconds header_timeout{5000};
+    std::chrono::milliseconds probe_timeout{900};
+};
+
+class Ticker {
+public:
+    virtual ~Ticker() = default;
+    virtual void wait_next_tick() = 0;
+};
+
+// Ticks at fixed steps from its creation, so slow checks do not make it drift.
+class SteadyTicker : public Ticker {
+public:
+    explicit SteadyTicker(std::chrono::milliseconds period);
+    void wait_next_tick() override;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::milliseconds period_;
+    std::int64_t ticks_ = 0;
+};
+
+// Returns at the first tick at which more than idle_limit_seconds whole seconds
+// have passed since `lastActivity`; returns the number of ticks waited.
+std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds);
+
+// The whole life of the process, from stamping `lastActivity` to the idle stop or
+// the hand-over. Reports nothing.
+void run_launcher(Platform& platform, const Timing& timing);
+
+}  // namespace zelvo

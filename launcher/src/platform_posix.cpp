@@ -1,0 +1,144 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform.h"
+
+extern char** environ;
+
+namespace zelvo {
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Spawn settings: the child starts with default signal handling and an empty
+// mask, in a session of its own (so it outlives us), with the null device as its
+// standard streams and none of our descriptors.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ok_ = posix_spawn_file_actions_init(&actions_) == 0;
+        if (!ok_) return;
+        attr_ok_ = posix_spawnattr_init(&attr_) == 0;
+        ok_ = attr_ok_ && add_null_streams() && set_attributes();
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        if (attr_ok_) posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool ok() const { return ok_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attr() const { return &attr_; }
+
+private:
+    bool add_null_streams() {
+        return posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) == 0
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+               && posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0
+#endif
+            ;
+    }
+
+    bool set_attributes() {
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_SETSID
+        flags |= POSIX_SPAWN_SETSID;
+#endif
+        return posix_spawnattr_setsigdefault(&attr_, &all) == 0 && posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
+               posix_spawnattr_setflags(&attr_, flags) == 0;
+    }
+
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attr_{};
+    bool attr_ok_ = false;
+    bool ok_ = false;
+};
+
+class PosixPlatform final : public Platform {
+public:
+    PosixPlatform() {
+        // Browsers we start are never waited for; let the kernel reap them.
+        signal(SIGCHLD, SIG_IGN);
+    }
+
+    std::optional<std::string> env(std::string_view name) const override {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (!value || !*value) return std::nullopt;
+        return std::string(value);
+    }
+
+    std::error_code path_status(const std::string& path, PathStatus& status) const override {
+        status = {};
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return {};
+            return last_error();
+        }
+        if (S_ISDIR(info.st_mode)) {
+            status.kind = PathKind::directory;
+        } else {
+            status.kind = PathKind::file;
+            status.executable = (info.st_mode & 0111) != 0;
+        }
+        return {};
+    }
+
+    std::error_code create_folders(const std::string& path, unsigned mode) override {
+        if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
+        for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+            std::string prefix = path.substr(0, end);
+            if (!prefix.empty() && ::mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+                return last_error();
+            }
+            if (end == std::string::npos) break;
+        }
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return last_error();
+        if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+        return {};
+    }
+
+    std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
+                                  bool search_path) override {
+        SpawnSetup setup;
+        if (!setup.ok()) return std::make_error_code(std::errc::resource_unavailable_try_again);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int rc = search_path ? posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)
+                             : posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+        return rc == 0 ? std::error_code{} : std::error_code{rc, std::system_category()};
+    }
+
+    std::int64_t unix_seconds() const override {
+        using namespace std::chrono;
+        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    }
+
+    bool runs_as_root() const override { return ::geteuid() == 0; }
+};
+
+}  // namespace
+
+Platform& real_platform() {
+    static PosixPlatform platform;
+    return platform;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,85 @@
+#include "probe.h"
+
+#include <string>
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+
+#include "constants.h"
+#include "http_request.h"
+
+namespace zelvo {
+namespace {
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view next_line(std::string_view& text) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool is_status_200(std::string_view status_line) {
+    // "HTTP/1.x 200" followed by a blank and a reason phrase, or nothing.
+    if (status_line.size() < 12 || status_line.substr(0, 7) != "HTTP/1." || status_line[8] != ' ') return false;
+    return status_line.substr(9, 3) == "200" && (status_line.size() == 12 || status_line[12] == ' ');
+}
+
+}  // namespace
+
+bool is_identity_answer(std::string_view response_head) {
+    std::string_view rest = response_head;
+    if (!is_status_200(next_line(rest))) return false;
+    while (!rest.empty()) {
+        std::string_view line = next_line(rest);
+        if (line.empty()) break;
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        if (iequals(line.substr(0, colon), identity_header)) {
+            return trim_blanks(line.substr(colon + 1)) == identity_value;
+        }
+    }
+    return false;
+}
+
+bool isExistingZelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
+    using asio::ip::tcp;
+    asio::io_context io;
+    tcp::socket socket(io);
+    const std::string request = "GET " + std::string(identity_path) + " HTTP/1.1\r\nHost: " +
+                                std::string(listen_host) + ":" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    std::string head;
+    bool answered = false;
+    tcp::endpoint endpoint(asio::ip::make_address_v4(std::string(listen_host)), port);
+
+    socket.async_connect(endpoint, [&](std::error_code ec) {
+        if (ec) return;
+        asio::async_write(socket, asio::buffer(request), [&](std::error_code ec, std::size_t) {
+            if (ec) return;
+            asio::async_read_until(socket, asio::dynamic_buffer(head, max_header_bytes), "\r\n\r\n",
+                                   [&](std::error_code ec, std::size_t n) {
+                                       if (ec) return;
+                                       head.resize(n);
+                                       answered = true;
+                                   });
+        });
+    });
+    io.run_for(timeout);
+    std::error_code ignored;
+    socket.close(ignored);
+    return answered && is_identity_answer(head);
+}
+
+bool isExistingZelvo() { return isExistingZelvo(listen_port, std::chrono::milliseconds(900)); }
+
+}  // namespace zelvo

@@ -1,0 +1,296 @@
+#include "server.h"
+
+#include <array>
+#include <future>
+#include <set>
+
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
+namespace zelvo {
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+constexpr auto no_throw = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr auto no_deadline = Clock::time_point::max();
+// How long a closing connection may still send before it is cut, so that our
+// final answer is not lost to a reset from unread bytes.
+constexpr auto linger_on_close = std::chrono::seconds(1);
+constexpr auto accept_retry_delay = std::chrono::milliseconds(50);
+constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// A browser started later must not inherit our sockets: it would keep the port
+// after we are gone.
+void keep_from_children(auto& socket) {
+#ifndef _WIN32
+    int fd = socket.native_handle();
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+#else
+    (void)socket;
+#endif
+}
+
+struct Connection {
+    explicit Connection(tcp::socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
+
+    // The watchdog closes the socket once the deadline passes; moving the timer
+    // wakes it so it waits for the new deadline.
+    void set_deadline(Clock::time_point when) {
+        deadline = when;
+        timer.expires_at(when);
+    }
+
+    void close() {
+        if (closed) return;
+        closed = true;
+        std::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+        timer.cancel();
+    }
+
+    tcp::socket socket;
+    asio::steady_timer timer;
+    Clock::time_point deadline = no_deadline;
+    bool idle = true;  // waiting for a request, nothing of it read yet
+    bool closed = false;
+};
+
+}  // namespace
+
+struct Service::State {
+    State(tcp::acceptor a, Site s, Activity& act, std::chrono::milliseconds timeout)
+        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout) {}
+
+    void set_idle(Connection& c, bool idle) {
+        if (c.idle == idle) return;
+        c.idle = idle;
+        std::lock_guard lock(mutex);
+        busy += idle ? -1 : 1;
+        if (busy == 0) drained.notify_all();
+    }
+
+    tcp::acceptor acceptor;
+    Site site;
+    Activity& activity;
+    std::chrono::milliseconds header_timeout;
+    bool stopping = false;  // io thread only
+    std::set<std::shared_ptr<Connection>> connections;
+
+    std::mutex mutex;
+    std::condition_variable drained;
+    int busy = 0;
+};
+
+namespace {
+
+using State = Service::State;
+
+asio::awaitable<void> watch_deadline(std::shared_ptr<Connection> c) {
+    while (!c->closed) {
+        co_await c->timer.async_wait(no_throw);
+        if (!c->closed && c->deadline != no_deadline && Clock::now() >= c->deadline) c->close();
+    }
+}
+
+asio::awaitable<bool> read_more(Connection& c, std::string& buffer) {
+    std::array<char, 16 * 1024> chunk;
+    auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(chunk), no_throw);
+    if (ec || n == 0) co_return false;
+    buffer.append(chunk.data(), n);
+    co_return true;
+}
+
+// Sends what is left to send, then reads and drops whatever the client still
+// sends until it closes or the linger time is up.
+asio::awaitable<void> close_after_answer(Connection& c) {
+    std::error_code ignored;
+    c.socket.shutdown(tcp::socket::shutdown_send, ignored);
+    c.set_deadline(Clock::now() + linger_on_close);
+    std::array<char, 16 * 1024> chunk;
+    for (;;) {
+        auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(chunk), no_throw);
+        if (ec || n == 0) break;
+    }
+    c.close();
+}
+
+asio::awaitable<bool> write_answer(Connection& c, const Response& response, const Request* request,
+                                   bool keep_alive) {
+    std::string head = serialize_head(response, request ? request->minor_version : 1, keep_alive);
+    bool with_body = status_has_body(response.status) && !(request && request->method == "HEAD");
+    std::array<asio::const_buffer, 2> buffers = {asio::buffer(head),
+                                                 asio::buffer(response.body.data(), with_body ? response.body.size() : 0)};
+    auto [ec, n] = co_await asio::async_write(c.socket, buffers, no_throw);
+    co_return !ec;
+}
+
+// Reads and drops the request body; bytes past it stay in buffer for the next
+// request. False when the body is malformed or the connection failed.
+asio::awaitable<bool> discard_body(Connection& c, const Request& request, std::string& buffer) {
+    BodyDiscarder body(request.framing, request.content_length);
+    buffer.erase(0, body.feed(buffer));
+    std::array<char, 16 * 1024> chunk;
+    while (!body.done() && !body.failed()) {
+        auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(chunk), no_throw);
+        if (ec || n == 0) co_return false;
+        std::string_view data(chunk.data(), n);
+        std::size_t used = body.feed(data);
+        buffer.append(data.substr(used));
+    }
+    co_return body.done();
+}
+
+asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_ptr<Connection> c) {
+    std::string buffer;
+    bool first = true;  // the first request's header time runs from the accept
+    c->set_deadline(Clock::now() + st->header_timeout);
+    for (;;) {
+        if (buffer.empty()) {
+            if (!first) c->set_deadline(no_deadline);  // idle keep-alive waits without limit
+            if (st->stopping) break;
+            if (!co_await read_more(*c, buffer)) break;
+        }
+        if (!first) c->set_deadline(Clock::now() + st->header_timeout);
+        first = false;
+        st->set_idle(*c, false);
+
+        HeadResult head = parse_request_head(buffer);
+        std::size_t scanned = 0;
+        bool connected = true;
+        while (head.status == HeadStatus::incomplete && connected) {
+            scanned = buffer.size();
+            connected = co_await read_more(*c, buffer);
+            if (connected) head = parse_request_head(buffer, max_header_bytes, scanned);
+        }
+        if (!connected) break;  // gone, or cut by the header deadline
+        c->set_deadline(no_deadline);  // no limit on the body or on writing
+
+        if (head.status != HeadStatus::complete) {
+            if (co_await write_answer(*c, error_response(head.status), nullptr, false)) {
+                co_await close_after_answer(*c);
+            }
+            break;
+        }
+        buffer.erase(0, head.consumed);
+        const Request& request = head.request;
+        Response response = handle_request(request, st->site, st->activity);
+
+        if (request.expect_continue && request.framing != BodyFraming::none) {
+            auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(continue_line), no_throw);
+            if (ec) break;
+        }
+        bool body_ok = co_await discard_body(*c, request, buffer);
+        if (!body_ok) {
+            if (c->closed) break;
+            response = error_response(HeadStatus::bad_request);
+        }
+        bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st->stopping;
+        if (!co_await write_answer(*c, response, &request, keep_alive)) break;
+        if (!keep_alive) {
+            co_await close_after_answer(*c);
+            break;
+        }
+        st->set_idle(*c, true);
+    }
+    st->set_idle(*c, true);
+    c->close();
+    st->connections.erase(c);
+}
+
+void ignore_exception(std::exception_ptr) {}
+
+asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer retry(executor);
+    for (;;) {
+        auto [ec, socket] = co_await st->acceptor.async_accept(no_throw);
+        if (st->stopping || !st->acceptor.is_open()) break;
+        if (ec) {
+            // Out of descriptors and the like: wait a little instead of spinning.
+            retry.expires_after(accept_retry_delay);
+            co_await retry.async_wait(no_throw);
+            continue;
+        }
+        keep_from_children(socket);
+        auto c = std::make_shared<Connection>(std::move(socket));
+        st->connections.insert(c);
+        asio::co_spawn(executor, serve_connection(st, c), ignore_exception);
+        asio::co_spawn(executor, watch_deadline(c), ignore_exception);
+    }
+}
+
+}  // namespace
+
+std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
+    std::error_code ec;
+    tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) return ec;
+    keep_from_children(acceptor);
+#ifndef _WIN32
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (ec) return ec;
+#endif
+    acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        std::error_code ignored;
+        acceptor.close(ignored);
+    }
+    return ec;
+}
+
+Service::Service(asio::io_context& io, tcp::acceptor listener, Site site, Activity& activity,
+                 std::chrono::milliseconds header_timeout)
+    : io_(io), state_(std::make_shared<State>(std::move(listener), site, activity, header_timeout)) {}
+
+Service::~Service() {
+    io_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Service::start() {
+    asio::co_spawn(io_, accept_connections(state_), ignore_exception);
+    thread_ = std::thread([this] {
+        // A handler that throws must not end the service; run on until stopped.
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (...) {
+            }
+        }
+    });
+}
+
+bool Service::stop(std::chrono::milliseconds grace) {
+    auto deadline = Clock::now() + grace;
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    asio::post(io_, [st = state_, closed] {
+        st->stopping = true;
+        std::error_code ignored;
+        st->acceptor.close(ignored);
+        auto connections = st->connections;
+        for (const auto& c : connections) {
+            if (c->idle) c->close();
+        }
+        closed->set_value();
+    });
+    if (done.wait_until(deadline) != std::future_status::ready) return false;
+    std::unique_lock lock(state_->mutex);
+    return state_->drained.wait_until(lock, deadline, [this] { return state_->busy == 0; });
+}
+
+}  // namespace zelvo
