@@ -1,0 +1,351 @@
+// The evidence register in real Chromium on the real launcher: intake through the file
+// input into IndexedDB, naming, document control, the card handlers and a failing store.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { useHarness, openApp, readRecord, storeRecord, KEY } from './harness.mjs';
+
+const h = useHarness();
+const NOW = '2026-08-22T10:00:00+02:00';
+
+const file = (name, content, mimeType = 'application/pdf', lastModifiedMs) => ({
+  name, mimeType, buffer: Buffer.from(content), ...(lastModifiedMs ? { lastModifiedMs } : {}),
+});
+
+/** sha256sum of the same bytes, as the reference for the page's digest. */
+function sha256sumOf(buffers) {
+  const dir = mkdtempSync(join(tmpdir(), 'zelvo-digest-'));
+  try {
+    const paths = buffers.map((buffer, i) => {
+      const path = join(dir, String(i));
+      writeFileSync(path, buffer);
+      return path;
+    });
+    return execFileSync('sha256sum', paths, { encoding: 'utf8' }).trim().split('\n').map((line) => line.split(/\s+/)[0]);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function choose(page, files) {
+  const before = ((await readRecord(page)) || { evidence: [] }).evidence.length;
+  await page.setInputFiles('#fileInput', files);
+  await page.waitForFunction(
+    ([key, count]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === count,
+    [KEY, before + files.length],
+  );
+}
+
+/** The file-store entry under an id, read with the platform's own IndexedDB API. */
+function storedEntry(page, id) {
+  return page.evaluate(async (key) => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('zelvo_light_files_v1');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    try {
+      const value = await new Promise((resolve, reject) => {
+        const get = db.transaction('files').objectStore('files').get(key);
+        get.onsuccess = () => resolve(get.result);
+        get.onerror = () => reject(get.error);
+      });
+      if (value === undefined) return null;
+      return { isFile: value instanceof File, name: value.name, type: value.type, size: value.size, lastModified: value.lastModified, text: await value.text() };
+    } finally {
+      db.close();
+    }
+  }, id);
+}
+
+const cardTexts = (page) => page.locator('#evidenceList .event').allInnerTexts();
+
+test('several files at once: numbers, types, digests, stored copies and document control', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context, { now: NOW });
+  const chosen = [
+    file('JRB verslag zitting 2024-03-14.pdf', 'verslag van de zitting'),
+    file('jrb_brief.pdf', 'brief aan de jeugdrechtbank'),
+    file('pv_politie_jrb.txt', 'proces-verbaal', 'text/plain'),
+    file('lege notitie.txt', '', 'text/plain'),
+    file('lege notitie kopie.txt', '', 'text/plain'),
+  ];
+  await choose(page, chosen);
+  // Without a MIME type (which setInputFiles always supplies) the type comes from the name;
+  // these two also carry chosen modification times.
+  const march12 = Date.UTC(2024, 2, 12, 9, 0); // 10:00 in Brussels
+  await page.evaluate((modified) => {
+    const input = document.getElementById('fileInput');
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['mail'], 'bericht.msg', { type: '', lastModified: modified }));
+    transfer.items.add(new File(['lees'], 'LEESMIJ', { type: '', lastModified: 0 }));
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, march12);
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 7, KEY);
+  assert.equal(await page.$eval('#fileInput', (input) => input.files.length), 0, 'input emptied');
+
+  // The very same file once more: a new choice, a new item with the same digest.
+  await choose(page, [chosen[1]]);
+
+  const { evidence } = await readRecord(page);
+  assert.deepEqual(
+    evidence.map((i) => [i.name, i.zelvoCode, i.zelvoNumber, i.type, i.size, i.stored]),
+    [
+      ['JRB verslag zitting 2024-03-14.pdf', 'JRB', '01', 'application/pdf', 22, true],
+      ['jrb_brief.pdf', 'JRB', '02', 'application/pdf', 27, true],
+      ['pv_politie_jrb.txt', 'JRB', '03', 'text/plain', 14, true],
+      ['lege notitie.txt', 'DOC', '01', 'text/plain', 0, true],
+      ['lege notitie kopie.txt', 'DOC', '02', 'text/plain', 0, true],
+      ['bericht.msg', 'DOC', '03', 'MSG', 4, true],
+      ['LEESMIJ', 'DOC', '04', 'LEESMIJ', 4, true],
+      ['jrb_brief.pdf', 'JRB', '04', 'application/pdf', 27, true],
+    ],
+  );
+  assert.equal(new Set(evidence.map((i) => i.id)).size, evidence.length);
+  for (const item of evidence) assert.match(item.id, /^doc_[0-9a-z]{10,}$/);
+  const allChosen = [...chosen, file('bericht.msg', 'mail', ''), file('LEESMIJ', 'lees', ''), chosen[1]];
+  assert.deepEqual(evidence.map((i) => i.hash), sha256sumOf(allChosen.map((f) => f.buffer)));
+  assert.deepEqual(
+    evidence.slice(5, 7).map((i) => [i.zelvoDate, i.zelvoDateSource]).concat([[evidence[0].zelvoDate, evidence[0].zelvoDateSource]]),
+    [['2024-03-12', 'bestandsdatum'], ['', 'handmatig'], ['2024-03-14', 'bestandsnaam']],
+  );
+  const briefDate = evidence[1].zelvoDate;
+  assert.match(briefDate, /^\d{4}-\d{2}-\d{2}$/);
+  assert.equal(evidence[1].zelvoDateSource, 'bestandsdatum');
+  assert.deepEqual(Object.keys(evidence[0]), [
+    'id', 'name', 'size', 'type', 'zelvoCode', 'zelvoNumber', 'zelvoContent', 'zelvoDate', 'zelvoDateSource', 'stored', 'hash',
+  ]);
+
+  // The copies outlive a reload, with their content and properties.
+  await page.reload();
+  for (const [i, f] of allChosen.entries()) {
+    const entry = await storedEntry(page, evidence[i].id);
+    assert.deepEqual(
+      { isFile: entry.isFile, name: entry.name, type: entry.type, text: entry.text },
+      { isFile: true, name: f.name, type: f.mimeType, text: f.buffer.toString() },
+      f.name,
+    );
+  }
+  assert.equal((await storedEntry(page, evidence[5].id)).lastModified, march12);
+
+  const cards = await cardTexts(page);
+  assert.equal(cards.length, 8);
+  assert.match(cards[1], /application\/pdf · 27 B · ✓ lokaal beschikbaar/);
+  assert.match(cards[1], new RegExp(`SHA-256: ${evidence[1].hash.slice(0, 12)}…`));
+  assert.ok(cards[1].includes(`ZELVO: JRB02-brief-${briefDate}.pdf`));
+  assert.match(cards[3], /text\/plain · 0 B/);
+  assert.match(cards[5], /MSG · 4 B/);
+  assert.match(cards[6], /LEESMIJ · 4 B/);
+
+  const duplicates = await page.locator('#duplicateOverview .doc-alert').allInnerTexts();
+  assert.equal(duplicates.length, 3);
+  assert.match(duplicates[0], /🔴 2 groep\(en\) identieke bestanden/);
+  assert.equal(duplicates[1].trim(), `JRB02-brief-${briefDate}.pdf\nJRB04-brief-${evidence[7].zelvoDate}.pdf`);
+  assert.match(duplicates[2], /DOC01-lege-notitie-/);
+  assert.match(duplicates[2], /DOC02-lege-notitie-/);
+  const versions = await page.locator('#versionOverview .doc-alert').allInnerTexts();
+  assert.equal(versions.length, 2, 'only the two notes are versions; the brief twice is not');
+  assert.match(versions[0], /🟠 1 mogelijke versiegroep\(en\)/);
+
+  const options = await page.locator('#eventEvidence option').allInnerTexts();
+  assert.deepEqual(options, ['Geen document gekoppeld', ...evidence.map((i) => i.name)]);
+});
+
+test('an empty panel shows its notes', async () => {
+  const page = await openApp(await h.newContext());
+  assert.equal((await page.locator('#evidenceList').innerText()).trim(), 'Nog geen bewijsstukken geregistreerd.');
+  assert.match(await page.locator('#duplicateOverview').innerText(), /🟢 Geen identieke bestanden gevonden/);
+  assert.match(await page.locator('#versionOverview').innerText(), /🟢 Geen duidelijke versiegroepen gevonden/);
+});
+
+const doc = (id, fields) => ({
+  id, name: `${id}.pdf`, size: 10, type: 'application/pdf', zelvoCode: '', zelvoNumber: '', zelvoContent: '', zelvoDate: '',
+  zelvoDateSource: '', stored: true, hash: '', ...fields,
+});
+
+test('card inputs and buttons change the item, save and re-render', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context, { now: NOW });
+  await storeRecord(page, {
+    evidence: [
+      doc('doc_a', { zelvoCode: 'OCJ', zelvoNumber: '01', zelvoContent: 'brief' }),
+      doc('doc_b', { zelvoCode: 'OCJ', zelvoNumber: '03' }),
+      doc('doc_c', { name: 'verslag.pdf', zelvoCode: 'JRB', zelvoNumber: '05', zelvoContent: 'eigen tekst', zelvoDate: '2024-03-12', zelvoDateSource: 'bestandsdatum' }),
+      doc('doc_d', { zelvoCode: 'JRB', zelvoNumber: '01' }),
+      doc('doc_e', { zelvoCode: 'JRB', zelvoNumber: '02' }),
+    ],
+  });
+  const item = async (id) => (await readRecord(page)).evidence.find((i) => i.id === id);
+  const card = page.locator('#evidenceList .event').nth(2);
+
+  await page.click('[data-auto="doc_c"]');
+  assert.equal((await item('doc_c')).zelvoNumber, '03', 'renumbering can lower a number');
+
+  await page.fill('[data-code="doc_c"]', ' ocj ');
+  await page.press('[data-code="doc_c"]', 'Enter');
+  await page.waitForFunction(() => document.querySelector('[data-code="doc_c"]').value === 'OCJ');
+  assert.deepEqual([(await item('doc_c')).zelvoCode, (await item('doc_c')).zelvoNumber], ['OCJ', '04']);
+
+  await page.fill('[data-content="doc_c"]', '  nieuwe inhoud ');
+  await page.locator('[data-content="doc_c"]').blur();
+  await page.fill('[data-date="doc_c"]', '2024-05-06');
+  await page.waitForFunction(() => document.querySelector('#evidenceList').innerText.includes('OCJ04-nieuwe-inhoud-2024-05-06.pdf'));
+  assert.deepEqual(
+    [(await item('doc_c')).zelvoContent, (await item('doc_c')).zelvoDate, (await item('doc_c')).zelvoDateSource],
+    ['nieuwe inhoud', '2024-05-06', 'bestandsdatum'],
+  );
+
+  await page.click('[data-auto-fill="doc_c"]');
+  const refilled = await item('doc_c');
+  assert.deepEqual(
+    [refilled.zelvoCode, refilled.zelvoNumber, refilled.zelvoContent, refilled.zelvoDate, refilled.zelvoDateSource],
+    ['DOC', '04', 'verslag', '', 'handmatig'],
+  );
+  assert.match(await card.innerText(), /Nummer: 04 · datumvoorstel: handmatig · Originele naam blijft bewaard\./);
+  await page.click('[data-auto="doc_c"]');
+  assert.equal((await item('doc_c')).zelvoNumber, '01');
+
+  // A code of blanks is no code: no number, no generated name, no copy button.
+  await page.fill('[data-code="doc_b"]', '   ');
+  await page.press('[data-code="doc_b"]', 'Enter');
+  await page.waitForFunction(() => !document.querySelector('[data-copy-name="doc_b"]'));
+  const blank = await item('doc_b');
+  assert.deepEqual([blank.zelvoCode, blank.zelvoNumber], ['', '']);
+  const blankCard = await page.locator('#evidenceList .event').nth(1).innerText();
+  assert.match(blankCard, /Nummer: — /);
+  assert.doesNotMatch(blankCard, /ZELVO: /);
+});
+
+test('"Benoem alles automatisch" fills the gaps and renumbers per code', async () => {
+  const page = await openApp(await h.newContext(), { now: NOW });
+  await storeRecord(page, {
+    evidence: [
+      doc('doc_1', { zelvoCode: 'JRB', zelvoNumber: '07', zelvoContent: 'eigen', zelvoDate: '2024-01-01', zelvoDateSource: 'bestandsdatum' }),
+      doc('doc_2', { name: 'verslag OCJ 2024-02-03.pdf' }),
+      doc('doc_3', { zelvoCode: 'jrb ', zelvoNumber: '07' }),
+      doc('doc_4', { zelvoCode: '  ' }),
+    ],
+  });
+  await page.click('#autoNameAllBtn');
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence[0].zelvoNumber === '01', KEY);
+  const { evidence } = await readRecord(page);
+  assert.deepEqual(
+    evidence.map((i) => [i.zelvoCode, i.zelvoNumber, i.zelvoContent, i.zelvoDate, i.zelvoDateSource]),
+    [
+      ['JRB', '01', 'eigen', '2024-01-01', 'handmatig'],
+      ['OCJ', '01', 'verslag', '2024-02-03', 'bestandsnaam'],
+      ['JRB', '02', 'document', '', 'handmatig'], // 'doc_3' is a noise word with its digit
+      ['DOC', '01', 'document', '', 'handmatig'],
+    ],
+  );
+});
+
+test('copying the generated name: clipboard with its 1200 ms label, else the prompt', async (t) => {
+  const record = { evidence: [doc('doc_a', { zelvoCode: 'OCJ', zelvoNumber: '01', zelvoContent: 'brief', zelvoDate: '2024-03-14' })] };
+  const name = 'OCJ01-brief-2024-03-14.pdf';
+
+  await t.test('clipboard available', async () => {
+    const context = await h.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: 'http://127.0.0.1:38421' });
+    const page = await openApp(context, { now: NOW });
+    await storeRecord(page, record);
+    const button = page.locator('[data-copy-name="doc_a"]');
+    const storedBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+    await page.clock.pauseAt(new Date('2026-08-22T10:05:00+02:00'));
+    await button.click();
+    await page.waitForFunction(() => document.querySelector('[data-copy-name="doc_a"]').textContent === 'Gekopieerd ✓');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), name);
+    await page.clock.runFor(1100);
+    assert.equal(await button.textContent(), 'Gekopieerd ✓');
+    await page.clock.runFor(150);
+    assert.equal(await button.textContent(), 'Kopieer ZELVO-naam');
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), storedBefore, 'nothing saved');
+  });
+
+  await t.test('clipboard refused', async () => {
+    const context = await h.newContext();
+    await context.addInitScript(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+    });
+    const page = await openApp(context, { now: NOW, dialogs: ['dismiss'] });
+    await storeRecord(page, record);
+    await page.click('[data-copy-name="doc_a"]');
+    await assertEventually(() => page.dialogs.length === 1);
+    assert.deepEqual(page.dialogs[0], { type: 'prompt', message: 'Kopieer deze naam:', defaultValue: name });
+    await page.clock.runFor(1300);
+    assert.equal(await page.locator('[data-copy-name="doc_a"]').textContent(), 'Kopieer ZELVO-naam');
+  });
+});
+
+async function assertEventually(condition, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) assert.fail('condition not reached in time');
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+test('deleting an item clears its event links, the select and its stored file', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context, { now: NOW });
+  await choose(page, [file('JRB bewijs.pdf', 'bewijs'), file('OCJ ander.pdf', 'ander')]);
+  const record = await readRecord(page);
+  const [gone, kept] = record.evidence;
+  const event = (id, evidenceId) => ({
+    id, date: '2026-08-01', type: 'E-mail', title: id, desc: 'x', actorId: '', tags: [], evidenceId,
+    confidence: 'vaststaand', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '',
+  });
+  record.events = [event('ev_1', gone.id), event('ev_2', gone.id), event('ev_3', kept.id)];
+  await storeRecord(page, record);
+  await page.selectOption('#eventEvidence', gone.id);
+  assert.ok(await storedEntry(page, gone.id));
+
+  await page.click(`[data-del-doc="${gone.id}"]`);
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 1, KEY);
+  const after = await readRecord(page);
+  assert.deepEqual(after.evidence.map((i) => i.id), [kept.id]);
+  assert.deepEqual(after.events.map((e) => e.evidenceId), ['', '', kept.id]);
+  assert.equal(await page.$eval('#eventEvidence', (s) => s.value), '');
+  assert.equal(await storedEntry(page, gone.id), null);
+  assert.ok(await storedEntry(page, kept.id));
+});
+
+const STORE_FAILURES = [
+  ['the database cannot be opened', () => {
+    IDBFactory.prototype.open = function open() {
+      throw new DOMException('geblokkeerd', 'SecurityError');
+    };
+  }],
+  ['every write is refused', () => {
+    IDBObjectStore.prototype.put = function put() {
+      throw new DOMException('vol', 'QuotaExceededError');
+    };
+  }],
+];
+
+for (const [label, breakStore] of STORE_FAILURES) {
+  test(`when ${label}, every file is registered unstored and the page stays usable`, async () => {
+    const context = await h.newContext();
+    await context.addInitScript(breakStore);
+    const page = await openApp(context, { now: NOW, dialogs: [] });
+    const chosen = [file('JRB a.pdf', 'a'), file('JRB b.pdf', 'b'), file('c.txt', 'c', 'text/plain')];
+    await choose(page, chosen);
+    const { evidence } = await readRecord(page);
+    assert.deepEqual(evidence.map((i) => [i.zelvoCode, i.zelvoNumber, i.stored]), [['JRB', '01', false], ['JRB', '02', false], ['DOC', '01', false]]);
+    assert.deepEqual(evidence.map((i) => i.hash), sha256sumOf(chosen.map((f) => f.buffer)));
+    for (const text of await cardTexts(page)) assert.match(text, /⚠️ bestand niet lokaal opgeslagen/);
+    await assertEventually(() => page.dialogs.length === 1);
+    assert.equal(page.dialogs[0].type, 'alert');
+    assert.match(page.dialogs[0].message, /3 van 3 bestanden konden niet lokaal in de app opgeslagen worden/);
+
+    // Still usable: deleting (its file-store step fails too) and renaming work.
+    await page.click(`[data-del-doc="${evidence[2].id}"]`);
+    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 2, KEY);
+    await page.click('#autoNameAllBtn');
+    assert.deepEqual((await readRecord(page)).evidence.map((i) => i.zelvoNumber), ['01', '02']);
+  });
+}
