@@ -3,7 +3,13 @@
 
 /** Text of a record value: absent (null/undefined) is the empty text. */
 export function text(value) {
-  return value === null || value === undefined ? '' : String(value);
+  if (value === null || value === undefined) return '';
+  try {
+    return String(value);
+  } catch {
+    // An imported object whose "toString" member is no function cannot be turned into text.
+    return '';
+  }
 }
 
 /** prefix_<ms in base 36><six random base-36 chars>. */

@@ -44,7 +44,7 @@ test('every value from the record is escaped, odd shapes are shown as text', () 
   const dossier = dossierOf({
     events: [{ id: HOSTILE, date: HOSTILE, title: HOSTILE }],
     tasks: [{ id: HOSTILE, title: HOSTILE, type: HOSTILE, note: { nested: 1 }, priority: HOSTILE, eventId: HOSTILE, deadline: 42 }],
-    actors: [{ id: HOSTILE, name: HOSTILE, role: ['a', 'b'], ref: HOSTILE }],
+    actors: [{ id: HOSTILE, name: HOSTILE, role: ['a', 'b'], ref: HOSTILE }, { id: 'a2', name: { toString: 1 }, role: { toString: 'x' } }],
     checklist: { pv: HOSTILE },
     snapshots: [{ id: HOSTILE, label: HOSTILE, createdAt: HOSTILE, eventCount: HOSTILE, fileCount: { n: 1 } }],
   });
@@ -57,6 +57,7 @@ test('every value from the record is escaped, odd shapes are shown as text', () 
   assert.ok(all.includes(`data-snapshot-download="${ESCAPED}"`));
   assert.ok(all.includes('<div class="desc">[object Object]</div>'));
   assert.ok(all.includes('<div class="mini">a,b · '));
+  assert.ok(all.includes('<b></b><div class="mini"></div>'), 'an object that cannot become text shows as empty');
 });
 
 test('the event select starts with "Niet gekoppeld" chosen, then the events by date', () => {

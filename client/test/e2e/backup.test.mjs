@@ -1,0 +1,348 @@
+// Export, import, snapshots, the wipe and the demo in real Chromium on the real launcher:
+// every download is caught and compared byte for byte, the file store is real IndexedDB.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { useHarness, openApp, readRecord, storeRecord, KEY } from './harness.mjs';
+
+const h = useHarness();
+const MOMENT = '2026-01-05T10:00:00.000Z'; // 11:00 in Brussels, so today is 2026-01-05
+const INVALID = 'Geen geldig ZELVO-exportbestand.';
+const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
+const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
+const FRESH = {
+  caseName: '', events: [], evidence: [], tasks: [], actors: [], checklist: {}, snapshots: [],
+  gapThreshold: 30, reminderThreshold: 14, financialStatus: 'nvt',
+};
+
+async function open(options = {}) {
+  const context = await h.newContext();
+  const page = await openApp(context, { fixedTime: MOMENT, ...options });
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  return page;
+}
+
+/** Runs the action and gives the download it causes: its suggested name and exact bytes. */
+async function download(page, action) {
+  const [file] = await Promise.all([page.waitForEvent('download'), action()]);
+  return { name: file.suggestedFilename(), text: await readFile(await file.path(), 'utf8') };
+}
+
+const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+
+/** Chooses a file in the import input and waits until the page has dealt with it (input emptied). */
+async function importText(page, content, name = 'backup.json') {
+  await page.setInputFiles('#importFile', { name, mimeType: 'application/json', buffer: Buffer.from(content) });
+  await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
+}
+
+/** One listener for exactly one dialog: its message, answered as asked. */
+function nextDialog(page, answer) {
+  return new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      if (answer === 'accept') await dialog.accept();
+      else await dialog.dismiss();
+      resolve({ type: dialog.type(), message: dialog.message() });
+    });
+  });
+}
+
+/** Marks every panel's current content so a later check sees which panels were rebuilt. */
+const PANELS = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview',
+  'insights', 'evidenceList', 'nowList', 'snapshotList'];
+async function markPanels(page) {
+  await page.evaluate((ids) => {
+    for (const id of ids) for (const child of document.getElementById(id).children) child.dataset.mark = '1';
+  }, PANELS);
+}
+function rebuiltPanels(page) {
+  return page.evaluate((ids) => ids.filter((id) => {
+    const children = [...document.getElementById(id).children];
+    return children.length > 0 && children.every((c) => !c.dataset.mark);
+  }), PANELS);
+}
+
+async function chooseEvidence(page, name, content) {
+  await page.setInputFiles('#fileInput', { name, mimeType: 'application/pdf', buffer: Buffer.from(content) });
+  await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length > 0, KEY);
+}
+
+function fileStoreKeys(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('files')) { db.close(); resolve([]); return; }
+      const keys = db.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { db.close(); resolve(keys.result); };
+      keys.onerror = () => { db.close(); reject(keys.error); };
+    };
+  }));
+}
+
+test('a fresh dossier exports as the envelope and the ten default members, byte for byte', async () => {
+  const page = await open();
+  const file = await download(page, () => page.click('#exportBtn'));
+  assert.equal(file.name, 'ZELVO_dossier.json');
+  assert.equal(file.text, [
+    '{',
+    '  "app": "ZELVO Light",',
+    '  "version": "2.1",',
+    `  "exportedAt": "${MOMENT}",`,
+    '  "caseName": "",',
+    '  "events": [],',
+    '  "evidence": [],',
+    '  "tasks": [],',
+    '  "actors": [],',
+    '  "checklist": {},',
+    '  "snapshots": [],',
+    '  "gapThreshold": 30,',
+    '  "reminderThreshold": 14,',
+    '  "financialStatus": "nvt"',
+    '}',
+  ].join('\n'));
+  assert.equal(await readRecord(page), null, 'exporting neither changes nor saves the record');
+});
+
+test('export, wipe and import give back the whole dossier, snapshots included', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  await chooseEvidence(page, 'verslag_2026-01-02.pdf', 'inhoud van het verslag');
+  await page.fill('#caseName', 'Zorg & école');
+  await page.selectOption('#gapThreshold', '60');
+  await page.fill('#snapshotLabel', 'Vóór zitting 09-09-2026');
+  await page.click('#snapshotBtn');
+  const before = await readRecord(page);
+  assert.equal(before.snapshots.length, 1);
+  assert.equal((await fileStoreKeys(page)).length, 1);
+
+  const first = await download(page, () => page.click('#exportBtn'));
+  assert.equal(first.name, 'ZELVO_Zorg_cole.json');
+  assert.equal(first.text, JSON.stringify({ app: 'ZELVO Light', version: '2.1', exportedAt: MOMENT, ...before }, null, 2));
+
+  const asked = nextDialog(page, 'accept');
+  await page.click('#clearBtn');
+  assert.deepEqual(await asked, { type: 'confirm', message: WIPE_QUESTION });
+  await page.waitForFunction(() => document.getElementById('snapshotList').textContent.includes('Nog geen momentopnames.'));
+  assert.deepEqual(await readRecord(page), FRESH);
+  assert.deepEqual(await fileStoreKeys(page), []);
+  assert.equal(await page.inputValue('#caseName'), '');
+
+  await importText(page, first.text, first.name);
+  const after = await readRecord(page);
+  assert.deepEqual(after, { ...before, app: 'ZELVO Light', version: '2.1', exportedAt: MOMENT });
+  assert.equal(await page.inputValue('#caseName'), 'Zorg & école');
+  assert.equal(await page.inputValue('#gapThreshold'), '60');
+  assert.match(await page.textContent('#snapshotList'), /Vóór zitting 09-09-2026/);
+  assert.match(await page.textContent('#taskList'), /Herinnering sturen over ontbrekend verslag/);
+
+  // Exporting again writes the envelope once, with this export's own values: the same bytes.
+  const second = await download(page, () => page.click('#exportBtn'));
+  assert.equal(second.text, first.text);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a snapshot downloads as its payload alone and imports as the frozen dossier, without snapshots', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  await page.click('#snapshotBtn');
+  await page.fill('#caseName', 'Later veranderd');
+  const record = await readRecord(page);
+  const [snap] = record.snapshots;
+  assert.equal(snap.label, 'Momentopname 5/1/2026');
+  assert.deepEqual([snap.eventCount, snap.fileCount, snap.createdAt], [2, 1, MOMENT]);
+
+  const file = await download(page, () => page.click('#snapshotList [data-snapshot-download]'));
+  assert.equal(file.name, 'ZELVO_Momentopname_momentopname-5-1-2026.json');
+  assert.equal(file.text, JSON.stringify(snap.data, null, 2));
+  assert.equal(JSON.parse(file.text).caseName, 'Demo dossier');
+
+  await importText(page, file.text, file.name);
+  assert.deepEqual(await readRecord(page), snap.data);
+  assert.equal(await page.inputValue('#caseName'), 'Demo dossier');
+  assert.match(await page.textContent('#snapshotList'), /Nog geen momentopnames\./);
+});
+
+test('invalid imports alert and change nothing; the same file can be chosen again', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  const stored = await rawRecord(page);
+  const cases = [
+    ['a JSON list', '[{"events":[],"evidence":[]}]'],
+    ['an object without evidence', '{"events":[],"caseName":"Nieuw"}'],
+    ['a text that is no JSON', 'Dit is geen JSON {'],
+    ['an empty file', ''],
+  ];
+  for (const [name, content] of cases) {
+    for (let attempt = 0; attempt < 2; attempt++) {
+      const alerted = nextDialog(page, 'accept');
+      await page.setInputFiles('#importFile', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(content) });
+      assert.deepEqual(await alerted, { type: 'alert', message: INVALID }, name);
+      await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
+    }
+    assert.equal(await rawRecord(page), stored, name);
+    assert.equal(await page.inputValue('#caseName'), 'Demo dossier', name);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('a file with only events and evidence leaves everything else at its defaults', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  await importText(page, '{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}');
+  assert.deepEqual(await readRecord(page), { ...FRESH, events: [{ id: 'ev_1', date: '2026-01-02', title: 'Enige' }] });
+  assert.match(await page.textContent('#actorList'), /Nog geen personen of instanties toegevoegd\./);
+});
+
+test('a declined wipe changes nothing', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  await chooseEvidence(page, 'brief.pdf', 'brief');
+  const stored = await rawRecord(page);
+  const asked = nextDialog(page, 'dismiss');
+  await page.click('#clearBtn');
+  assert.equal((await asked).message, WIPE_QUESTION);
+  assert.equal(await rawRecord(page), stored);
+  assert.equal((await fileStoreKeys(page)).length, 1);
+  assert.match(await page.textContent('#timeline'), /Telefoongesprek met hulpverlener X/);
+});
+
+test('the demo asks only when there are events, keeps a given name, and a declined demo adds nothing', async () => {
+  const page = await open();
+  await storeRecord(page, { ...FRESH, caseName: 'Eigen naam', tasks: [{ id: 'task_own', title: 'Eigen actie', status: 'open' }] });
+  let dialogs = 0;
+  const count = () => { dialogs++; };
+  page.on('dialog', count);
+  await page.click('#demoBtn');
+  await page.waitForFunction(() => document.getElementById('timeline').textContent.includes('Vraag om ontbrekend verslag'));
+  page.off('dialog', count);
+  assert.equal(dialogs, 0, 'tasks without events: nothing asked');
+  const once = await readRecord(page);
+  assert.equal(once.caseName, 'Eigen naam');
+  assert.deepEqual(once.tasks.map((task) => task.title), ['Eigen actie', 'Herinnering sturen over ontbrekend verslag']);
+  assert.deepEqual(once.evidence.map((e) => [e.zelvoCode, e.zelvoNumber, e.stored]), [['JRB', '01', false]]);
+
+  const declined = nextDialog(page, 'dismiss');
+  await page.click('#demoBtn');
+  assert.deepEqual(await declined, { type: 'confirm', message: DEMO_QUESTION });
+  assert.deepEqual(await readRecord(page), once);
+
+  const accepted = nextDialog(page, 'accept');
+  await page.click('#demoBtn');
+  await accepted;
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events.length === 4, KEY);
+  const twice = await readRecord(page);
+  // A second set with new ids; the demo item stays "01" under JRB even beside the first one.
+  assert.deepEqual(twice.evidence.map((e) => [e.zelvoCode, e.zelvoNumber]), [['JRB', '01'], ['JRB', '01']]);
+  assert.equal(new Set(twice.events.map((e) => e.id)).size, 4);
+  assert.equal(twice.events[3].actorId, twice.actors[1].id);
+  assert.equal(twice.tasks[2].eventId, twice.events[3].id);
+  assert.deepEqual(await fileStoreKeys(page), [], 'nothing of the demo goes into the file store');
+  assert.deepEqual(page.errors, []);
+});
+
+test('a snapshot empties the label and refreshes only the snapshot list, newest on top', async () => {
+  const page = await open();
+  await page.click('#demoBtn');
+  await page.fill('#snapshotLabel', 'Eerste');
+  await page.click('#snapshotBtn');
+  await markPanels(page);
+  await page.fill('#snapshotLabel', '  Tweede <b>vet</b>  ');
+  await page.click('#snapshotBtn');
+  assert.equal(await page.inputValue('#snapshotLabel'), '');
+  assert.deepEqual(await rebuiltPanels(page), ['snapshotList']);
+  const rows = await page.$$eval('#snapshotList .snapshot', (list) => list.map((row) => row.innerText));
+  assert.equal(rows.length, 2);
+  const moment = new Date(MOMENT).toLocaleString('nl-BE', { timeZone: 'Europe/Brussels' });
+  assert.match(rows[0], /^Tweede <b>vet<\/b>\n/);
+  assert.ok(rows[0].includes(`${moment} · 2 gebeurtenissen · 1 bestanden`), rows[0]);
+  assert.match(rows[1], /^Eerste/);
+  const record = await readRecord(page);
+  assert.deepEqual(record.snapshots.map((s) => s.label), ['Eerste', 'Tweede <b>vet</b>']);
+  assert.deepEqual(record.snapshots[1].data.snapshots, [], 'payloads never nest');
+  const file = await download(page, () => page.click('#snapshotList .snapshot:first-child [data-snapshot-download]'));
+  assert.equal(file.name, 'ZELVO_Momentopname_tweede-b-vet-b.json');
+});
+
+const HOSTILE = '<img src=x onerror="window.__ran=(window.__ran||0)+1"><script>window.__ran=(window.__ran||0)+1</script>';
+
+test('a backup with markup in every text field shows it as text and never runs it', async () => {
+  const page = await open();
+  const h2 = HOSTILE;
+  const hostile = {
+    caseName: h2,
+    events: [{
+      id: h2, date: '2026-01-02', type: h2, title: h2, desc: h2, actorId: 'actor_h', tags: [h2, 'gewoon'],
+      evidenceId: 'doc_h', confidence: h2, followupSent: 'no', followupDate: '', responseStatus: 'pending', responseDate: '',
+    }, { id: 'ev_2', date: h2, type: 'E-mail', title: 'Tweede', desc: h2, tags: h2 }],
+    evidence: [{ id: 'doc_h', name: h2, size: 12, type: h2, zelvoCode: h2, zelvoNumber: h2, zelvoContent: h2, zelvoDate: h2, stored: false, hash: h2 }],
+    tasks: [{ id: h2, title: h2, type: h2, deadline: h2, eventId: h2, priority: h2, note: h2, status: h2, createdAt: h2 }],
+    actors: [{ id: 'actor_h', name: h2, role: h2, ref: h2 }],
+    checklist: { pv: h2 },
+    snapshots: [{ id: h2, label: h2, createdAt: h2, eventCount: h2, fileCount: h2, data: { events: [], evidence: [] } }],
+    gapThreshold: 30, reminderThreshold: 14, financialStatus: h2,
+    [h2]: h2,
+  };
+  await importText(page, JSON.stringify(hostile));
+  await page.waitForTimeout(300); // time for a failing image's error handler, had one been made
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  assert.equal(await page.locator('#app img[src="x"], .app img[src="x"]').count(), 0);
+  assert.equal(await page.inputValue('#caseName'), h2);
+  for (const id of ['taskList', 'actorList', 'timeline', 'evidenceList', 'snapshotList']) {
+    assert.ok((await page.innerText(`#${id}`)).includes('<img src=x'), `${id} shows the markup as text`);
+  }
+  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 1, 'only the page\'s own script');
+  const record = await readRecord(page);
+  assert.equal(record[h2], h2, 'kept as it came');
+  assert.deepEqual(page.errors, []);
+  // Interacting after the import still works on the same record.
+  await page.click('#actorList [data-del-actor]');
+  assert.deepEqual((await readRecord(page)).actors, []);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+});
+
+test('an odd-shaped backup renders every panel, skips what cannot be shown and keeps the rest', async () => {
+  const page = await open();
+  const odd = {
+    caseName: { naam: 'object' },
+    events: [5, 'tekst', null, [1, 2],
+      { id: 'ev_ok', date: '2026-01-02', type: 'Brief', title: 'Geldige gebeurtenis', desc: 'Blijft staan', tags: ['a'] },
+      { id: 'ev_odd', date: 20260103, title: { a: 1 }, desc: ['x', 'y'], tags: { a: 1 }, actorId: 7, evidenceId: {}, followupSent: 1, responseStatus: ['pending'] },
+      { id: { toString: 'x' }, title: { toString: 1 }, date: { valueOf: 2 } },
+      {}],
+    evidence: ['geen object', { id: 'doc_ok', name: 'brief.pdf', size: 'groot', type: 3, stored: 'nee', zelvoCode: ['JRB'], zelvoDate: 5 }],
+    tasks: 'geen lijst',
+    actors: { id: 'a' },
+    checklist: ['pv', 'present'],
+    snapshots: [{ id: 'snap_odd', label: { x: 1 }, createdAt: 'gisteren', data: 'geen object' }, 7],
+    gapThreshold: 'veel',
+    reminderThreshold: -3,
+    financialStatus: { s: 1 },
+    extra: { kept: [1, 2, 3] },
+  };
+  await importText(page, JSON.stringify(odd));
+  assert.deepEqual(page.errors, []);
+  const record = await readRecord(page);
+  assert.deepEqual(record.tasks, []);
+  assert.deepEqual(record.actors, []);
+  assert.deepEqual(record.checklist, {});
+  assert.equal(record.events.length, 4, 'entries that are no objects are dropped, the objects kept');
+  assert.deepEqual(record.extra, { kept: [1, 2, 3] });
+  assert.match(await page.innerText('#timeline'), /Geldige gebeurtenis/);
+  assert.match(await page.innerText('#evidenceList'), /brief\.pdf/);
+  assert.match(await page.innerText('#snapshotList'), /gisteren/);
+  for (const id of ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview', 'insights', 'nowList', 'snapshotList']) {
+    assert.ok((await page.locator(`#${id} > *`).count()) > 0, `${id} is rendered`);
+  }
+  // A snapshot without a payload cannot be downloaded: the user is told, nothing is written.
+  const told = nextDialog(page, 'accept');
+  await page.click('#snapshotList [data-snapshot-download]');
+  assert.equal((await told).message, 'Deze momentopname bevat geen gegevens om te downloaden.');
+  // The page keeps working: a new task goes into the repaired list.
+  await page.fill('#taskTitle', 'Na import');
+  await page.click('#taskForm button[type="submit"]');
+  assert.deepEqual((await readRecord(page)).tasks.map((task) => task.title), ['Na import']);
+  assert.deepEqual(page.errors, []);
+});
