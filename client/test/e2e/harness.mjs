@@ -166,10 +166,10 @@ export function chromiumPath() {
   return '/usr/bin/chromium';
 }
 
-/** Launch flags: outside hosts unreachable (Chromium calls out at start otherwise). */
+/** Launch flags: outside hosts unreachable (Chromium calls out at start otherwise); localhost stays. */
 export function browserArgs({ args = [], hostNames = [] } = {}) {
   const maps = hostNames.map((name) => `MAP ${name} 127.0.0.1`);
-  const rules = [...maps, 'MAP * ~NOTFOUND', 'EXCLUDE 127.0.0.1'].join(' , ');
+  const rules = [...maps, 'MAP * ~NOTFOUND', 'EXCLUDE 127.0.0.1', 'EXCLUDE localhost'].join(' , ');
   const secure = hostNames.map((name) => `http://${name}:${PORT}`);
   return [
     `--host-resolver-rules=${rules}`,

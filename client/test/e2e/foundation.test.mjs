@@ -1,0 +1,391 @@
+// The page's frame in real Chromium on the real launcher: the skeleton, persistence across
+// reloads, the liveness ping, the service-worker step in its three settings, two windows on
+// one dossier and a save that the storage refuses.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import {
+  useHarness, openApp, readRecord, storeRecord, launchBrowser, contextOptions,
+  APP_URL, ALIVE_PATH, KEY, PORT,
+} from './harness.mjs';
+import { build } from '../../tools/build.mjs';
+
+const TEST_HOST = 'zelvo.test';
+const h = useHarness();
+
+function collectErrors(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return errors;
+}
+
+/** Every element id of the page in document order, restricted to the ones listed. */
+async function idsInOrder(page, expected) {
+  const all = await page.evaluate(() => [...document.querySelectorAll('[id]')].map((e) => e.id));
+  return all.filter((id) => expected.includes(id));
+}
+
+const SKELETON_IDS = [
+  'installBtn', 'saveWarning',
+  'healthOverall', 'dotTimeline', 'healthTimeline', 'dotEvidence', 'healthEvidence', 'dotMissing', 'healthMissing',
+  'dotQuestions', 'healthQuestions', 'dotCalls', 'healthCalls', 'dotFinance', 'healthFinance',
+  'dotContradictions', 'healthContradictions',
+  'nowSection', 'nowDeadlines', 'nowAnswers', 'nowEvidence', 'nowUnsorted', 'nowList',
+  'filterSection', 'filterQuery', 'filterActor', 'filterTag', 'filterFlag', 'resetFilters',
+  'entryCard', 'eventForm', 'eventDate', 'eventType', 'eventTitle', 'eventDesc', 'eventActor', 'eventTags',
+  'eventEvidence', 'eventConfidence', 'followupSent', 'followupDate', 'responseStatus', 'responseDate',
+  'tasksSection', 'taskForm', 'taskTitle', 'taskType', 'taskDeadline', 'taskEvent', 'taskPriority', 'taskNote', 'taskList',
+  'timelineSection', 'timeline', 'communicationSection', 'communicationOverview',
+  'gapsSection', 'gapOverview', 'insightsSection', 'insights',
+  'caseName', 'statEvents', 'statEvidence', 'statMissing', 'statFlags',
+  'actorsCard', 'actorForm', 'actorName', 'actorRole', 'actorRef', 'actorList',
+  'checklistCard', 'checklist', 'settingsCard', 'gapThreshold', 'reminderThreshold', 'financialStatus',
+  'docControlCard', 'duplicateOverview', 'versionOverview',
+  'autoNameAllBtn', 'fileInput', 'evidenceList',
+  'snapshotCard', 'snapshotLabel', 'snapshotBtn', 'snapshotList',
+  'exportBtn', 'importBtn', 'printBtn', 'handoffReportBtn', 'nameMapBtn', 'renameFolderBtn',
+  'analysisFolderBtn', 'demoBtn', 'clearBtn', 'importFile',
+];
+
+const HEADINGS = [
+  'ZELVO Light', 'Maak zichtbaar wat er gebeurde, wat je kunt bewijzen en wat nog ontbreekt.',
+  'Dossiergezondheid', 'Wat moet ik nu doen?', 'Zoeken & filteren', 'Nieuwe gebeurtenis', 'Opvolging',
+  'Acties & deadlines', 'Tijdlijn', 'Communicatie-overzicht', 'Gaten in tijdlijn & bewijs', 'ZELVO-signalen',
+  'Dossier', 'Personen & instanties', 'Documentchecklist', 'Instellingen', 'Documentcontrole', 'Bewijsstukken',
+  'Momentopnames', 'Back-up & rapport', 'Analysemap voor uitgebreide analyse', 'Belangrijk',
+];
+
+test('the page from the app address holds every section, id and heading of the skeleton in order', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  const errors = collectErrors(page);
+  await page.reload();
+  assert.equal(new URL(page.url()).href, APP_URL);
+  assert.equal(await page.title(), 'ZELVO Light');
+  assert.deepEqual(await idsInOrder(page, SKELETON_IDS), SKELETON_IDS);
+  const headings = await page.$$eval('h1, h2, h3', (hs) => hs.map((x) => x.textContent.trim()));
+  assert.deepEqual(headings.filter((t) => HEADINGS.includes(t)), HEADINGS);
+  assert.deepEqual(await page.$$eval('[data-nav]', (items) => items.map((i) => [i.dataset.nav, i.tabIndex])), [
+    ['timeline', 0], ['missing', 0], ['missing', 0], ['questions', 0], ['calls', 0], ['finance', 0], ['contradictions', 0],
+  ]);
+  assert.deepEqual(await page.$$eval('.app > .grid > .main-col > section', (s) => s.map((x) => x.id)), [
+    'nowSection', 'filterSection', 'entryCard', 'tasksSection', 'timelineSection', 'communicationSection',
+    'gapsSection', 'insightsSection',
+  ]);
+  assert.equal(await page.locator('#installBtn').isHidden(), true);
+  assert.equal(await page.locator('#saveWarning').isHidden(), true);
+  assert.equal(await page.locator('#importFile').isHidden(), true);
+  assert.equal(await page.locator('#eventDate').inputValue(), await page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  }));
+  assert.equal(await page.locator('#fileInput').getAttribute('accept'), '.pdf,.doc,.docx,.xls,.xlsx,.jpg,.jpeg,.png,.eml,.msg,.txt');
+  assert.equal(await page.locator('#fileInput').evaluate((i) => i.multiple), true);
+  assert.equal(await page.locator('#importFile').getAttribute('accept'), '.json');
+  assert.deepEqual(errors, []);
+});
+
+test('before the script runs, the counters show 0, 0% and N.v.t. and every dot is neutral', async () => {
+  const context = await h.newContext({ javaScriptEnabled: false });
+  const page = await context.newPage();
+  await page.goto(APP_URL);
+  const values = await page.evaluate(() => Object.fromEntries(
+    [...document.querySelectorAll('[id^="health"], [id^="now"], [id^="stat"]')]
+      .filter((e) => e.tagName === 'STRONG').map((e) => [e.id, e.textContent]),
+  ));
+  assert.deepEqual(values, {
+    healthOverall: '0%', healthTimeline: '0%', healthEvidence: '0%', healthMissing: '0', healthQuestions: '0',
+    healthCalls: '0', healthFinance: 'N.v.t.', healthContradictions: '0',
+    nowDeadlines: '0', nowAnswers: '0', nowEvidence: '0', nowUnsorted: '0',
+    statEvents: '0', statEvidence: '0', statMissing: '0', statFlags: '0',
+  });
+  assert.deepEqual(await page.$$eval('.dot', (dots) => dots.map((d) => d.className)), Array(7).fill('dot n'));
+  assert.deepEqual(await page.$$eval('#gapThreshold option, #reminderThreshold option, #financialStatus option',
+    (os) => os.filter((o) => o.selected).map((o) => o.value)), ['30', '14', 'nvt']);
+});
+
+test('a reload keeps the stored record, extra members included, and later saves keep it whole', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  const stored = {
+    caseName: 'Dossier 2026-01',
+    events: [{ id: 'ev_1', date: '2026-01-05', type: 'Brief', title: 'Brief school', desc: 'Ontvangen', tags: 'school' }],
+    evidence: [], tasks: null, actors: [], snapshots: [],
+    gapThreshold: 7, reminderThreshold: 21, financialStatus: 'partial',
+    app: 'ZELVO Light', zelfGekozen: { blijft: true },
+  };
+  await storeRecord(page, stored);
+  assert.equal(await page.locator('#caseName').inputValue(), 'Dossier 2026-01');
+  assert.equal(await page.locator('#gapThreshold').inputValue(), '7');
+  assert.equal(await page.locator('#reminderThreshold').inputValue(), '21');
+  assert.equal(await page.locator('#financialStatus').inputValue(), 'partial');
+  await page.reload();
+  assert.deepEqual(await readRecord(page), stored, 'loading alone writes nothing');
+
+  await page.selectOption('#gapThreshold', '60');
+  await page.reload();
+  const saved = await readRecord(page);
+  assert.deepEqual(Object.keys(saved), ['caseName', 'events', 'evidence', 'tasks', 'actors', 'checklist', 'snapshots',
+    'gapThreshold', 'reminderThreshold', 'financialStatus', 'app', 'zelfGekozen']);
+  assert.equal(saved.gapThreshold, 60);
+  assert.deepEqual(saved.tasks, []);
+  assert.deepEqual(saved.checklist, {});
+  assert.deepEqual(saved.events, stored.events);
+  assert.deepEqual(saved.zelfGekozen, { blijft: true });
+  assert.equal(await page.locator('#gapThreshold').inputValue(), '60');
+});
+
+test('an unreadable stored text starts a fresh dossier without a message and is replaced at the first save', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  const errors = collectErrors(page);
+  await page.evaluate((key) => localStorage.setItem(key, '{"events": [kapot'), KEY);
+  await page.reload();
+  assert.equal(await page.locator('#caseName').inputValue(), '');
+  await page.locator('#caseName').fill('Nieuw');
+  assert.equal((await readRecord(page)).caseName, 'Nieuw');
+  assert.deepEqual(errors, []);
+});
+
+test('the page pings the alive route at once and every 30 seconds, GET and uncached', async () => {
+  const context = await h.newContext();
+  const pings = [];
+  context.on('request', (request) => {
+    if (new URL(request.url()).pathname === ALIVE_PATH) pings.push({ method: request.method(), at: Date.now() });
+  });
+  const page = await openApp(context, { now: '2026-08-22T10:00:00+02:00' });
+  await page.waitForLoadState('load');
+  await expectCount(() => pings.length, 1);
+  await page.clock.runFor(29000);
+  await page.waitForTimeout(200);
+  assert.equal(pings.length, 1, 'not before 30 s');
+  await page.clock.runFor(1000);
+  await expectCount(() => pings.length, 2);
+  await page.clock.runFor(60000);
+  await expectCount(() => pings.length, 4);
+  assert.ok(pings.every((p) => p.method === 'GET'));
+  const response = await page.evaluate(async (path) => {
+    const r = await fetch(path, { cache: 'no-store' });
+    return { status: r.status, cache: r.headers.get('cache-control') };
+  }, ALIVE_PATH);
+  assert.deepEqual(response, { status: 204, cache: 'no-store' });
+});
+
+test('the page also pings when opened on the host name localhost', async () => {
+  const context = await h.newContext();
+  const pings = [];
+  context.on('request', (r) => { if (r.url().includes(ALIVE_PATH)) pings.push(r.url()); });
+  const page = await openApp(context, { url: `http://localhost:${PORT}/?v=21` });
+  await expectCount(() => pings.length, 1);
+  assert.equal(new URL(pings[0]).host, `localhost:${PORT}`);
+  assert.equal(await page.title(), 'ZELVO Light');
+});
+
+test('on the loopback, workers and caches of earlier visits are removed while the dossier stays', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  // An earlier release that registered a worker and filled caches on this origin.
+  await page.evaluate(async (key) => {
+    localStorage.setItem(key, JSON.stringify({ caseName: 'Blijft', events: [] }));
+    const reg = await navigator.serviceWorker.register('./sw.js');
+    await new Promise((resolve) => {
+      const worker = reg.installing || reg.waiting || reg.active;
+      if (worker.state === 'activated') resolve();
+      worker.addEventListener('statechange', () => worker.state === 'activated' && resolve());
+    });
+    const old = await caches.open('zelvo-light-v20');
+    await old.put('/oud.txt', new Response('oud'));
+    await new Promise((resolve, reject) => {
+      const open = indexedDB.open('zelvo_light_files_v1', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('files');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('files', 'readwrite');
+        tx.objectStore('files').put(new Blob(['bewijs']), 'doc_1');
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      open.onerror = () => reject(open.error);
+    });
+  }, KEY);
+  assert.ok((await page.evaluate(() => caches.keys())).length >= 1);
+
+  const leftovers = () => page.evaluate(async () => ({
+    registrations: (await navigator.serviceWorker.getRegistrations()).length,
+    caches: await caches.keys(),
+  }));
+  await page.reload();
+  await expectCount(async () => (await leftovers()).registrations, 0);
+  await expectCount(async () => (await leftovers()).caches.includes('zelvo-light-v20'), false);
+  // The unregistered worker still serves the page that removed it and may store a copy
+  // or two once more; the next start removes those, and nothing brings a worker back.
+  await page.reload();
+  await expectCount(async () => JSON.stringify(await leftovers()), JSON.stringify({ registrations: 0, caches: [] }));
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
+  assert.equal((await readRecord(page)).caseName, 'Blijft');
+  assert.equal(await page.locator('#caseName').inputValue(), 'Blijft');
+  const blob = await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get('doc_1');
+      get.onsuccess = async () => { resolve(get.result ? await get.result.text() : null); open.result.close(); };
+      get.onerror = () => reject(get.error);
+    };
+    open.onerror = () => reject(open.error);
+  }));
+  assert.equal(blob, 'bewijs');
+});
+
+test('served from another web address the worker registers, and offline the cache serves the app', async (t) => {
+  const browser = await launchBrowser({ hostNames: [TEST_HOST] });
+  t.after(() => browser.close());
+  const context = await browser.newContext(contextOptions());
+  const pings = [];
+  context.on('request', (r) => { if (r.url().includes(ALIVE_PATH)) pings.push(r.url()); });
+  const page = await context.newPage();
+  const errors = collectErrors(page);
+  const base = `http://${TEST_HOST}:${PORT}/`;
+  await page.goto(`${base}?v=21`);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+  const cached = await page.evaluate(async () => {
+    const cache = await caches.open('zelvo-light-v21');
+    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  });
+  for (const path of ['/', '/index.html', '/manifest.webmanifest', '/icon-192.png', '/icon-512.png']) {
+    assert.ok(cached.includes(path), `${path} cached`);
+  }
+  assert.ok(!cached.includes('/sw.js'));
+  // A GET that the network answers with 404 is stored too, and served from then on.
+  assert.equal(await page.evaluate(async () => (await fetch('/ontbreekt.txt')).status), 404);
+
+  await context.setOffline(true);
+  await page.reload();
+  assert.equal(await page.title(), 'ZELVO Light');
+  assert.ok(await page.locator('#nowSection').isVisible());
+  const offline = await page.evaluate(async () => {
+    const get = async (path) => {
+      const r = await fetch(path);
+      return { status: r.status, type: r.headers.get('content-type'), size: (await r.arrayBuffer()).byteLength };
+    };
+    return {
+      manifest: await get('manifest.webmanifest'),
+      small: await get('icon-192.png'),
+      large: await get('icon-512.png'),
+      missing: await get('ontbreekt.txt'),
+      never: await (await fetch('nooit-gevraagd.txt')).text(),
+    };
+  });
+  assert.equal(offline.manifest.status, 200);
+  assert.equal(offline.small.type, 'image/png');
+  assert.ok(offline.large.size > offline.small.size);
+  assert.equal(offline.missing.status, 404);
+  assert.match(offline.never, /<title>ZELVO Light<\/title>/, 'a file never stored gets the stored page');
+  assert.equal(pings.length, 0, 'no liveness ping from another host');
+  assert.deepEqual(errors, []);
+});
+
+test('opened straight from a file the page runs, registers no worker and never pings', async (t) => {
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-file-'));
+  t.after(() => rm(dir, { recursive: true, force: true }));
+  await build({ out: dir });
+  const context = await h.newContext();
+  // Records every use of the worker interface, where the browser offers one for files.
+  await context.addInitScript(() => {
+    window.__workerCalls = [];
+    const sw = navigator.serviceWorker;
+    if (!sw) return;
+    for (const name of ['register', 'getRegistrations']) {
+      const original = sw[name].bind(sw);
+      sw[name] = (...args) => { window.__workerCalls.push(name); return original(...args); };
+    }
+  });
+  const requests = [];
+  context.on('request', (r) => requests.push(r.url()));
+  const page = await context.newPage();
+  const errors = collectErrors(page);
+  await page.goto(pathToFileURL(join(dir, 'index.html')).href);
+  await page.waitForLoadState('load');
+  await page.waitForTimeout(300);
+  assert.notEqual(await page.locator('#eventDate').inputValue(), '', 'the start ran to its end');
+  assert.ok(requests.every((url) => url.startsWith('file:')), 'nothing requested from a server');
+  assert.deepEqual(await page.evaluate(() => window.__workerCalls), []);
+  assert.deepEqual(errors, []);
+});
+
+test('a save in one window is adopted by the other, so neither writes back an older dossier', async () => {
+  const context = await h.newContext();
+  const first = await openApp(context);
+  const second = await openApp(context);
+  await first.locator('#caseName').fill('Dossier A');
+  await first.selectOption('#gapThreshold', '60');
+  await expectCount(() => second.locator('#gapThreshold').inputValue(), '60');
+  assert.equal(await second.locator('#caseName').inputValue(), 'Dossier A');
+
+  // The second window's next change builds on the first window's record.
+  await second.selectOption('#financialStatus', 'complete');
+  const stored = await readRecord(first);
+  assert.equal(stored.caseName, 'Dossier A');
+  assert.equal(stored.gapThreshold, 60);
+  assert.equal(stored.financialStatus, 'complete');
+  await expectCount(() => first.locator('#financialStatus').inputValue(), 'complete');
+
+  // And back again: the first window's copy is the newest, not its own older one.
+  await first.selectOption('#reminderThreshold', '30');
+  assert.deepEqual(
+    (({ caseName, gapThreshold, reminderThreshold, financialStatus }) => ({ caseName, gapThreshold, reminderThreshold, financialStatus }))(await readRecord(second)),
+    { caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 30, financialStatus: 'complete' },
+  );
+});
+
+test('a save that the full storage refuses shows a lasting warning until a save succeeds again', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  await page.locator('#caseName').fill('Dossier');
+  const warning = page.locator('#saveWarning');
+  assert.equal(await warning.isHidden(), true);
+  assert.equal(await warning.getAttribute('role'), 'alert');
+
+  // Fill the origin's storage up to the last few characters.
+  await page.evaluate(() => {
+    let size = 1 << 24;
+    for (let i = 0; size >= 1; i++) {
+      try {
+        localStorage.setItem(`vulling_${i}`, 'x'.repeat(size));
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }
+  });
+  await page.locator('#caseName').pressSequentially(' met een veel langere naam');
+  assert.equal(await warning.isVisible(), true);
+  assert.match(await warning.textContent(), /niet opgeslagen/);
+  assert.match(await warning.textContent(), /Exporteer dossier/);
+  assert.equal((await readRecord(page)).caseName.length < 'Dossier met een veel langere naam'.length, true);
+
+  await page.selectOption('#gapThreshold', '90'); // still full: the warning stays
+  assert.equal(await warning.isVisible(), true);
+
+  await page.evaluate(() => {
+    for (const key of Object.keys(localStorage)) if (key.startsWith('vulling_')) localStorage.removeItem(key);
+  });
+  await page.selectOption('#gapThreshold', '14');
+  assert.equal(await warning.isHidden(), true);
+  const stored = await readRecord(page);
+  assert.equal(stored.caseName, 'Dossier met een veel langere naam');
+  assert.equal(stored.gapThreshold, 14);
+});
+
+/** Polls until the value (or the awaited value) equals the expected one, up to 5 s. */
+async function expectCount(read, expected, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  let value;
+  for (;;) {
+    value = await read();
+    if (value === expected) return;
+    if (Date.now() > deadline) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.equal(value, expected);
+}
