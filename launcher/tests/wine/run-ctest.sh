@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: the .exe's form (GUI subsystem, system DLLs only), its
+# CTest tests, then the real launcher end to end on 127.0.0.1:38421: identity, alive and
+# page; the hand-over of a second start; Edge in app mode; the idle stop with exit code 0.
+# Usage: run-ctest.sh <windows build dir>
+set -euo pipefail
+
+build="$(cd "${1:?usage: run-ctest.sh <windows build dir>}" && pwd)"
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+work="$(mktemp -d)"
+mkdir -p "$work/bin"
+failures=0
+instance_pid=""
+pinger_pid=""
+
+fake_edge_dir="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application"
+
+cleanup() {
+    [ -n "$pinger_pid" ] && kill "$pinger_pid" 2>/dev/null || true
+    rm -rf "$fake_edge_dir"
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "  ok   $*"; }
+fail() { echo "  FAIL $*"; failures=$((failures + 1)); }
+check() {  # check "what" command...
+    local what="$1"; shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# --- The executable itself ------------------------------------------------------------
+exe="$build/zelvo-light.exe"
+fast_exe="$build/zelvo-light-fastidle.exe"
+[ -f "$fast_exe" ] || fast_exe="$exe"
+echo "== $exe"
+objdump_out="$(x86_64-w64-mingw32-objdump -p "$exe")"
+check "GUI subsystem" grep -q 'Subsystem.*(Windows GUI)' <<<"$objdump_out"
+imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$objdump_out" | tr '[:upper:]' '[:lower:]' | sort -u)"
+# Windows' own DLLs only: a static build needs no runtime DLL beside the .exe.
+system_dlls=" kernel32.dll msvcrt.dll ws2_32.dll mswsock.dll advapi32.dll user32.dll shell32.dll bcrypt.dll ntdll.dll "
+foreign=""
+for dll in $imports; do
+    [[ "$system_dlls" == *" $dll "* ]] || foreign+=" $dll"
+done
+check "imports only system DLLs ($(echo $imports))" test -z "$foreign"
+
+# --- Wine prefix and the tests built for Windows ------------------------------------
+# A fake xdg-open first on the host PATH: Wine's URL handler passes addresses to it.
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/xdg-open.log"
+EOF
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+touch "$work/xdg-open.log"
+
+rm -rf "$fake_edge_dir"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot >/dev/null 2>&1 || true
+
+echo "== ctest under Wine"
+if (cd "$build" && ctest --output-on-failure --timeout 180); then
+    pass "ctest"
+else
+    fail "ctest"
+fi
+
+# --- End to end ---------------------------------------------------------------------
+base="http://127.0.0.1:38421"
+web_dir="$(sed -n 's/^ZELVO_WEB_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
+[ -f "$web_dir/index.html" ] || web_dir="$(cd "$(dirname "$0")/../../cmake/placeholder-web" && pwd)"
+
+start_instance() {  # start_instance EXE
+    wine "$1" >/dev/null 2>&1 &
+    instance_pid=$!
+    local i
+    for i in $(seq 1 150); do
+        curl -s -o /dev/null --max-time 1 "$base/__zelvo_identity" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Keeps the instance alive while the checks run: the test build stops after 2 s of silence.
+start_pinger() {
+    (while :; do curl -s -o /dev/null --max-time 1 "$base/__zelvo_alive" || true; sleep 0.3; done) &
+    pinger_pid=$!
+}
+stop_pinger() { kill "$pinger_pid" 2>/dev/null || true; wait "$pinger_pid" 2>/dev/null || true; pinger_pid=""; }
+
+wait_for_lines() {  # wait_for_lines FILE COUNT
+    local i
+    for i in $(seq 1 100); do
+        [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Ends by its idle stop within LIMIT seconds, with exit code 0.
+wait_for_idle_exit() {  # wait_for_idle_exit LIMIT
+    local i
+    for i in $(seq 1 $(($1 * 5))); do
+        if ! kill -0 "$instance_pid" 2>/dev/null; then
+            wait "$instance_pid"
+            return $?
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+header_value() {  # header_value NAME < response headers
+    tr -d '\r' | awk -v name="$(tr '[:upper:]' '[:lower:]' <<<"$1")" '
+        { split($0, kv, ": "); if (tolower(kv[1]) == name) { print substr($0, length(kv[1]) + 3); exit } }'
+}
+
+echo "== end to end, no Edge: $fast_exe"
+if start_instance "$fast_exe"; then
+    pass "serves on 127.0.0.1:38421"
+    start_pinger
+
+    curl -s -D "$work/id.h" -o "$work/id.b" "$base/__zelvo_identity"
+    check "identity header" test "$(header_value X-Zelvo-App <"$work/id.h")" = "ZELVO_LIGHT_2_1_WINDOWS"
+    check "identity body" test "$(cat "$work/id.b")" = "ZELVO_LIGHT_2_1_WINDOWS"
+    check "identity not cached" test "$(header_value Cache-Control <"$work/id.h")" = "no-store"
+
+    check "alive answers 204" test "$(curl -s -o /dev/null -w '%{http_code}' -X POST "$base/__zelvo_alive")" = 204
+
+    curl -s -D "$work/page.h" -o "$work/page.b" "$base/?v=21"
+    check "page bytes" cmp -s "$work/page.b" "$web_dir/index.html"
+    check "page type" test "$(header_value Content-Type <"$work/page.h")" = "text/html; charset=utf-8"
+    check "icon served" test "$(curl -s -o /dev/null -w '%{http_code} %{content_type}' "$base/icon-192.png")" = "200 image/png"
+    check "dot pair refused" test "$(curl -s -o /dev/null -w '%{http_code}' "$base/%2e%2e/x")" = 400
+
+    check "first window through the URL handler" wait_for_lines "$work/xdg-open.log" 1
+    second_rc=0
+    timeout 60 wine "$fast_exe" >/dev/null 2>&1 || second_rc=$?
+    check "second start ends with exit code 0 (got $second_rc)" test "$second_rc" = 0
+    check "second start hands over one more window" wait_for_lines "$work/xdg-open.log" 2
+    check "window address" test "$(sort -u "$work/xdg-open.log")" = "$base/?v=21"
+    check "running instance goes on" curl -s -o /dev/null --max-time 2 "$base/__zelvo_identity"
+    check "no data folder without Edge" test ! -e "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/ZELVO Light"
+
+    stop_pinger
+    check "idle stop with exit code 0" wait_for_idle_exit 30
+else
+    fail "serves on 127.0.0.1:38421"
+fi
+
+echo "== end to end, Edge installed"
+# The echo child stands in for Edge and records the arguments it was given.
+mkdir -p "$fake_edge_dir"
+cp "$build/zelvo_echo_args.exe" "$fake_edge_dir/msedge.exe"
+export ZELVO_ECHO_OUT="Z:${work//\//\\}\\edge.out"
+if start_instance "$fast_exe"; then
+    start_pinger
+    for i in $(seq 1 100); do [ -f "$work/edge.out" ] && break; sleep 0.2; done
+    mapfile -d '' edge_args <"$work/edge.out" || true
+    profile="${edge_args[2]#--user-data-dir=}"
+    check "Edge arguments" test "$(printf '%s|' "${edge_args[@]:1}")" = \
+        "--app=$base/?v=21|--user-data-dir=$profile|--no-first-run|--disable-background-mode|--disable-features=msEdgeSidebarV2|"
+    check "profile folder in the local data folder ($profile)" \
+        test "${profile,,}" = "c:\\users\\$(id -un)\\appdata\\local\\zelvo light\\edgeprofile"
+    profile_unix="$WINEPREFIX/drive_c/${profile:3}"
+    check "profile folder created" test -d "${profile_unix//\\//}"
+    check "Edge given null standard handles" test "${edge_args[0]}" = "std:ccc"
+    check "no URL handler when Edge is there" test "$(wc -l <"$work/xdg-open.log")" -eq 2
+    stop_pinger
+    check "idle stop with exit code 0" wait_for_idle_exit 30
+else
+    fail "serves on 127.0.0.1:38421 (Edge installed)"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "Windows tests: $failures failed"
+    exit 1
+fi
+echo "Windows tests: all passed"
