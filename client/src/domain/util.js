@@ -37,13 +37,18 @@ export function localNoon(iso) {
   return d;
 }
 
+// One formatter for every date shown: toLocaleDateString builds a new one per call,
+// which costs about 0.1 ms and dominated the render of a large timeline.
+let dateFormat = null;
+
 export function fmtDate(iso) {
   const value = text(iso);
   if (!value) return 'Geen datum';
   const noon = localNoon(value);
   // A non-date text (only possible through an imported file) is shown as it stands.
   if (!noon) return value;
-  return noon.toLocaleDateString('nl-BE', { day: '2-digit', month: '2-digit', year: 'numeric' });
+  dateFormat ||= new Intl.DateTimeFormat('nl-BE', { day: '2-digit', month: '2-digit', year: 'numeric' });
+  return dateFormat.format(noon);
 }
 
 export function fmtSize(bytes) {
