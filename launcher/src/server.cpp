@@ -178,6 +178,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
 
         if (head.status != HeadStatus::complete) {
             if (co_await write_answer(*c, error_response(head.status), nullptr, false)) {
+                st->set_idle(*c, true);
                 co_await close_after_answer(*c);
             }
             break;
@@ -198,6 +199,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
         bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st->stopping;
         if (!co_await write_answer(*c, response, &request, keep_alive)) break;
         if (!keep_alive) {
+            st->set_idle(*c, true);  // answered: lingering does not hold up a stop
             co_await close_after_answer(*c);
             break;
         }

@@ -1,0 +1,89 @@
+// In-memory stand-ins for the operating system and the clock.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lifecycle.h"
+#include "platform.h"
+
+namespace zelvo::testing {
+
+struct StartedProcess {
+    std::string program;
+    std::vector<std::string> args;
+    bool search_path = false;
+};
+
+struct CreatedFolder {
+    std::string path;
+    unsigned mode = 0;
+};
+
+class FakePlatform : public Platform {
+public:
+    std::map<std::string, std::string> variables;
+    std::map<std::string, PathStatus> paths;
+    std::set<std::string> failing_paths;  // the status query itself fails
+    bool root = false;
+    bool fail_folders = false;
+    bool fail_start = false;
+    std::int64_t now = 1'700'000'000;
+
+    std::vector<StartedProcess> started;
+    std::vector<CreatedFolder> created;
+
+    void add_file(const std::string& path, bool executable = true) { paths[path] = {PathKind::file, executable}; }
+    void add_folder(const std::string& path) { paths[path] = {PathKind::directory, false}; }
+
+    std::optional<std::string> env(std::string_view name) const override;
+    std::error_code path_status(const std::string& path, PathStatus& status) const override;
+    std::error_code create_folders(const std::string& path, unsigned mode) override;
+    std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
+                                  bool search_path) override;
+    std::int64_t unix_seconds() const override { return now; }
+    bool runs_as_root() const override { return root; }
+};
+
+// Wall clock with sub-second resolution; whole seconds are what the launcher sees.
+class FakeClock {
+public:
+    explicit FakeClock(double start) : seconds_(start) {}
+    std::int64_t unix_seconds() const { return static_cast<std::int64_t>(std::floor(seconds_)); }
+    void advance(double seconds) { seconds_ += seconds; }
+    double seconds() const { return seconds_; }
+
+private:
+    double seconds_;
+};
+
+// Each tick moves the fake clock by the period plus a lateness, then runs the
+// optional hook (a request arriving, the clock being set back...).
+class FakeTicker : public Ticker {
+public:
+    FakeTicker(FakeClock& clock, double period, double lateness = 0.0)
+        : clock_(clock), period_(period), lateness_(lateness) {}
+    std::function<void(std::int64_t tick)> on_tick;
+
+    void wait_next_tick() override {
+        ++ticks_;
+        // Ticks are scheduled from the start; lateness delays only this one.
+        clock_.advance(period_ + lateness_ - last_lateness_);
+        last_lateness_ = lateness_;
+        if (on_tick) on_tick(ticks_);
+    }
+
+private:
+    FakeClock& clock_;
+    double period_;
+    double lateness_;
+    double last_lateness_ = 0.0;
+    std::int64_t ticks_ = 0;
+};
+
+}  // namespace zelvo::testing

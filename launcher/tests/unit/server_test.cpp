@@ -1,0 +1,178 @@
+// The service over real loopback sockets: keep-alive, pipelining, bodies, the
+// header deadline and the graceful stop.
+#include "server.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fakes/running_service.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RunningService;
+using testing::TestClient;
+
+const WebFile files[] = {{"sw.js", "self;\n"}};
+const Site site{"<p>page</p>", files};
+
+std::string status_line(const std::optional<std::string>& response) {
+    if (!response) return "(none)";
+    return response->substr(0, response->find("\r\n"));
+}
+
+bool ends_with(const std::optional<std::string>& response, std::string_view tail) {
+    return response && response->ends_with(tail);
+}
+
+TEST(Service, KeepAliveAndPipelinedRequestsInOrder) {
+    RunningService running(site);
+    TestClient client(running.port());
+    ASSERT_TRUE(client.connected());
+    client.send("GET /sw.js HTTP/1.1\r\nHost: x\r\n\r\nHEAD / HTTP/1.1\r\n\r\nGET /nope HTTP/1.1\r\n\r\n");
+
+    auto first = client.read_response();
+    EXPECT_EQ(status_line(first), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(ends_with(first, "\r\n\r\nself;\n"));
+    auto head = client.read_response(true);
+    EXPECT_EQ(status_line(head), "HTTP/1.1 200 OK");
+    EXPECT_NE(head->find("Content-Length: 11\r\n"), std::string::npos);  // the GET's length, no body
+    auto missing = client.read_response();
+    EXPECT_TRUE(ends_with(missing, "\r\n\r\n404 page not found\n"));
+
+    // Nothing of the HEAD's body was sent: the next answer starts cleanly.
+    client.send("GET /__zelvo_identity HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 200 OK");
+}
+
+TEST(Service, RequestBodiesAreSkippedAndTheConnectionGoesOn) {
+    RunningService running(site);
+    TestClient client(running.port());
+    client.send("POST /__zelvo_alive HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
+    std::this_thread::sleep_for(50ms);
+    client.send("56789POST /__zelvo_alive HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nab");
+    std::this_thread::sleep_for(50ms);
+    client.send("cd\r\n0\r\n\r\nGET /sw.js HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    EXPECT_TRUE(ends_with(client.read_response(), "self;\n"));
+}
+
+TEST(Service, ExpectContinueGetsAnInterimAnswer) {
+    RunningService running(site);
+    TestClient client(running.port());
+    client.send("POST /__zelvo_alive HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 100 Continue");
+    client.send("abc");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+}
+
+TEST(Service, MalformedOrOversizedHeadersAreAnsweredAndClosed) {
+    struct Case {
+        std::string request;
+        std::string status;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nX-Big: " + std::string(max_header_bytes, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"GET / HTTP/1.1\r\nBad Field: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET / HTTP/3.0\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        RunningService running(site);
+        TestClient client(running.port());
+        client.send(c.request);
+        auto answer = client.read_response();
+        EXPECT_EQ(status_line(answer), c.status);
+        EXPECT_NE(answer->find("Connection: close\r\n"), std::string::npos);
+        EXPECT_TRUE(client.closed_within(2s));
+    }
+}
+
+TEST(Service, ConnectionCloseAndHttp10AreHonoured) {
+    RunningService running(site);
+    TestClient closing(running.port());
+    closing.send("GET /sw.js HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(ends_with(closing.read_response(), "self;\n"));
+    EXPECT_TRUE(closing.closed_within(2s));
+
+    TestClient old(running.port());
+    old.send("GET /sw.js HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(ends_with(old.read_response(), "self;\n"));
+    EXPECT_TRUE(old.closed_within(2s));
+}
+
+TEST(Service, HalfAHeaderIsCutAtTheDeadlineWhileOthersAreServed) {
+    RunningService running(site, 400ms);
+    TestClient slow(running.port());
+    TestClient silent(running.port());
+    TestClient kept(running.port());
+    slow.send("GET / HTTP/1.1\r\nHost: 127.0.0.1");
+    kept.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(ends_with(kept.read_response(), "self;\n"));
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(slow.closed_within(3s));
+    EXPECT_TRUE(silent.closed_within(3s));  // from the accept, even with no byte sent
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+
+    // An idle keep-alive connection has no limit; a later request's deadline
+    // runs from its first byte.
+    std::this_thread::sleep_for(500ms);
+    kept.send("GET /__zelvo_alive HTTP/1.1\r\n");
+    std::this_thread::sleep_for(200ms);
+    kept.send("\r\n");
+    EXPECT_EQ(status_line(kept.read_response()), "HTTP/1.1 204 No Content");
+}
+
+TEST(Service, GracefulStopClosesIdleConnectionsAndRefusesNewOnes) {
+    RunningService running(site);
+    TestClient idle(running.port());
+    idle.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(idle.read_response());
+
+    EXPECT_TRUE(running.service().stop(2000ms));
+    EXPECT_TRUE(idle.closed_within(1s));
+    TestClient late(running.port());
+    EXPECT_FALSE(late.connected());
+}
+
+TEST(Service, GracefulStopWaitsNoLongerThanItsBound) {
+    RunningService running(site);
+    TestClient busy(running.port());
+    busy.send("GET / HTTP/1.1\r\n");  // a request in progress
+    std::this_thread::sleep_for(100ms);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(running.service().stop(300ms));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 1500ms);
+}
+
+TEST(Service, ARequestInProgressMayFinishDuringTheStop) {
+    RunningService running(site);
+    TestClient busy(running.port());
+    busy.send("GET /sw.js HTTP/1.1\r\n");
+    std::this_thread::sleep_for(100ms);
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(100ms);
+        busy.send("\r\n");
+    });
+    EXPECT_TRUE(running.service().stop(2000ms));
+    finisher.join();
+    auto answer = busy.read_response();
+    EXPECT_TRUE(ends_with(answer, "self;\n"));
+    EXPECT_NE(answer->find("Connection: close\r\n"), std::string::npos);
+}
+
+TEST(Service, TheListenerRefusesASecondHolder) {
+    RunningService running(site);
+    asio::io_context io;
+    asio::ip::tcp::acceptor second(io);
+    EXPECT_TRUE(open_listener(second, running.port()));
+}
+
+}  // namespace
+}  // namespace zelvo
