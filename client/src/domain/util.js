@@ -38,7 +38,8 @@ export function localNoon(iso) {
 }
 
 // One formatter for every date shown: toLocaleDateString builds a new one per call,
-// which costs about 0.1 ms and dominated the render of a large timeline.
+// which costs about 0.1 ms and dominated the render of a large timeline. It formats the
+// day's UTC noon in UTC, so a cached formatter cannot drift from the current time zone.
 let dateFormat = null;
 
 export function fmtDate(iso) {
@@ -47,8 +48,8 @@ export function fmtDate(iso) {
   const noon = localNoon(value);
   // A non-date text (only possible through an imported file) is shown as it stands.
   if (!noon) return value;
-  dateFormat ||= new Intl.DateTimeFormat('nl-BE', { day: '2-digit', month: '2-digit', year: 'numeric' });
-  return dateFormat.format(noon);
+  dateFormat ||= new Intl.DateTimeFormat('nl-BE', { day: '2-digit', month: '2-digit', year: 'numeric', timeZone: 'UTC' });
+  return dateFormat.format(Date.UTC(noon.getFullYear(), noon.getMonth(), noon.getDate(), 12));
 }
 
 export function fmtSize(bytes) {
