@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Launcher benchmarks; prints figures, asserts nothing.
+#   page throughput with keep-alive (wrk) against nginx serving the same bytes, both on
+#   the same number of CPUs and with as many workers as the launcher has serving threads;
+#   resident memory after start and under load; start to first byte; wake-ups while idle;
+#   the size of the Windows .exe.
+# Listens on 127.0.0.1:38421 and :38422: run it alone or in a private network namespace:
+#   unshare -n sh -c 'ip link set lo up && bench/launcher/run.sh'
+# Knobs: BENCH_SECONDS (wrk duration, 10), BENCH_ROUNDS (alternating rounds, 2),
+#        BENCH_CONNECTIONS (64), BENCH_STARTS (first-byte runs, 40), BENCH_IDLE_SECONDS (60).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+launcher="${ZELVO_LAUNCHER:-$root/build/native/zelvo-light}"
+exe="$root/build/windows/zelvo-light.exe"
+seconds="${BENCH_SECONDS:-10}"
+rounds="${BENCH_ROUNDS:-2}"
+connections="${BENCH_CONNECTIONS:-64}"
+starts="${BENCH_STARTS:-40}"
+idle_seconds="${BENCH_IDLE_SECONDS:-60}"
+nginx_port=38422
+
+for tool in wrk nginx curl taskset; do
+    command -v "$tool" >/dev/null || { echo "launcher bench: $tool not installed" >&2; exit 1; }
+done
+taskset="$(command -v taskset)"
+[ -x "$launcher" ] || { echo "launcher bench: no launcher at $launcher (make native)" >&2; exit 1; }
+
+tmp="$(mktemp -d)"
+launcher_pid=""
+nginx_pid=""
+sampler_pid=""
+stop_all() {
+    [ -n "$sampler_pid" ] && kill "$sampler_pid" 2>/dev/null || true
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null || true
+    [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap stop_all EXIT
+
+# The launcher runs with a fake opener and no browser on its PATH: no window comes up.
+mkdir -p "$tmp/bin" "$tmp/home" "$tmp/www"
+printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/xdg-open"
+chmod +x "$tmp/bin/xdg-open"
+launcher_env=(PATH="$tmp/bin" HOME="$tmp/home")
+
+# CPUs: the servers get the first ones, wrk the next ones, so they do not compete.
+cpus=$(nproc)
+server_cpus=1
+wrk_threads=$(( cpus >= 6 ? 4 : (cpus > 2 ? cpus - 2 : 1) ))
+wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
+
+start_launcher() {
+    env -i "${launcher_env[@]}" "$taskset" -c "0-$((server_cpus - 1))" "$launcher" &
+    launcher_pid=$!
+    for _ in $(seq 1 500); do
+        curl -s -o /dev/null --max-time 1 "http://127.0.0.1:38421/__zelvo_identity" && return 0
+        sleep 0.01
+    done
+    echo "launcher bench: the launcher did not start" >&2
+    exit 1
+}
+stop_launcher() { kill "$launcher_pid"; wait "$launcher_pid" 2>/dev/null || true; launcher_pid=""; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+mb() { awk -v kb="$1" 'BEGIN { printf "%.2f MB", kb / 1024 }'; }
+
+# Sum of context switches over every thread: each wake-up from a wait is one.
+context_switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+}
+
+wrk_rps() {  # wrk_rps URL -> requests per second
+    taskset -c "$wrk_cpus" wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" "$1" |
+        awk '/^Requests\/sec:/ { print $2 }'
+}
+
+echo "== launcher benchmarks ($launcher)"
+
+# --- Memory after start, thread count, the page bytes ------------------------------------
+start_launcher
+sleep 0.5
+rss_start=$(rss_kb "$launcher_pid")
+threads=$(awk '/^Threads:/ { print $2 }' "/proc/$launcher_pid/status")
+# One thread waits on the idle tick; the others serve.
+server_cpus=$(( threads > 1 ? threads - 1 : 1 ))
+wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
+curl -s -o "$tmp/www/index.html" "http://127.0.0.1:38421/index.html"
+page_bytes=$(stat -c %s "$tmp/www/index.html")
+stop_launcher
+
+# --- nginx serving the same bytes, loopback only -----------------------------------------
+cat >"$tmp/nginx.conf" <<EOF
+worker_processes $server_cpus;
+user root;
+daemon off;
+pid $tmp/nginx.pid;
+error_log $tmp/nginx-error.log;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    server_tokens off;
+    sendfile on;
+    tcp_nopush on;
+    tcp_nodelay on;
+    keepalive_requests 100000000;
+    keepalive_timeout 300s;
+    open_file_cache max=16 inactive=600s;
+    types { text/html html; }
+    charset utf-8;
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $tmp/www;
+        location / { add_header Cache-Control "no-cache, no-store, must-revalidate"; }
+    }
+}
+EOF
+taskset -c "0-$((server_cpus - 1))" nginx -e "$tmp/nginx-error.log" -p "$tmp" -c "$tmp/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 1 200); do
+    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$nginx_port/index.html" && break
+    sleep 0.02
+done
+cmp -s <(curl -s "http://127.0.0.1:$nginx_port/index.html") "$tmp/www/index.html" ||
+    { echo "launcher bench: nginx does not serve the page" >&2; exit 1; }
+
+# --- Throughput, alternating rounds; memory sampled under load --------------------------
+echo "page GET /index.html, $page_bytes bytes, keep-alive: wrk -t$wrk_threads -c$connections -d${seconds}s on CPUs $wrk_cpus;"
+echo "  servers on $server_cpus CPU(s); launcher threads: $threads; nginx workers: $server_cpus"
+best_launcher=0
+best_nginx=0
+peak_rss=0
+for round in $(seq 1 "$rounds"); do
+    start_launcher
+    (peak=0; while kill -0 "$launcher_pid" 2>/dev/null; do
+        r=$(rss_kb "$launcher_pid" 2>/dev/null || echo 0); [ "${r:-0}" -gt "$peak" ] && peak=$r
+        echo "$peak" >"$tmp/peak"; sleep 0.1; done) &
+    sampler_pid=$!
+    launcher_rps=$(wrk_rps "http://127.0.0.1:38421/index.html")
+    hwm=$(hwm_kb "$launcher_pid")
+    kill "$sampler_pid" 2>/dev/null || true; wait "$sampler_pid" 2>/dev/null || true; sampler_pid=""
+    sampled=$(cat "$tmp/peak" 2>/dev/null || echo 0)
+    peak_rss=$(( hwm > peak_rss ? hwm : peak_rss ))
+    peak_rss=$(( sampled > peak_rss ? sampled : peak_rss ))
+    stop_launcher
+    nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/index.html")
+    printf '  round %d: launcher %10.0f req/s   nginx %10.0f req/s   ratio %.2f\n' \
+        "$round" "$launcher_rps" "$nginx_rps" "$(awk -v a="$launcher_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')"
+    best_launcher=$(awk -v a="$launcher_rps" -v b="$best_launcher" 'BEGIN { print (a > b ? a : b) }')
+    best_nginx=$(awk -v a="$nginx_rps" -v b="$best_nginx" 'BEGIN { print (a > b ? a : b) }')
+done
+kill -QUIT "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+printf 'throughput (best round): launcher %.0f req/s, nginx %.0f req/s, ratio %.2f (goal >= 1.0)\n' \
+    "$best_launcher" "$best_nginx" "$(awk -v a="$best_launcher" -v b="$best_nginx" 'BEGIN { print a / b }')"
+echo "resident memory: after start $(mb "$rss_start"), peak under load $(mb "$peak_rss") (goal <= 6 MB)"
+
+# --- Start to first byte ------------------------------------------------------------------
+mkdir -p "$root/build/bench"
+driver="$root/build/bench/first_byte"
+if [ ! -x "$driver" ] || [ "$root/bench/launcher/first_byte.cpp" -nt "$driver" ]; then
+    g++ -std=c++20 -O2 -o "$driver" "$root/bench/launcher/first_byte.cpp"
+fi
+"$driver" "$starts" "$launcher" "${launcher_env[@]}" | sed 's/$/ (goal median <= 15 ms)/'
+
+# --- Hand-over: a second start probes the running instance and exits -------------------
+if command -v hyperfine >/dev/null; then
+    start_launcher
+    hyperfine --style none --warmup 3 --runs 30 --export-json "$tmp/handover.json" \
+        "env -i ${launcher_env[*]} $launcher" >/dev/null 2>&1 &&
+        awk -F: '/"median"/ { gsub(/[ ,]/, "", $2); printf "second start (probe, hand-over, exit): median %.2f ms\n", $2 * 1000; exit }' \
+            "$tmp/handover.json"
+    stop_launcher
+fi
+
+# --- Wake-ups while idle --------------------------------------------------------------------
+start_launcher
+sleep 2
+before=$(context_switches "$launcher_pid")
+sleep "$idle_seconds"
+after=$(context_switches "$launcher_pid")
+stop_launcher
+awk -v n=$((after - before)) -v s="$idle_seconds" \
+    'BEGIN { printf "wake-ups while idle: %d in %d s = %.1f per minute (goal <= 3)\n", n, s, n * 60 / s }'
+
+# --- The Windows executable -----------------------------------------------------------------
+if [ -f "$exe" ]; then
+    size=$(stat -c %s "$exe")
+    awk -v b="$size" 'BEGIN { printf "Windows .exe: %d bytes (%.0f KiB)\n", b, b / 1024 }'
+else
+    echo "Windows .exe: not built (make windows)"
+fi
