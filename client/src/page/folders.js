@@ -54,8 +54,9 @@ export async function pickExportDirectory() {
 
 const exists = (dir, name) => dir.getFileHandle(name).then(() => true, () => false);
 
-export async function writeBlobFile(dir, name, blob) {
-  const existed = await exists(dir, name);
+/** `existed` may be passed by a caller that already knows the folder's contents. */
+export async function writeBlobFile(dir, name, blob, existed = undefined) {
+  if (existed === undefined) existed = await exists(dir, name);
   const handle = await dir.getFileHandle(name, { create: true });
   let writable = null;
   try {
@@ -158,17 +159,24 @@ async function planCopies(dossier, namer, journal) {
   return { copies, missing, changed, placedPaths };
 }
 
+/** A code folder with the names it already holds, listed once instead of asked per file. */
+async function openCodeFolder(target, name) {
+  const dir = await target.getDirectoryHandle(name, { create: true });
+  const names = new Set();
+  for await (const entry of dir.keys()) names.add(entry);
+  return { dir, names };
+}
+
 async function writeCopies(journal, target, plan) {
   const folders = new Map();
   for (const { blob, placement } of plan.copies) {
-    let dir = folders.get(placement.folder);
-    if (!dir) {
-      dir = await step(journal, `de map "${placement.folder}" maken`,
-        () => target.getDirectoryHandle(placement.folder, { create: true }));
-      folders.set(placement.folder, dir);
+    let folder = folders.get(placement.folder);
+    if (!folder) {
+      folder = await step(journal, `de map "${placement.folder}" maken`, () => openCodeFolder(target, placement.folder));
+      folders.set(placement.folder, folder);
     }
     await step(journal, `het bewijsbestand "${placedPath(placement)}" schrijven`,
-      () => writeBlobFile(dir, placement.file, blob));
+      () => writeBlobFile(folder.dir, placement.file, blob, folder.names.has(placement.file)));
     journal.copies += 1;
   }
 }

@@ -1,0 +1,133 @@
+// Folder exports of a large dossier in real Chromium on the real launcher: the generated
+// 2,000-event dossier with 500 evidence files of 100 KB registered through the file input,
+// exported into the origin-private file system. Also the formats alone, in node.
+//
+//   node bench/client/exports.mjs [--runs N] [--files N] [--kb N]
+// Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { generateDossier } from '../lib/generate.mjs';
+import {
+  startLauncher, launchBrowser, contextOptions, openApp, storeRecord, readRecord,
+} from '../../client/test/e2e/harness.mjs';
+import {
+  timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV, handoffReportHTML, dossierSummaryText,
+} from '../../client/src/domain/formats.js';
+import { buildRecord } from '../../client/src/domain/record.js';
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+}
+const RUNS = option('runs', 3);
+const FILES = option('files', 500);
+const KB = option('kb', 100);
+
+const ms = (t) => `${t.toFixed(1)} ms`;
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+function timeFormatsInNode(dossier) {
+  const record = buildRecord(dossier);
+  const now = new Date();
+  const formats = { timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV };
+  console.log(`formats in node (${record.events.length} events, ${record.evidence.length} items), median of 5:`);
+  const run = (name, fn) => {
+    const times = [];
+    let size = 0;
+    for (let i = 0; i < 5; i++) {
+      const t0 = performance.now();
+      size = fn().length;
+      times.push(performance.now() - t0);
+    }
+    console.log(`  ${name.padEnd(20)} ${ms(median(times)).padStart(10)}  ${(size / 1024).toFixed(0)} KB`);
+  };
+  for (const [name, fn] of Object.entries(formats)) run(name, () => fn(record));
+  run('handoffReportHTML', () => handoffReportHTML(record, now));
+  run('dossierSummaryText', () => dossierSummaryText(record, now));
+}
+
+/** Files named like the generated items, so the intake names them the same way. */
+async function writeEvidenceFiles(dir, items) {
+  const paths = [];
+  for (let i = 0; i < items.length; i++) {
+    const bytes = Buffer.alloc(KB * 1024, i % 251);
+    bytes.write(`bestand ${i}`, 0);
+    const path = join(dir, `${String(i).padStart(3, '0')}_${items[i].name}`);
+    await writeFile(path, bytes);
+    paths.push(path);
+  }
+  return paths;
+}
+
+/** The generated dossier with its items replaced by the registered ones, links kept by position. */
+async function prepareDossier(page, generated, paths) {
+  const withoutItems = { ...generated, evidence: [], snapshots: [] };
+  await storeRecord(page, withoutItems);
+  const t0 = performance.now();
+  await page.setInputFiles('#fileInput', paths);
+  await page.waitForFunction((n) => JSON.parse(localStorage.getItem('zelvo_light_app_v1')).evidence.length === n,
+    paths.length, { timeout: 600000, polling: 500 });
+  const intake = performance.now() - t0;
+  const record = await readRecord(page);
+  const idOf = new Map(generated.evidence.map((item, i) => [item.id, record.evidence[i]?.id || '']));
+  for (const event of record.events) event.evidenceId = idOf.get(event.evidenceId) || '';
+  record.snapshots = generated.snapshots;
+  await storeRecord(page, record);
+  return { record, intake };
+}
+
+async function timeExport(page, buttonId) {
+  const alertShown = new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      const at = performance.now();
+      const message = dialog.message();
+      await dialog.accept();
+      resolve({ at, message });
+    });
+  });
+  const t0 = performance.now();
+  await page.click(`#${buttonId}`);
+  const { at, message } = await alertShown;
+  return { time: at - t0, message };
+}
+
+async function main() {
+  const generated = generateDossier({ events: 2000, evidence: FILES });
+  timeFormatsInNode(generated);
+
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-bench-exports-'));
+  const launcher = await startLauncher();
+  const browser = await launchBrowser();
+  try {
+    const paths = await writeEvidenceFiles(dir, generated.evidence);
+    const context = await browser.newContext(contextOptions());
+    await context.addInitScript(() => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); });
+    const page = await openApp(context);
+    const { record, intake } = await prepareDossier(page, generated, paths);
+    const totalMB = (FILES * KB) / 1024;
+    console.log(`\ndossier: ${record.events.length} events, ${record.evidence.length} items `
+      + `(${FILES} × ${KB} KB = ${totalMB.toFixed(1)} MB registered in ${ms(intake)}), ${record.snapshots.length} snapshots`);
+
+    for (const [label, button] of [['analysis folder', 'analysisFolderBtn'], ['renamed folder', 'renameFolderBtn']]) {
+      const times = [];
+      let message = '';
+      for (let run = 0; run < RUNS; run++) {
+        const result = await timeExport(page, button);
+        times.push(result.time);
+        message = result.message;
+      }
+      console.log(`${label} export, ${RUNS} runs (first into an empty folder, then overwriting):`);
+      console.log(`  runs:   ${times.map(ms).join(', ')}`);
+      console.log(`  median: ${ms(median(times))}  (${(totalMB / (median(times) / 1000)).toFixed(1)} MB/s of evidence)`);
+      console.log(`  alert:  ${message.split('\n')[0]}`);
+    }
+  } finally {
+    await browser.close().catch(() => {});
+    await launcher.stop();
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+await main();
