@@ -5,3 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./bench/launcher/run.sh
+node bench/client/exports.mjs
