@@ -323,20 +323,24 @@ test('a save in one window is adopted by the other, so neither writes back an ol
   await expectCount(() => second.locator('#gapThreshold').inputValue(), '60');
   assert.equal(await second.locator('#caseName').inputValue(), 'Dossier A');
 
-  // The second window's next change builds on the first window's record.
+  // The second window's next change builds on the first window's record. Storage reaches
+  // the other window's process a moment later, so the reads there wait for it.
+  const settingsSeenBy = async (page) => {
+    const { caseName, gapThreshold, reminderThreshold, financialStatus } = (await readRecord(page)) || {};
+    return JSON.stringify({ caseName, gapThreshold, reminderThreshold, financialStatus });
+  };
   await second.selectOption('#financialStatus', 'complete');
-  const stored = await readRecord(first);
-  assert.equal(stored.caseName, 'Dossier A');
-  assert.equal(stored.gapThreshold, 60);
-  assert.equal(stored.financialStatus, 'complete');
+  const afterSecond = JSON.stringify({ caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 14, financialStatus: 'complete' });
+  assert.equal(await settingsSeenBy(second), afterSecond);
+  await expectCount(() => settingsSeenBy(first), afterSecond);
   await expectCount(() => first.locator('#financialStatus').inputValue(), 'complete');
 
   // And back again: the first window's copy is the newest, not its own older one.
   await first.selectOption('#reminderThreshold', '30');
-  assert.deepEqual(
-    (({ caseName, gapThreshold, reminderThreshold, financialStatus }) => ({ caseName, gapThreshold, reminderThreshold, financialStatus }))(await readRecord(second)),
-    { caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 30, financialStatus: 'complete' },
-  );
+  const afterFirst = JSON.stringify({ caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 30, financialStatus: 'complete' });
+  assert.equal(await settingsSeenBy(first), afterFirst);
+  await expectCount(() => settingsSeenBy(second), afterFirst);
+  await expectCount(() => second.locator('#reminderThreshold').inputValue(), '30');
 });
 
 test('a save that the full storage refuses shows a lasting warning until a save succeeds again', async () => {
