@@ -1,0 +1,125 @@
+"""First start, hand-over to a running instance, and foreign holders of the port."""
+import os
+import stat
+import time
+
+from harness import (APP_ADDRESS, Holder, Sandbox, check, check_silent, expected_browser_args, get, options,
+                     run, wait_exit, wait_for_port)
+
+OPTIONS = options()
+
+
+def web_file(name):
+    with open(os.path.join(OPTIONS.web_dir, name), "rb") as f:
+        return f.read()
+
+
+def check_clean_start(record, profile):
+    check(record["name"] == "chromium", f"started {record['name']}")
+    check(record["args"] == expected_browser_args(profile), f"arguments {record['args']}")
+    for fd in (0, 1, 2):
+        check(record["fds"].get(fd) == "/dev/null", f"descriptor {fd} is {record['fds'].get(fd)}")
+    sockets = [fd for fd, target in record["fds"].items() if target.startswith("socket:")]
+    check(not sockets, f"the browser inherited sockets {sockets}")
+
+
+def first_start_opens_the_app_window_and_serves_the_folder():
+    box = Sandbox()
+    try:
+        launcher = box.start(OPTIONS.launcher)
+        check(wait_for_port(), "the port never opened")
+        starts = box.wait_for_starts(1)
+        check(len(starts) == 1, f"{len(starts)} browser starts")
+        check_clean_start(starts[0], box.profile)
+        mode = stat.S_IMODE(os.stat(box.profile).st_mode)
+        check(mode == 0o700, f"profile folder mode {oct(mode)}")
+
+        status, fields, body = get("/?v=21")
+        check(status == 200 and body == web_file("index.html"), "the page is not the folder's index.html")
+        check(fields.get("Cache-Control") == "no-cache, no-store, must-revalidate", f"page fields {fields}")
+        for name, kind in [("sw.js", "text/javascript; charset=utf-8"), ("icon-192.png", "image/png"),
+                           ("icon-512.png", "image/png"), ("manifest.webmanifest", "text/plain; charset=utf-8")]:
+            status, fields, body = get("/" + name)
+            check(status == 200 and body == web_file(name), f"{name}: {status}, {len(body)} bytes")
+            check(fields.get("Content-Type") == kind, f"{name}: {fields.get('Content-Type')}")
+            check(fields.get("Content-Length") == str(len(body)), f"{name}: length {fields.get('Content-Length')}")
+        status, fields, body = get("/__zelvo_identity")
+        check(status == 200 and fields.get("X-Zelvo-App") == "ZELVO_LIGHT_2_1_LINUX64" and
+              body == b"ZELVO_LIGHT_2_1_LINUX64", f"identity: {status} {fields} {body!r}")
+        status, fields, body = get("/index.html", method="HEAD")
+        check(status == 200 and body == b"" and fields.get("Content-Length") == str(len(web_file("index.html"))),
+              "HEAD of the page")
+        check(launcher.poll() is None, "the launcher ended while serving")
+    finally:
+        box.close()
+
+
+def second_start_hands_over():
+    box = Sandbox()
+    try:
+        first = box.start(OPTIONS.launcher)
+        check(wait_for_port(), "the port never opened")
+        box.wait_for_starts(1)
+        began = time.monotonic()
+        second = box.start(OPTIONS.launcher)
+        code = wait_exit(second, 3.0)
+        check(code == 0, f"the second start ended with {code}")
+        check(time.monotonic() - began < 2.0, "the hand-over took too long")
+        check_silent(second)
+        starts = box.wait_for_starts(2)
+        check(len(starts) == 2, f"{len(starts)} browser starts")
+        check(starts[1]["args"] == starts[0]["args"], "the second window differs from the first")
+        check_clean_start(starts[1], box.profile)
+        check(first.poll() is None, "the first instance ended")
+        check(get("/__zelvo_alive")[0] == 204, "the first instance stopped serving")
+    finally:
+        box.close()
+
+
+FOREIGN_HOLDERS = [
+    ("never answers", None),
+    ("200 without the identity", b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+    ("another release", b"HTTP/1.1 200 OK\r\nX-Zelvo-App: ZELVO_LIGHT_2_0_LINUX64\r\nContent-Length: 0\r\n\r\n"),
+    ("not HTTP", b"SSH-2.0-OpenSSH_9.2\r\n\r\n"),
+]
+
+
+def foreign_holder_ends_the_start_without_a_window():
+    for why, answer in FOREIGN_HOLDERS:
+        box = Sandbox()
+        holder = Holder(answer)
+        try:
+            began = time.monotonic()
+            launcher = box.start(OPTIONS.launcher)
+            code = wait_exit(launcher, 3.0)
+            took = time.monotonic() - began
+            check(code == 0, f"{why}: ended with {code}")
+            check(took < 1.6, f"{why}: took {took:.2f} s")
+            check_silent(launcher)
+            time.sleep(0.1)
+            check(box.started() == [], f"{why}: a window was opened")
+            check(not os.path.exists(box.data_home), f"{why}: a data folder was created")
+        finally:
+            holder.close()
+            box.close()
+
+
+def without_a_browser_the_desktop_opener_gets_the_address():
+    box = Sandbox(programs=("xdg-open",))
+    try:
+        box.start(OPTIONS.launcher)
+        check(wait_for_port(), "the port never opened")
+        starts = box.wait_for_starts(1)
+        check(len(starts) == 1 and starts[0]["name"] == "xdg-open", f"starts {starts}")
+        check(starts[0]["args"] == [APP_ADDRESS], f"arguments {starts[0]['args']}")
+        check(not os.path.exists(box.data_home), "a data folder was created")
+    finally:
+        box.close()
+
+
+run([
+    ("first start opens the app window and serves the folder", first_start_opens_the_app_window_and_serves_the_folder),
+    ("second start hands over", second_start_hands_over),
+    ("foreign holder ends the start without a window", foreign_holder_ends_the_start_without_a_window),
+    ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
+])
