@@ -13,6 +13,8 @@ import { clearFileDB } from './filestore.js';
 const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
 const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
+const SNAPSHOT_NOT_STORED = 'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. '
+  + 'Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.';
 const SNAPSHOT_WITHOUT_DATA = 'Deze momentopname bevat geen gegevens om te downloaden.';
 
 function exportDossier() {
@@ -46,11 +48,22 @@ async function importChosenFile() {
   }
 }
 
+/**
+ * A snapshot holds a full copy of the dossier, so it is the change most likely to overflow
+ * local storage. One that cannot be stored is taken back at once: kept, it would make every
+ * later change unstorable too and would vanish at the next start.
+ */
 function makeSnapshotNow() {
   const label = snapshotLabel($('snapshotLabel').value, app.today());
-  app.state.snapshots.push(makeSnapshot(app.state, label, new Date()));
+  const snapshot = makeSnapshot(app.state, label, new Date());
+  app.state.snapshots.push(snapshot);
+  if (!app.save()) {
+    app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
+    app.save();
+    alert(SNAPSHOT_NOT_STORED);
+    return;
+  }
   $('snapshotLabel').value = '';
-  app.save();
   renderSnapshots();
 }
 

@@ -347,3 +347,26 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.deepEqual((await readRecord(page)).tasks.map((task) => task.title), ['Na import']);
   assert.deepEqual(page.errors, []);
 });
+
+test('a snapshot that local storage cannot hold is taken back, with a message, and the label kept', async () => {
+  const page = await open();
+  // About 1.5 million characters: two snapshots fit in the origin's storage, a third does not.
+  await storeRecord(page, { ...FRESH, events: [{ id: 'ev_big', date: '2026-01-02', title: 'Groot', desc: 'x'.repeat(1500000) }] });
+  for (const label of ['Een', 'Twee']) {
+    await page.fill('#snapshotLabel', label);
+    await page.click('#snapshotBtn');
+  }
+  assert.equal((await readRecord(page)).snapshots.length, 2);
+  await page.fill('#snapshotLabel', 'Drie');
+  const told = nextDialog(page, 'accept');
+  await page.click('#snapshotBtn');
+  assert.equal((await told).message,
+    'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.');
+  assert.equal(await page.inputValue('#snapshotLabel'), 'Drie');
+  assert.equal(await page.locator('#snapshotList .snapshot').count(), 2);
+  assert.deepEqual((await readRecord(page)).snapshots.map((s) => s.label), ['Een', 'Twee']);
+  assert.equal(await page.locator('#saveWarning').isHidden(), true, 'the record without it is stored again');
+  // Later changes are stored as before.
+  await page.fill('#caseName', 'Na de melding');
+  assert.equal((await readRecord(page)).caseName, 'Na de melding');
+});

@@ -1,0 +1,130 @@
+// Export and import of the generated 2,000-event dossier, in node and in real Chromium on the
+// real launcher, and the growth of the stored record with each snapshot.
+//
+//   node bench/client/backup.mjs [--runs N] [--events N]
+// Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { generateDossier } from '../lib/generate.mjs';
+import {
+  startLauncher, launchBrowser, contextOptions, openApp, storeRecord, KEY,
+} from '../../client/test/e2e/harness.mjs';
+import { exportText, recordFromImportText, makeSnapshot } from '../../client/src/domain/backup.js';
+import { buildRecord } from '../../client/src/domain/record.js';
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+}
+const RUNS = option('runs', 5);
+const EVENTS = option('events', 2000);
+const SNAPSHOTS = 10;
+
+const ms = (t) => `${t.toFixed(1)} ms`;
+const mb = (chars) => `${(chars / 1048576).toFixed(2)} M chars`;
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+function timed(fn) {
+  const times = [];
+  let result;
+  for (let i = 0; i < RUNS; i++) {
+    const t0 = performance.now();
+    result = fn();
+    times.push(performance.now() - t0);
+  }
+  return { median: median(times), result };
+}
+
+function benchInNode(generated) {
+  const record = buildRecord(generated);
+  const exported = timed(() => exportText(record, new Date()));
+  const imported = timed(() => recordFromImportText(exported.result));
+  console.log(`in node, ${record.events.length} events, ${record.evidence.length} items, ${record.snapshots.length} snapshots, median of ${RUNS}:`);
+  console.log(`  exportText            ${ms(exported.median).padStart(10)}  ${mb(exported.result.length)}`);
+  console.log(`  recordFromImportText  ${ms(imported.median).padStart(10)}`);
+}
+
+/** Stored size after 0…10 snapshots taken of the same dossier, computed without a browser. */
+function growthInNode(generated) {
+  const record = buildRecord({ ...generated, snapshots: [] });
+  const sizes = [JSON.stringify(record).length];
+  for (let k = 1; k <= SNAPSHOTS; k++) {
+    record.snapshots.push(makeSnapshot(record, `Momentopname ${k}`));
+    sizes.push(JSON.stringify(record).length);
+  }
+  console.log(`stored record after 0…${SNAPSHOTS} snapshots of the unchanged dossier (node):`);
+  sizes.forEach((size, k) => console.log(`  ${String(k).padStart(2)}  ${mb(size).padStart(16)}`));
+  console.log(`  growth per snapshot: ${mb(sizes[1] - sizes[0])}`);
+}
+
+async function timeInPage(page, action, done) {
+  const t0 = performance.now();
+  await Promise.all([done(), action()]);
+  return performance.now() - t0;
+}
+
+async function benchInPage(page, generated, dir) {
+  await storeRecord(page, generated);
+  const exportTimes = [];
+  let text = '';
+  for (let i = 0; i < RUNS; i++) {
+    let file;
+    exportTimes.push(await timeInPage(page, () => page.click('#exportBtn'),
+      async () => { file = await page.waitForEvent('download'); }));
+    text = await readFile(await file.path(), 'utf8');
+  }
+  const path = join(dir, 'export.json');
+  await writeFile(path, text);
+  const importTimes = [];
+  for (let i = 0; i < RUNS; i++) {
+    importTimes.push(await timeInPage(page, () => page.setInputFiles('#importFile', path),
+      () => page.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { polling: 5 })));
+  }
+  console.log(`in Chromium on the launcher (${mb(text.length)} export file), median of ${RUNS}:`);
+  console.log(`  export click → download       ${ms(median(exportTimes)).padStart(10)}`);
+  console.log(`  import choice → saved, drawn  ${ms(median(importTimes)).padStart(10)}`);
+}
+
+async function growthInPage(page, generated) {
+  await storeRecord(page, { ...generated, snapshots: [] });
+  const storedLength = () => page.evaluate((key) => localStorage.getItem(key).length, KEY);
+  const warned = () => page.evaluate(() => {
+    const warning = document.getElementById('saveWarning');
+    return Boolean(warning && !warning.classList.contains('hidden'));
+  });
+  console.log(`stored record in Chromium after 0…${SNAPSHOTS} snapshot clicks (time per click):`);
+  console.log(`   0  ${mb(await storedLength()).padStart(16)}`);
+  for (let k = 1; k <= SNAPSHOTS; k++) {
+    const t0 = performance.now();
+    await page.click('#snapshotBtn');
+    await page.waitForFunction((n) => document.querySelectorAll('#snapshotList .snapshot').length === n, k);
+    const time = performance.now() - t0;
+    const refused = await warned();
+    console.log(`  ${String(k).padStart(2)}  ${mb(await storedLength()).padStart(16)}  ${ms(time).padStart(10)}${refused ? '  save refused: storage full' : ''}`);
+    if (refused) break;
+  }
+}
+
+async function main() {
+  const generated = generateDossier({ events: EVENTS });
+  benchInNode(generated);
+  growthInNode(generated);
+
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-bench-backup-'));
+  const launcher = await startLauncher();
+  const browser = await launchBrowser();
+  try {
+    const context = await browser.newContext(contextOptions());
+    const page = await openApp(context);
+    await benchInPage(page, generated, dir);
+    await growthInPage(page, generated);
+  } finally {
+    await browser.close().catch(() => {});
+    await launcher.stop();
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+await main();
