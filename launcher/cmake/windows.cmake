@@ -43,6 +43,8 @@ foreach(exe IN LISTS ZELVO_EXECUTABLES)
   target_sources(${exe} PRIVATE "${ZELVO_RC}")
   target_include_directories(${exe} PRIVATE "${ZELVO_RES_DIR}")
   add_dependencies(${exe} zelvo_icon)
+  # The release .exe carries no symbol tables (they would more than double its size).
+  target_link_options(${exe} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endforeach()
 
 # --- Win32-only tests (run under Wine through CTest) -----------------------------------
