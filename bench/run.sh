@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 
 ./bench/launcher/run.sh
 node bench/client/exports.mjs
+node bench/client/backup.mjs
