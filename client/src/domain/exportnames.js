@@ -114,8 +114,13 @@ export function casePart(caseName) {
   return safePart(text(caseName) || 'dossier') || 'dossier';
 }
 
+/** A very long case name is cut so the folder name still fits (the case part is ASCII). */
 export function analysisFolderName(caseName, now = new Date()) {
-  return `ZELVO_Analysemap_${casePart(caseName)}_${dateStamp(now)}`;
+  const prefix = 'ZELVO_Analysemap_';
+  const suffix = `_${dateStamp(now)}`;
+  const room = MAX_NAME_BYTES - prefix.length - suffix.length;
+  const part = casePart(caseName).slice(0, room).replace(/-+$/, '');
+  return `${prefix}${part}${suffix}`;
 }
 
 export function handoffReportFileName(caseName) {

@@ -28,11 +28,17 @@ export function displayName(item) {
   return generatedZelvoName(item) || text(item.name);
 }
 
+/** Items by id, the first of equal ids winning as a search of the list would. */
+function itemsById(dossier) {
+  const byId = new Map();
+  for (const item of dossier.evidence) if (!byId.has(item.id)) byId.set(item.id, item);
+  return byId;
+}
+
 /** The EvidenceItem an Event links to; undefined when it has none or it is gone. */
-function linkedItem(dossier, event) {
+function linkedItem(byId, event) {
   const id = text(event.evidenceId);
-  if (!id) return undefined;
-  return dossier.evidence.find((item) => item.id === id);
+  return id ? byId.get(id) : undefined;
 }
 
 function linkedEventTitle(dossier, task) {
@@ -63,8 +69,9 @@ const TIMELINE_HEADER = ['Datum', 'Type', 'Titel', 'Beschrijving', 'Bewijs', 'Be
   'Opvolging', 'Datum opvolging', 'Antwoord', 'Datum antwoord'];
 
 export function timelineCSV(dossier) {
+  const byId = itemsById(dossier);
   const rows = sortByDate(dossier.events).map((event) => {
-    const item = linkedItem(dossier, event);
+    const item = linkedItem(byId, event);
     return [event.date, event.type, event.title, event.desc, item ? displayName(item) : '',
       event.confidence, event.followupSent, event.followupDate, event.responseStatus, event.responseDate];
   });
@@ -151,8 +158,9 @@ function checklistList(dossier) {
 }
 
 function timelineTable(dossier) {
+  const byId = itemsById(dossier);
   const rows = sortByDate(dossier.events).map((event) => {
-    const item = linkedItem(dossier, event);
+    const item = linkedItem(byId, event);
     return html`<tr><td>${fmtDate(event.date)}</td><td>${event.type}</td><td>${event.title}</td><td>${actorName(dossier, event.actorId)}</td><td>${item ? displayName(item) : '—'}</td></tr>`;
   });
   return html`<table><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Actor</th><th>Bewijs</th></tr>${rows}</table>`;

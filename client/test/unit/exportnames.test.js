@@ -105,6 +105,9 @@ test('date stamp and analysis folder name use the UTC date and the safe case par
   for (const [caseName, expected] of cases) {
     assert.equal(analysisFolderName(caseName, halfPastMidnightBrussels), expected);
   }
+  const long = analysisFolderName('woord '.repeat(100), halfPastMidnightBrussels);
+  assert.ok(long.length <= MAX_NAME_BYTES);
+  assert.match(long, /^ZELVO_Analysemap_woord-woord-.*[a-z]_2026-08-01$/);
 });
 
 test('handover report file name falls back to "dossier"', () => {
