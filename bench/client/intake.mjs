@@ -1,0 +1,179 @@
+// Evidence intake through the real file input in real Chromium on the real launcher:
+// digest plus file store for 100 files of 1 MB and for one file of 200 MB, compared in the
+// same run with `sha256sum` over the same files; and the peak memory of the browser's
+// processes while the large file is taken in.
+//
+//   node bench/client/intake.mjs [--files N] [--mb N] [--big-mb N]
+// Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import {
+  startLauncher, launchBrowser, contextOptions, openApp, KEY,
+} from '../../client/test/e2e/harness.mjs';
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+}
+const FILES = option('files', 100);
+const MB = option('mb', 1);
+const BIG_MB = option('big-mb', 200);
+const MiB = 1024 * 1024;
+
+const mbps = (bytes, ms) => (bytes / MiB) / (ms / 1000);
+const fmt = (n, digits = 1) => n.toFixed(digits);
+
+async function writeRandomFile(path, bytes) {
+  // Random content in 16 MB pieces, so nothing compresses or deduplicates along the way.
+  const piece = 16 * MiB;
+  const chunks = [];
+  for (let done = 0; done < bytes; done += piece) chunks.push(randomBytes(Math.min(piece, bytes - done)));
+  await writeFile(path, Buffer.concat(chunks));
+}
+
+function timeSha256sum(paths) {
+  execFileSync('sha256sum', paths, { stdio: 'ignore' }); // warm the page cache for both sides
+  const t0 = performance.now();
+  const out = execFileSync('sha256sum', paths, { encoding: 'utf8', maxBuffer: 64 * MiB });
+  return { ms: performance.now() - t0, hashes: out.trim().split('\n').map((l) => l.split(/\s+/)[0]) };
+}
+
+// --- memory of this run's browser processes, from /proc ------------------------
+
+async function processTable() {
+  const table = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = await readFile(`/proc/${entry}/status`, 'utf8');
+      const cmdline = (await readFile(`/proc/${entry}/cmdline`, 'utf8')).split('\0').join(' ');
+      const ppid = Number(/PPid:\s+(\d+)/.exec(status)[1]);
+      const rss = Number((/VmRSS:\s+(\d+)/.exec(status) || [0, 0])[1]) * 1024;
+      table.set(Number(entry), { ppid, rss, cmdline });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return table;
+}
+
+/** Chromium processes started by this node process, by kind (browser, renderer, gpu, utility…). */
+async function browserProcesses() {
+  const table = await processTable();
+  const mine = new Set([process.pid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, p] of table) if (!mine.has(pid) && mine.has(p.ppid)) { mine.add(pid); grew = true; }
+  }
+  const result = [];
+  for (const pid of mine) {
+    const p = table.get(pid);
+    if (!p || !/chrom/.test(p.cmdline)) continue;
+    const kind = (/--type=([a-z-]+)/.exec(p.cmdline) || [null, 'browser'])[1];
+    result.push({ pid, kind, rss: p.rss });
+  }
+  return result;
+}
+
+/** Samples the RSS of every browser process until stopped; gives baseline and peak per process. */
+function sampleMemory(intervalMs = 25) {
+  const peak = new Map();
+  const kinds = new Map();
+  let baseline = new Map();
+  let running = true;
+  const loop = (async () => {
+    for (const p of await browserProcesses()) baseline.set(p.pid, p.rss);
+    while (running) {
+      for (const p of await browserProcesses()) {
+        kinds.set(p.pid, p.kind);
+        peak.set(p.pid, Math.max(peak.get(p.pid) || 0, p.rss));
+      }
+      await new Promise((r) => setTimeout(r, intervalMs));
+    }
+  })();
+  return {
+    async stop() {
+      running = false;
+      await loop;
+      return [...peak].map(([pid, top]) => ({ pid, kind: kinds.get(pid), base: baseline.get(pid) || 0, peak: top }))
+        .sort((a, b) => (b.peak - b.base) - (a.peak - a.base));
+    },
+  };
+}
+
+// --- the intake in the page ----------------------------------------------------
+
+async function intake(browser, paths, { measureMemory = false } = {}) {
+  const context = await browser.newContext(contextOptions());
+  const page = await openApp(context);
+  const memory = measureMemory ? sampleMemory() : null;
+  await new Promise((r) => setTimeout(r, 200)); // a baseline of the open page first
+  const t0 = performance.now();
+  await page.setInputFiles('#fileInput', paths);
+  await page.waitForFunction(
+    ([key, n]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === n,
+    [KEY, paths.length],
+    { timeout: 600000, polling: 20 },
+  );
+  const ms = performance.now() - t0;
+  const mem = memory ? await memory.stop() : null;
+  const { evidence } = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), KEY));
+  await context.close();
+  return { ms, evidence, mem };
+}
+
+function check(evidence, hashes) {
+  const stored = evidence.filter((i) => i.stored !== false).length;
+  const same = evidence.filter((i, k) => i.hash === hashes[k]).length;
+  if (same !== hashes.length) throw new Error(`digest mismatch: ${same} of ${hashes.length} agree with sha256sum`);
+  return `${stored}/${evidence.length} stored, digests agree with sha256sum`;
+}
+
+async function main() {
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-intake-'));
+  const launcher = await startLauncher();
+  const browser = await launchBrowser();
+  try {
+    const small = [];
+    for (let i = 0; i < FILES; i++) {
+      const path = join(dir, `JRB verslag ${String(i).padStart(3, '0')}.pdf`);
+      await writeRandomFile(path, MB * MiB);
+      small.push(path);
+    }
+    const big = join(dir, 'OCJ opname zitting 2024-03-14.mp4');
+    await writeRandomFile(big, BIG_MB * MiB);
+
+    console.log(`evidence intake (digest + file store) through the file input, Chromium ${browser.version()}`);
+    const rows = [];
+    for (const [label, paths, bytes] of [[`${FILES} files of ${MB} MB`, small, FILES * MB * MiB], [`1 file of ${BIG_MB} MB`, [big], BIG_MB * MiB]]) {
+      const reference = timeSha256sum(paths);
+      const page = await intake(browser, paths, { measureMemory: paths.length === 1 });
+      const ratio = mbps(bytes, page.ms) / mbps(bytes, reference.ms);
+      rows.push({ label, page, reference, bytes, ratio, note: check(page.evidence, reference.hashes) });
+    }
+    for (const { label, page, reference, bytes, ratio, note } of rows) {
+      console.log(`  ${label}`);
+      console.log(`    page:      ${fmt(page.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, page.ms)).padStart(7)} MB/s  (${note})`);
+      console.log(`    sha256sum: ${fmt(reference.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, reference.ms)).padStart(7)} MB/s`);
+      console.log(`    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
+    }
+    const processes = rows[1].page.mem;
+    const growth = processes.reduce((sum, p) => sum + Math.max(0, p.peak - p.base), 0);
+    console.log(`  resident memory of the browser's processes while taking in the ${BIG_MB} MB file (largest growth first):`);
+    for (const p of processes.slice(0, 3)) {
+      console.log(`    ${p.kind.padEnd(12)} ${fmt(p.base / MiB, 0).padStart(6)} MB before, peak ${fmt(p.peak / MiB, 0).padStart(6)} MB  (+${fmt((p.peak - p.base) / MiB, 0)} MB)`);
+    }
+    console.log(`    all processes together: +${fmt(growth / MiB, 0)} MB at their peaks (${fmt(growth / (BIG_MB * MiB), 2)}x the file)`);
+  } finally {
+    await browser.close().catch(() => {});
+    await launcher.stop();
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+await main();
