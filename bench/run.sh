@@ -7,3 +7,5 @@ cd "$(dirname "$0")/.."
 ./bench/launcher/run.sh
 node bench/client/exports.mjs
 node bench/client/backup.mjs
+node bench/client/intake.mjs
+node bench/naming.mjs
