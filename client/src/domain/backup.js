@@ -15,12 +15,17 @@ function momentText(now) {
   return typeof now === 'string' ? now : nowMoment(now);
 }
 
+/** An own member even under the name "__proto__", which a parsed file may carry. */
+function putMember(target, name, value) {
+  Object.defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
+}
+
 /** Envelope first, then the ten record members, then the record's own extra members. */
 export function exportObject(dossier, now = new Date()) {
   const out = { app: APP_NAME, version: APP_VERSION, exportedAt: momentText(now) };
   for (const name of RECORD_MEMBERS) out[name] = dossier[name];
   for (const [name, value] of Object.entries(dossier)) {
-    if (!RECORD_MEMBERS.includes(name) && !ENVELOPE.includes(name)) out[name] = value;
+    if (!RECORD_MEMBERS.includes(name) && !ENVELOPE.includes(name)) putMember(out, name, value);
   }
   return out;
 }
@@ -40,7 +45,7 @@ export function exportFileName(dossier) {
 export function snapshotPayload(dossier) {
   const copy = JSON.parse(JSON.stringify(dossier));
   const payload = {};
-  for (const name of Object.keys(copy)) payload[name] = name === 'snapshots' ? [] : copy[name];
+  for (const name of Object.keys(copy)) putMember(payload, name, name === 'snapshots' ? [] : copy[name]);
   return payload;
 }
 

@@ -223,6 +223,7 @@ test('the demo asks only when there are events, keeps a given name, and a declin
   assert.equal(once.caseName, 'Eigen naam');
   assert.deepEqual(once.tasks.map((task) => task.title), ['Eigen actie', 'Herinnering sturen over ontbrekend verslag']);
   assert.deepEqual(once.evidence.map((e) => [e.zelvoCode, e.zelvoNumber, e.stored]), [['JRB', '01', false]]);
+  assert.match(await page.textContent('#evidenceList'), /bestand niet lokaal opgeslagen/);
 
   const declined = nextDialog(page, 'dismiss');
   await page.click('#demoBtn');

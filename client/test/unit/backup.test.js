@@ -67,6 +67,14 @@ test('export after an import writes its own envelope once, at the top, and extra
   assert.equal(imported.app, 'Iets anders');
 });
 
+test('an extra member named "__proto__" stays a member of the export and of snapshot payloads', () => {
+  const record = buildRecord(JSON.parse('{"events":[],"evidence":[],"__proto__":{"x":1}}'));
+  assert.deepEqual(JSON.parse(exportText(record, MOMENT)).__proto__, { x: 1 });
+  assert.match(exportText(record, MOMENT), /"__proto__": \{\n {4}"x": 1\n {2}\}\n\}$/);
+  assert.ok(Object.keys(snapshotPayload(record)).includes('__proto__'));
+  assert.equal(Object.getPrototypeOf(snapshotPayload(record)), Object.prototype);
+});
+
 test('file names', async (t) => {
   const cases = [
     [{ caseName: 'Zorg & école' }, 'ZELVO_Zorg_cole.json'],
