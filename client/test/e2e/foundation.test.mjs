@@ -381,6 +381,53 @@ test('a save that the full storage refuses shows a lasting warning until a save 
   assert.equal(stored.gapThreshold, 14);
 });
 
+test('layout follows the width: one column at 900 px, one field per row at 620 px', async () => {
+  const context = await h.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await openApp(context);
+  const box = (selector) => page.locator(selector).first().boundingBox();
+  const layout = async () => {
+    const main = await box('.main-col');
+    const side = await box('.side-col');
+    const date = await box('#eventDate');
+    const type = await box('#eventType');
+    return {
+      sideBelowMain: side.y >= main.y + main.height - 1,
+      pillShown: await page.locator('.pill.privacy').isVisible(),
+      fieldsSideBySide: Math.abs(date.y - type.y) < 2 && type.x > date.x,
+    };
+  };
+  const cases = [
+    [1280, { sideBelowMain: false, pillShown: true, fieldsSideBySide: true }],
+    [901, { sideBelowMain: false, pillShown: true, fieldsSideBySide: true }],
+    [900, { sideBelowMain: true, pillShown: false, fieldsSideBySide: true }],
+    [621, { sideBelowMain: true, pillShown: false, fieldsSideBySide: true }],
+    [620, { sideBelowMain: true, pillShown: false, fieldsSideBySide: false }],
+    [390, { sideBelowMain: true, pillShown: false, fieldsSideBySide: false }],
+  ];
+  for (const [width, expected] of cases) {
+    await page.setViewportSize({ width, height: 900 });
+    assert.deepEqual(await layout(), expected, `${width} px`);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `nothing wider than the window at ${width} px (${overflow} px too wide)`);
+  }
+});
+
+test('the printout leaves out the header, introduction, forms, settings, people, snapshots and backup', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  await page.emulateMedia({ media: 'print' });
+  const shown = async (selector) => page.locator(selector).first().isVisible();
+  const printed = ['.health-card', '#nowSection', '#taskList', '#timelineSection', '#communicationSection',
+    '#gapsSection', '#insightsSection', '#caseName', '#checklistCard', '#docControlCard', '#evidenceList',
+    '.closing-card', '.footer'];
+  const left = ['.topbar', '.hero', '#entryCard', '#settingsCard', '#filterSection', '#taskForm', '#actorsCard',
+    '#autoNameAllBtn', '.file-box', '#snapshotCard', '#exportBtn'];
+  for (const selector of printed) assert.equal(await shown(selector), true, `${selector} printed`);
+  for (const selector of left) assert.equal(await shown(selector), false, `${selector} not printed`);
+  const grid = await page.locator('.grid').evaluate((g) => getComputedStyle(g).display);
+  assert.equal(grid, 'block', 'one flow: main column, then side column');
+});
+
 /** Polls until the value (or the awaited value) equals the expected one, up to 5 s. */
 async function expectCount(read, expected, timeoutMs = 5000) {
   const deadline = Date.now() + timeoutMs;
