@@ -20,8 +20,12 @@ export function uid(prefix = 'id', now = Date.now(), random = Math.random()) {
 const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#039;' };
 
 /** Safe in HTML text and in quoted attribute values; every record value goes through here. */
+const SPECIAL = /[&<>"']/;
+
 export function esc(value) {
-  return text(value).replace(/[&<>"']/g, (c) => ENTITIES[c]);
+  const plain = text(value);
+  // Most values hold none of the five: skip the replace (a large render escapes ~50,000 values).
+  return SPECIAL.test(plain) ? plain.replace(/[&<>"']/g, (c) => ENTITIES[c]) : plain;
 }
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
