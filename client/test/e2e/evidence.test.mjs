@@ -155,8 +155,11 @@ test('several files at once: numbers, types, digests, stored copies and document
   assert.deepEqual(options, ['Geen document gekoppeld', ...evidence.map((i) => i.name)]);
 });
 
-test('an empty panel shows its notes', async () => {
+test('an empty panel shows its notes, and choosing nothing registers nothing', async () => {
   const page = await openApp(await h.newContext());
+  await page.setInputFiles('#fileInput', []);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  assert.equal(((await readRecord(page)) || { evidence: [] }).evidence.length, 0);
   assert.equal((await page.locator('#evidenceList').innerText()).trim(), 'Nog geen bewijsstukken geregistreerd.');
   assert.match(await page.locator('#duplicateOverview').innerText(), /🟢 Geen identieke bestanden gevonden/);
   assert.match(await page.locator('#versionOverview').innerText(), /🟢 Geen duidelijke versiegroepen gevonden/);
@@ -349,3 +352,69 @@ for (const [label, breakStore] of STORE_FAILURES) {
     assert.deepEqual((await readRecord(page)).evidence.map((i) => i.zelvoNumber), ['01', '02']);
   });
 }
+
+/** The file-store module itself, bundled and loaded into the app's origin. */
+async function loadFileStore(page) {
+  const { build } = await import('esbuild');
+  const entry = new URL('../../src/page/filestore.js', import.meta.url).pathname;
+  const { outputFiles } = await build({ entryPoints: [entry], bundle: true, format: 'iife', globalName: 'fileStoreModule', write: false, logLevel: 'silent' });
+  await page.evaluate(`window.fileStore = (function () { ${outputFiles[0].text}; return fileStoreModule; })()`);
+}
+
+test('file store operations: create, replace, read back, delete, clear', async () => {
+  const page = await openApp(await h.newContext());
+  await loadFileStore(page);
+  const result = await page.evaluate(async () => {
+    const fs = window.fileStore;
+    const db = await fs.openFileDB();
+    const shape = { name: db.name, version: db.version, stores: [...db.objectStoreNames] };
+    db.close();
+    await fs.storeFileBlob('doc_1', new File(['eerste'], 'a.pdf', { type: 'application/pdf', lastModified: 1700000000000 }));
+    await fs.storeFileBlob('doc_1', new File(['tweede'], 'b.pdf', { type: 'application/pdf', lastModified: 1710000000000 }));
+    await fs.storeFileBlob('doc_2', new File(['x'], 'c.txt', { type: 'text/plain' }));
+    const back = await fs.getFileBlob('doc_1');
+    const read = { isFile: back instanceof File, name: back.name, type: back.type, lastModified: back.lastModified, text: await back.text() };
+    const missing = await fs.getFileBlob('doc_none');
+    await fs.deleteFileBlob('doc_none');
+    await fs.deleteFileBlob('doc_1');
+    const afterDelete = [await fs.getFileBlob('doc_1'), (await fs.getFileBlob('doc_2')) !== null];
+    await fs.clearFileDB();
+    const afterClear = await fs.getFileBlob('doc_2');
+    return { names: [fs.DB_NAME, fs.DB_STORE], shape, read, missing, afterDelete, afterClear };
+  });
+  assert.deepEqual(result, {
+    names: ['zelvo_light_files_v1', 'files'],
+    shape: { name: 'zelvo_light_files_v1', version: 1, stores: ['files'] },
+    read: { isFile: true, name: 'b.pdf', type: 'application/pdf', lastModified: 1710000000000, text: 'tweede' },
+    missing: null,
+    afterDelete: [null, true],
+    afterClear: null,
+  });
+});
+
+test('file store operations reject when the database has no store or a newer version', async () => {
+  const cases = [
+    ['version 1 without the store', 1],
+    ['a newer version', 2],
+  ];
+  for (const [label, version] of cases) {
+    const page = await openApp(await h.newContext());
+    await loadFileStore(page);
+    const outcome = await page.evaluate(async (v) => {
+      await new Promise((resolve, reject) => {
+        const open = indexedDB.open('zelvo_light_files_v1', v);
+        open.onsuccess = () => { open.result.close(); resolve(); };
+        open.onerror = () => reject(open.error);
+      });
+      const fs = window.fileStore;
+      const settle = (p) => p.then(() => 'resolved', (e) => `rejected ${e && e.name}`);
+      return [
+        await settle(fs.storeFileBlob('doc_1', new File(['x'], 'x.txt'))),
+        await settle(fs.getFileBlob('doc_1')),
+        await settle(fs.deleteFileBlob('doc_1')),
+        await settle(fs.clearFileDB()),
+      ];
+    }, version);
+    for (const result of outcome) assert.match(result, /^rejected \w+Error$/, label);
+  }
+});
