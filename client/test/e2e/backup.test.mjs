@@ -314,7 +314,8 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
       { id: { toString: 'x' }, title: { toString: 1 }, date: { valueOf: 2 }, tags: [null, 5, { toString: 1 }, ['x']] },
       {}],
     evidence: ['geen object', { id: 'doc_ok', name: 'brief.pdf', size: 'groot', type: 3, stored: 'nee', zelvoCode: ['JRB'], zelvoDate: 5 },
-      { id: 'doc_odd', name: { toString: 1 }, hash: { a: 1 }, zelvoNumber: [[]], zelvoContent: null }],
+      { id: 'doc_odd', name: { toString: 1 }, hash: { a: 1 }, zelvoNumber: [[]], zelvoContent: null },
+      { id: 'doc_num', name: 12345, size: -1, type: null, zelvoCode: 5, zelvoDate: '2026-02-30', zelvoDateSource: {} }],
     tasks: 'geen lijst',
     actors: { id: 'a' },
     checklist: ['pv', 'present'],
@@ -342,10 +343,30 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   const told = nextDialog(page, 'accept');
   await page.click('#snapshotList [data-snapshot-download]');
   assert.equal((await told).message, 'Deze momentopname bevat geen gegevens om te downloaden.');
+  // Lists of the right kind whose entries carry odd values.
+  await importText(page, JSON.stringify({
+    events: [{ id: 7, date: null, title: 8, desc: null, tags: 'a, ,b', followupDate: {}, responseStatus: 'pending', actorId: 9 }],
+    evidence: [],
+    tasks: [{ id: 1, title: 2, type: ['x'], deadline: {}, eventId: 7, priority: 3, note: 4, status: 5 }, { title: 'Zonder id' }],
+    actors: [{ id: 9, name: 10, role: null, ref: 11 }, {}],
+    snapshots: [{ id: 1, label: 2, createdAt: 3, eventCount: 'veel', fileCount: null, data: { events: 'x' } }],
+    checklist: { pv: 1, decision: { a: 1 } },
+  }));
+  assert.deepEqual(page.errors, []);
+  assert.match(await page.innerText('#taskList'), /2/);
+  assert.match(await page.innerText('#actorList'), /10\n\s*· 11/);
+  for (const id of ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview', 'insights', 'nowList', 'snapshotList']) {
+    assert.ok((await page.locator(`#${id} > *`).count()) > 0, `${id} is rendered`);
+  }
+  await page.click('#actorList [data-del-actor="9"]');
+  assert.equal((await readRecord(page)).events[0].actorId, '', 'a numeric link is cleared with its actor');
+  await page.selectOption('#taskList [data-task-status="1"]', 'done');
+  assert.equal((await readRecord(page)).tasks[0].status, 'done');
+
   // The page keeps working: a new task goes into the repaired list.
   await page.fill('#taskTitle', 'Na import');
   await page.click('#taskForm button[type="submit"]');
-  assert.deepEqual((await readRecord(page)).tasks.map((task) => task.title), ['Na import']);
+  assert.equal((await readRecord(page)).tasks.at(-1).title, 'Na import');
   assert.deepEqual(page.errors, []);
 });
 
