@@ -191,7 +191,8 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
 test('a file with only events and evidence leaves everything else at its defaults', async () => {
   const page = await open();
   await page.click('#demoBtn');
-  await importText(page, '{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}');
+  // Saved by an editor that writes a byte-order mark: still the same file.
+  await importText(page, '\uFEFF{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}');
   assert.deepEqual(await readRecord(page), { ...FRESH, events: [{ id: 'ev_1', date: '2026-01-02', title: 'Enige' }] });
   assert.match(await page.textContent('#actorList'), /Nog geen personen of instanties toegevoegd\./);
 });
