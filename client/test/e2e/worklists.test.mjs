@@ -106,7 +106,7 @@ test('tasks: the form adds, resets and links; the list sorts, tags and follows s
   await (await byTitle('Zonder deadline')).locator('[data-del-task]').click();
   assert.deepEqual((await readRecord(page)).tasks.map((t) => t.title), ['Klaar maar laat', 'Over tien dagen', 'Vandaag']);
 
-  // The linked event is deleted: the task keeps its eventId but shows no event part.
+  // The linked event is deleted: the task keeps its eventId but its line names no event.
   await page.click('#timeline [data-del-ev="ev_b"]');
   assert.equal((await taskCards(page)).find((c) => c.title === 'Vandaag').line, 'Bewijs zoeken');
   assert.equal((await readRecord(page)).tasks.find((t) => t.title === 'Vandaag').eventId, 'ev_b');
