@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Entry of `make bench`: every benchmark, one after another; each prints its figures.
-# The launcher benchmark listens on 127.0.0.1:38421 and :38422.
+# The launcher benchmark listens on 127.0.0.1:38421 to :38423.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

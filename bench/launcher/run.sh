@@ -4,7 +4,7 @@
 #   the same number of CPUs and with as many workers as the launcher has serving threads;
 #   resident memory after start and under load; start to first byte; wake-ups while idle;
 #   the size of the Windows .exe.
-# Listens on 127.0.0.1:38421 and :38422: run it alone or in a private network namespace:
+# Listens on 127.0.0.1:38421, :38422 and :38423: run it alone or in a private network namespace:
 #   unshare -n sh -c 'ip link set lo up && bench/launcher/run.sh'
 # Knobs: BENCH_SECONDS (wrk duration, 10), BENCH_ROUNDS (alternating rounds, 2),
 #        BENCH_CONNECTIONS (64), BENCH_STARTS (first-byte runs, 40), BENCH_IDLE_SECONDS (60).
@@ -19,6 +19,7 @@ connections="${BENCH_CONNECTIONS:-64}"
 starts="${BENCH_STARTS:-40}"
 idle_seconds="${BENCH_IDLE_SECONDS:-60}"
 nginx_port=38422
+nginx_copy_port=38423
 
 for tool in wrk nginx curl taskset; do
     command -v "$tool" >/dev/null || { echo "launcher bench: $tool not installed" >&2; exit 1; }
@@ -28,12 +29,12 @@ taskset="$(command -v taskset)"
 
 tmp="$(mktemp -d)"
 launcher_pid=""
-nginx_pid=""
+nginx_pids=()
 sampler_pid=""
 stop_all() {
     [ -n "$sampler_pid" ] && kill "$sampler_pid" 2>/dev/null || true
     [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null || true
-    [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+    for pid in "${nginx_pids[@]}"; do kill -QUIT "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
     rm -rf "$tmp"
 }
 trap stop_all EXIT
@@ -88,49 +89,62 @@ server_cpus=$(( threads > 1 ? threads - 1 : 1 ))
 wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
 curl -s -o "$tmp/www/index.html" "http://127.0.0.1:38421/index.html"
 page_bytes=$(stat -c %s "$tmp/www/index.html")
+curl -s -o "$tmp/www/identity.txt" "http://127.0.0.1:38421/__zelvo_identity"
 stop_launcher
 
 # --- nginx serving the same bytes, loopback only -----------------------------------------
-cat >"$tmp/nginx.conf" <<EOF
+# The second nginx copies the file through user memory (no sendfile), as the launcher
+# must for bytes that live in the executable: it shows how much of a gap is sendfile.
+write_nginx_conf() {  # write_nginx_conf NAME PORT SENDFILE
+    cat >"$tmp/$1.conf" <<EOF
 worker_processes $server_cpus;
 user root;
 daemon off;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log;
+pid $tmp/$1.pid;
+error_log $tmp/$1-error.log;
 events { worker_connections 4096; }
 http {
     access_log off;
     server_tokens off;
-    sendfile on;
+    sendfile $3;
     tcp_nopush on;
     tcp_nodelay on;
     keepalive_requests 100000000;
     keepalive_timeout 300s;
     open_file_cache max=16 inactive=600s;
-    types { text/html html; }
+    types { text/html html; text/plain txt; }
     charset utf-8;
     server {
-        listen 127.0.0.1:$nginx_port;
+        listen 127.0.0.1:$2;
         root $tmp/www;
         location / { add_header Cache-Control "no-cache, no-store, must-revalidate"; }
     }
 }
 EOF
-taskset -c "0-$((server_cpus - 1))" nginx -e "$tmp/nginx-error.log" -p "$tmp" -c "$tmp/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 1 200); do
-    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$nginx_port/index.html" && break
-    sleep 0.02
-done
-cmp -s <(curl -s "http://127.0.0.1:$nginx_port/index.html") "$tmp/www/index.html" ||
-    { echo "launcher bench: nginx does not serve the page" >&2; exit 1; }
+}
+start_nginx() {  # start_nginx NAME PORT SENDFILE
+    write_nginx_conf "$@"
+    taskset -c "0-$((server_cpus - 1))" nginx -e "$tmp/$1-error.log" -p "$tmp" -c "$tmp/$1.conf" &
+    nginx_pids+=($!)
+    for _ in $(seq 1 200); do
+        curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$2/index.html" && break
+        sleep 0.02
+    done
+    cmp -s <(curl -s "http://127.0.0.1:$2/index.html") "$tmp/www/index.html" ||
+        { echo "launcher bench: nginx does not serve the page" >&2; exit 1; }
+}
+start_nginx nginx "$nginx_port" on
+start_nginx nginx-copy "$nginx_copy_port" off
 
 # --- Throughput, alternating rounds; memory sampled under load --------------------------
-echo "page GET /index.html, $page_bytes bytes, keep-alive: wrk -t$wrk_threads -c$connections -d${seconds}s on CPUs $wrk_cpus;"
+# Besides the page, a small answer (the 23-byte identity) shows the cost per request apart
+# from the cost of moving the page's bytes.
+echo "keep-alive GETs: wrk -t$wrk_threads -c$connections -d${seconds}s on CPUs $wrk_cpus;"
 echo "  servers on $server_cpus CPU(s); launcher threads: $threads; nginx workers: $server_cpus"
-best_launcher=0
-best_nginx=0
+best_launcher=0; best_nginx=0; best_copy=0; best_launcher_small=0; best_nginx_small=0
 peak_rss=0
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 for round in $(seq 1 "$rounds"); do
     start_launcher
     (peak=0; while kill -0 "$launcher_pid" 2>/dev/null; do
@@ -138,21 +152,34 @@ for round in $(seq 1 "$rounds"); do
         echo "$peak" >"$tmp/peak"; sleep 0.1; done) &
     sampler_pid=$!
     launcher_rps=$(wrk_rps "http://127.0.0.1:38421/index.html")
+    launcher_small=$(wrk_rps "http://127.0.0.1:38421/__zelvo_identity")
     hwm=$(hwm_kb "$launcher_pid")
     kill "$sampler_pid" 2>/dev/null || true; wait "$sampler_pid" 2>/dev/null || true; sampler_pid=""
     sampled=$(cat "$tmp/peak" 2>/dev/null || echo 0)
-    peak_rss=$(( hwm > peak_rss ? hwm : peak_rss ))
-    peak_rss=$(( sampled > peak_rss ? sampled : peak_rss ))
+    peak_rss=$(larger "$peak_rss" "$(larger "$hwm" "$sampled")")
     stop_launcher
     nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/index.html")
-    printf '  round %d: launcher %10.0f req/s   nginx %10.0f req/s   ratio %.2f\n' \
-        "$round" "$launcher_rps" "$nginx_rps" "$(awk -v a="$launcher_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')"
-    best_launcher=$(awk -v a="$launcher_rps" -v b="$best_launcher" 'BEGIN { print (a > b ? a : b) }')
-    best_nginx=$(awk -v a="$nginx_rps" -v b="$best_nginx" 'BEGIN { print (a > b ? a : b) }')
+    nginx_small=$(wrk_rps "http://127.0.0.1:$nginx_port/identity.txt")
+    copy_rps=$(wrk_rps "http://127.0.0.1:$nginx_copy_port/index.html")
+    printf '  round %d: page   launcher %8.0f req/s   nginx %8.0f req/s   ratio %s   (nginx without sendfile %.0f req/s, ratio %s)\n' \
+        "$round" "$launcher_rps" "$nginx_rps" "$(ratio "$launcher_rps" "$nginx_rps")" \
+        "$copy_rps" "$(ratio "$launcher_rps" "$copy_rps")"
+    printf '  round %d: 23 B   launcher %8.0f req/s   nginx %8.0f req/s   ratio %s\n' \
+        "$round" "$launcher_small" "$nginx_small" "$(ratio "$launcher_small" "$nginx_small")"
+    best_launcher=$(larger "$launcher_rps" "$best_launcher")
+    best_nginx=$(larger "$nginx_rps" "$best_nginx")
+    best_copy=$(larger "$copy_rps" "$best_copy")
+    best_launcher_small=$(larger "$launcher_small" "$best_launcher_small")
+    best_nginx_small=$(larger "$nginx_small" "$best_nginx_small")
 done
-kill -QUIT "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
-printf 'throughput (best round): launcher %.0f req/s, nginx %.0f req/s, ratio %.2f (goal >= 1.0)\n' \
-    "$best_launcher" "$best_nginx" "$(awk -v a="$best_launcher" -v b="$best_nginx" 'BEGIN { print a / b }')"
+for pid in "${nginx_pids[@]}"; do kill -QUIT "$pid"; wait "$pid" 2>/dev/null || true; done
+nginx_pids=()
+printf 'page throughput (best round, %d bytes): launcher %.0f req/s, nginx %.0f req/s, ratio %s (goal >= 1.0)\n' \
+    "$page_bytes" "$best_launcher" "$best_nginx" "$(ratio "$best_launcher" "$best_nginx")"
+printf 'page throughput against nginx without sendfile (best round): %.0f req/s, ratio %s\n' \
+    "$best_copy" "$(ratio "$best_launcher" "$best_copy")"
+printf 'small-answer throughput (best round, 23 bytes): launcher %.0f req/s, nginx %.0f req/s, ratio %s\n' \
+    "$best_launcher_small" "$best_nginx_small" "$(ratio "$best_launcher_small" "$best_nginx_small")"
 echo "resident memory: after start $(mb "$rss_start"), peak under load $(mb "$peak_rss") (goal <= 6 MB)"
 
 # --- Start to first byte ------------------------------------------------------------------
