@@ -75,8 +75,10 @@ fi
 
 # --- End to end ---------------------------------------------------------------------
 base="http://127.0.0.1:38421"
-web_dir="$(sed -n 's/^ZELVO_WEB_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
-[ -f "$web_dir/index.html" ] || web_dir="$(cd "$(dirname "$0")/../../cmake/placeholder-web" && pwd)"
+# The folder that was compiled in: the client's build, or the stand-in without one.
+web_dir="$(dirname "$(grep -m1 '/index.html$' "$build/web_files.list")")"
+data_folder="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/ZELVO Light"
+rm -rf "$data_folder"  # left by an earlier run with Edge
 
 start_instance() {  # start_instance EXE
     wine "$1" >/dev/null 2>&1 &
@@ -148,12 +150,28 @@ if start_instance "$fast_exe"; then
     check "second start hands over one more window" wait_for_lines "$work/xdg-open.log" 2
     check "window address" test "$(sort -u "$work/xdg-open.log")" = "$base/?v=21"
     check "running instance goes on" curl -s -o /dev/null --max-time 2 "$base/__zelvo_identity"
-    check "no data folder without Edge" test ! -e "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/ZELVO Light"
+    check "no data folder without Edge" test ! -e "$data_folder"
 
     stop_pinger
     check "idle stop with exit code 0" wait_for_idle_exit 30
 else
     fail "serves on 127.0.0.1:38421"
+fi
+
+echo "== end to end, port held by another program"
+if command -v python3 >/dev/null; then
+    python3 -m http.server --bind 127.0.0.1 38421 >/dev/null 2>&1 &
+    other_pid=$!
+    for _ in $(seq 1 50); do curl -s -o /dev/null "$base/" && break; sleep 0.1; done
+    lines_before=$(wc -l <"$work/xdg-open.log")
+    other_rc=0
+    timeout 60 wine "$fast_exe" >/dev/null 2>&1 || other_rc=$?
+    check "start ends with exit code 0 (got $other_rc)" test "$other_rc" = 0
+    sleep 1
+    check "no window" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
+    kill "$other_pid"; wait "$other_pid" 2>/dev/null || true
+else
+    echo "  skip python3 not installed"
 fi
 
 echo "== end to end, Edge installed"
