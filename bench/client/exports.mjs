@@ -110,6 +110,23 @@ async function main() {
     console.log(`\ndossier: ${record.events.length} events, ${record.evidence.length} items `
       + `(${FILES} × ${KB} KB = ${totalMB.toFixed(1)} MB registered in ${ms(intake)}), ${record.snapshots.length} snapshots`);
 
+    const baseline = await page.evaluate(async ([files, kb]) => {
+      // The browser's own cost: plain writes of blobs of the same size, nothing of the app.
+      const root = await navigator.storage.getDirectory();
+      const dir = await root.getDirectoryHandle('baseline', { create: true });
+      const blob = new Blob([new Uint8Array(kb * 1024)]);
+      const t0 = performance.now();
+      for (let i = 0; i < files; i++) {
+        const writable = await (await dir.getFileHandle(`f${i}.bin`, { create: true })).createWritable();
+        await writable.write(blob);
+        await writable.close();
+      }
+      const time = performance.now() - t0;
+      await root.removeEntry('baseline', { recursive: true });
+      return time;
+    }, [FILES, KB]);
+    console.log(`baseline: ${FILES} plain writes of ${KB} KB into the origin-private file system: ${ms(baseline)}`);
+
     for (const [label, button] of [['analysis folder', 'analysisFolderBtn'], ['renamed folder', 'renameFolderBtn']]) {
       const times = [];
       let message = '';
