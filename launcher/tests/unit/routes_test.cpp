@@ -73,10 +73,10 @@ TEST(Routes, AnswerTable) {
         {"GET", "/s%77.js", std::nullopt, 200, fixture_files[4].bytes,
          {{"Content-Type", "text/javascript; charset=utf-8"}}, true},
         {"GET", "/__zelvo_identity", std::nullopt, 200, identity_value,
-         {{"X-Zelvo-App", "ZELVO_LIGHT_2_1_LINUX64"}, {"Cache-Control", "no-store"},
+         {{"X-Zelvo-App", std::string(identity_value)}, {"Cache-Control", "no-store"},
           {"Content-Type", "text/plain; charset=utf-8"}}, false},
         {"HEAD", "/__zelvo_identity", "x", 200, identity_value,
-         {{"X-Zelvo-App", "ZELVO_LIGHT_2_1_LINUX64"}, {"Cache-Control", "no-store"},
+         {{"X-Zelvo-App", std::string(identity_value)}, {"Cache-Control", "no-store"},
           {"Content-Type", "text/plain; charset=utf-8"}}, false},
         {"GET", "/__zelvo_identity/", std::nullopt, 404, "404 page not found\n", plain_error, true},
         {"GET", "/__zelvo_identity/x", std::nullopt, 404, "404 page not found\n", plain_error, true},
@@ -152,8 +152,8 @@ TEST(ResponseHead, CanonicalNamesLengthAndConnection) {
     Clocked clock;
     Response identity = handle_request(request("GET", "/__zelvo_identity"), site, clock.activity);
     EXPECT_EQ(serialize_head(identity, 1, true),
-              "HTTP/1.1 200 OK\r\nX-Zelvo-App: ZELVO_LIGHT_2_1_LINUX64\r\nCache-Control: no-store\r\n"
-              "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 23\r\n\r\n");
+              "HTTP/1.1 200 OK\r\nX-Zelvo-App: " + std::string(identity_value) +
+                  "\r\nCache-Control: no-store\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 23\r\n\r\n");
 
     Response alive = handle_request(request("GET", "/__zelvo_alive"), site, clock.activity);
     EXPECT_EQ(serialize_head(alive, 1, false),
