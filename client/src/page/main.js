@@ -1,7 +1,7 @@
 // Wires the page: builds the Dossier, attaches the static handlers, sets up the
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app, $ } from './app.js';
-import { createStore } from './store.js';
+import { createStore, pageStorage } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
 import { caseNameOf, gapThresholdOf, reminderThresholdOf, financialStatusOf } from '../domain/record.js';
 import { wireEventEntry, renderFilterOptions, renderTimeline, renderCommunication } from './timeline.js';
@@ -47,7 +47,7 @@ export function render() {
 }
 
 function start() {
-  const store = createStore(window.localStorage);
+  const store = createStore(pageStorage());
   app.state = store.buildState();
   app.save = () => store.save(app.state);
   app.render = render;

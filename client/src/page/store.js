@@ -12,6 +12,24 @@ export function loadFrom(storage) {
   }
 }
 
+const UNAVAILABLE_STORAGE = Object.freeze({
+  getItem() { throw new Error('local storage unavailable'); },
+  setItem() { throw new Error('local storage unavailable'); },
+});
+
+/**
+ * The page's local storage. Where the browser blocks it, reading the property itself throws;
+ * the page then still starts (empty) and every save reports that nothing was stored.
+ */
+export function pageStorage(win = globalThis) {
+  try {
+    if (win.localStorage) return win.localStorage;
+  } catch {
+    // blocked by the browser's settings
+  }
+  return UNAVAILABLE_STORAGE;
+}
+
 /** Shows or hides the page's warning that the latest change was not stored. */
 export function showSaveResult(stored) {
   const warning = typeof document === 'undefined' ? null : document.getElementById('saveWarning');

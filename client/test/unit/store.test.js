@@ -108,3 +108,17 @@ test('storage events that carry no usable record of this key are ignored', () =>
   assert.equal(app.state.caseName, 'Eigen');
   assert.equal(app.renders, 0);
 });
+
+test('a blocked local storage still gives a store: empty at start, every save reported as failed', async () => {
+  const { pageStorage } = await import('../../src/page/store.js');
+  const blocked = {};
+  Object.defineProperty(blocked, 'localStorage', { get() { throw new Error('SecurityError'); } });
+  const reports = [];
+  const store = createStore(pageStorage(blocked), (stored) => reports.push(stored));
+  const state = store.buildState();
+  assert.deepEqual(state, buildRecord(null));
+  assert.equal(store.save(state), false);
+  assert.deepEqual(reports, [false]);
+  const real = fakeStorage();
+  assert.equal(pageStorage({ localStorage: real }), real);
+});
