@@ -29,6 +29,13 @@ async function download(page, action) {
   return { name: file.suggestedFilename(), text: await readFile(await file.path(), 'utf8') };
 }
 
+/** Waits until a panel shows the text (panels may fill in after the render returns). */
+const shows = (page, id, pattern) => page.locator(`#${id}`).filter({ hasText: pattern }).waitFor();
+const PANELS_SHOWN = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview', 'insights', 'nowList', 'snapshotList'];
+async function everyPanelRendered(page) {
+  for (const id of PANELS_SHOWN) await page.locator(`#${id} > *`).first().waitFor();
+}
+
 const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
 
 /** Chooses a file in the import input and waits until the page has dealt with it (input emptied). */
@@ -207,7 +214,7 @@ test('a declined wipe changes nothing', async () => {
   assert.equal((await asked).message, WIPE_QUESTION);
   assert.equal(await rawRecord(page), stored);
   assert.equal((await fileStoreKeys(page)).length, 1);
-  assert.match(await page.textContent('#timeline'), /Telefoongesprek met hulpverlener X/);
+  await shows(page, 'timeline', 'Telefoongesprek met hulpverlener X');
 });
 
 test('the demo asks only when there are events, keeps a given name, and a declined demo adds nothing', async () => {
@@ -292,9 +299,8 @@ test('a backup with markup in every text field shows it as text and never runs i
   assert.equal(await page.evaluate(() => window.__ran), undefined);
   assert.equal(await page.locator('#app img[src="x"], .app img[src="x"]').count(), 0);
   assert.equal(await page.inputValue('#caseName'), h2);
-  for (const id of ['taskList', 'actorList', 'timeline', 'evidenceList', 'snapshotList']) {
-    assert.ok((await page.innerText(`#${id}`)).includes('<img src=x'), `${id} shows the markup as text`);
-  }
+  for (const id of ['taskList', 'actorList', 'timeline', 'evidenceList', 'snapshotList']) await shows(page, id, '<img src=x');
+  await everyPanelRendered(page);
   assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 1, 'only the page\'s own script');
   const record = await readRecord(page);
   assert.equal(record[h2], h2, 'kept as it came');
@@ -334,12 +340,10 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.deepEqual(record.checklist, {});
   assert.equal(record.events.length, 4, 'entries that are no objects are dropped, the objects kept');
   assert.deepEqual(record.extra, { kept: [1, 2, 3] });
-  assert.match(await page.innerText('#timeline'), /Geldige gebeurtenis/);
-  assert.match(await page.innerText('#evidenceList'), /brief\.pdf/);
-  assert.match(await page.innerText('#snapshotList'), /gisteren/);
-  for (const id of ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview', 'insights', 'nowList', 'snapshotList']) {
-    assert.ok((await page.locator(`#${id} > *`).count()) > 0, `${id} is rendered`);
-  }
+  await shows(page, 'timeline', 'Geldige gebeurtenis');
+  await shows(page, 'evidenceList', 'brief.pdf');
+  await shows(page, 'snapshotList', 'gisteren');
+  await everyPanelRendered(page);
   // A snapshot without a payload cannot be downloaded: the user is told, nothing is written.
   const told = nextDialog(page, 'accept');
   await page.click('#snapshotList [data-snapshot-download]');
@@ -356,9 +360,8 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.deepEqual(page.errors, []);
   assert.match(await page.innerText('#taskList'), /2/);
   assert.match(await page.innerText('#actorList'), /10\n\s*· 11/);
-  for (const id of ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview', 'insights', 'nowList', 'snapshotList']) {
-    assert.ok((await page.locator(`#${id} > *`).count()) > 0, `${id} is rendered`);
-  }
+  await shows(page, 'timeline', '8');
+  await everyPanelRendered(page);
   await page.click('#actorList [data-del-actor="9"]');
   assert.equal((await readRecord(page)).events[0].actorId, '', 'a numeric link is cleared with its actor');
   await page.selectOption('#taskList [data-task-status="1"]', 'done');

@@ -138,12 +138,13 @@ test('people: added trimmed, listed in order, and deleting one clears its links 
   assert.deepEqual(await page.evaluate(() => ['actorName', 'actorRole', 'actorRef'].map((id) => document.getElementById(id).value)), ['', '', '']);
   assert.deepEqual(await page.$$eval('#actorList .actor', (list) => list.map((a) => a.innerText.replace(/\s*✕\s*$/, ''))),
     ['Consulent Y\nOCJ · R-7', 'Advocaat Z\nadvocaat']);
-  assert.match(await page.textContent('#timeline'), /Consulent Y/);
+  await page.locator('#timeline', { hasText: 'Consulent Y' }).waitFor();
 
   await page.click('#actorList [data-del-actor="actor_1"]');
   const record = await readRecord(page);
   assert.deepEqual(record.events.map((e) => e.actorId), ['', '']);
   assert.deepEqual(record.actors.map((a) => a.name), ['Advocaat Z']);
+  await page.locator('#timeline', { hasText: 'Mail' }).waitFor();
   assert.doesNotMatch(await page.textContent('#timeline'), /Consulent Y/);
   for (const select of ['#eventActor', '#filterActor']) {
     const labels = await page.$$eval(`${select} option`, (list) => list.map((o) => o.textContent));
