@@ -1,7 +1,7 @@
 // The evidence panel: intake from the file input, "Benoem alles automatisch", the
 // evidence list with its card handlers, the event form's evidence select, and document control.
 import { app, $ } from './app.js';
-import { uid } from '../domain/util.js';
+import { uid, text } from '../domain/util.js';
 import {
   applyAutomaticNaming, autoNumberForCode, renumberAllByCode, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
@@ -76,7 +76,8 @@ export function renderEvidenceSelect() {
   select.value = stillThere ? previous : '';
 }
 
-const itemById = (id) => app.state.evidence.find((item) => item.id === id);
+// Compared as text: the attribute is text, while an imported id may be a number.
+const itemById = (id) => app.state.evidence.find((item) => text(item.id) === id);
 
 /** Attaches `handler(item, element)` to every element carrying `attribute`, by the item's id. */
 function onItems(container, attribute, eventName, handler) {
@@ -97,7 +98,7 @@ async function deleteEvidence(item) {
   const { id } = item;
   const index = app.state.evidence.indexOf(item);
   if (index >= 0) app.state.evidence.splice(index, 1);
-  for (const event of app.state.events) if (event.evidenceId === id) event.evidenceId = '';
+  for (const event of app.state.events) if (text(event.evidenceId) === text(id)) event.evidenceId = '';
   try {
     await deleteFileBlob(id);
   } catch {
