@@ -83,7 +83,7 @@ export function navigateHealth(kind) {
   if (target.flag !== null) {
     app.uiFilters.flag = target.flag;
     $('filterFlag').value = target.flag;
-    renderTimeline();
+    renderTimeline({ complete: true });
   }
   goToSection(target.section);
   if (target.now) flashTargets(target.now);

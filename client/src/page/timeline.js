@@ -2,8 +2,10 @@
 import { app, $ } from './app.js';
 import { uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, freshFilters } from '../domain/timeline.js';
+import { html } from '../render/html.js';
 import {
-  optionsMarkup, actorOptions, timelineMarkup, communicationMarkup,
+  optionsMarkup, actorOptions, timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
+  communicationTable, COMMUNICATION_EMPTY,
 } from '../render/timeline.js';
 
 const FORM_FIELDS = {
@@ -69,6 +71,9 @@ export function wireEventEntry() {
   filterOn('filterTag', 'change', 'tag');
   filterOn('filterFlag', 'change', 'flag');
   $('resetFilters').addEventListener('click', resetFilters);
+  // One listener for every card's delete button, present and future.
+  $('timeline').addEventListener('click', removeEvent);
+  window.addEventListener('beforeprint', completeLists);
 }
 
 export function renderFilterOptions() {
@@ -83,18 +88,71 @@ export function renderFilterOptions() {
 }
 
 function removeEvent(click) {
-  if (deleteEvent(app.state, click.currentTarget.dataset.delEv)) {
-    app.save();
-    app.render();
-  }
+  const button = click.target.closest('[data-del-ev]');
+  if (!button || !deleteEvent(app.state, button.dataset.delEv)) return;
+  app.save();
+  app.render();
 }
 
-export function renderTimeline() {
+// Long lists are filled in batches: the first batch at once, the rest in following tasks,
+// so a render of thousands of events returns quickly and the page stays responsive.
+// A newer render of the same list drops the batches still pending for the older one.
+const FIRST_BATCH = 100;
+const LATER_BATCH = 200;
+const pendingLists = new Map();
+const batchChannel = new MessageChannel();
+batchChannel.port1.onmessage = ({ data: id }) => appendBatch(pendingLists.get(id));
+
+function appendBatch(job) {
+  if (!job) return;
+  const { target, items, markupOf } = job;
+  const end = Math.min(items.length, job.next + LATER_BATCH);
+  target.insertAdjacentHTML('beforeend', html`${items.slice(job.next, end).map(markupOf)}`.source);
+  job.next = end;
+  if (end < items.length) batchChannel.port2.postMessage(job.id);
+  else if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+}
+
+/** Runs every pending batch now: before printing, and when a caller needs the whole list. */
+export function completeLists() {
+  for (const job of [...pendingLists.values()]) {
+    while (job.next < job.items.length) appendBatch(job);
+  }
+  pendingLists.clear();
+}
+
+function fillList(container, shell, items, markupOf, targetOf, complete) {
+  pendingLists.delete(container.id);
+  const first = complete ? items.length : Math.min(items.length, FIRST_BATCH);
+  container.innerHTML = shell(items.slice(0, first).map(markupOf)).source;
+  if (first === items.length) return;
+  const job = { id: container.id, target: targetOf(container), items, markupOf, next: first };
+  pendingLists.set(job.id, job);
+  batchChannel.port2.postMessage(job.id);
+}
+
+/** complete: fill every card before returning (the health navigation highlights them at once). */
+export function renderTimeline({ complete = false } = {}) {
   const container = $('timeline');
-  container.innerHTML = timelineMarkup(app.state, app.uiFilters, app.today()).source;
-  for (const button of container.querySelectorAll('[data-del-ev]')) button.addEventListener('click', removeEvent);
+  const { ctx, events } = timelineView(app.state, app.uiFilters, app.today());
+  if (events.length === 0) {
+    pendingLists.delete(container.id);
+    container.innerHTML = TIMELINE_EMPTY.source;
+    return;
+  }
+  fillList(container, (cards) => html`<div class="timeline">${cards}</div>`, events,
+    (event) => eventCard(event, ctx), (box) => box.firstElementChild, complete);
 }
 
 export function renderCommunication() {
-  $('communicationOverview').innerHTML = communicationMarkup(app.state, app.today()).source;
+  const container = $('communicationOverview');
+  const events = communicationEvents(app.state);
+  if (events.length === 0) {
+    pendingLists.delete(container.id);
+    container.innerHTML = COMMUNICATION_EMPTY.source;
+    return;
+  }
+  const today = app.today();
+  fillList(container, communicationTable, events, (event) => communicationRow(event, app.state, today),
+    (box) => box.querySelector('tbody'), false);
 }

@@ -62,7 +62,8 @@ function followBlock(event, ctx) {
     followRow('Antwoord ontvangen', event.responseStatus, event.responseDate)}${pending}${overdue}</div>`;
 }
 
-function eventCard(event, ctx) {
+/** One timeline card. */
+export function eventCard(event, ctx) {
   const flags = eventFlags(event, ctx.keys);
   const actorId = text(event.actorId);
   const actor = actorId ? html` · ${ctx.names.get(actorId) || ''}` : '';
@@ -81,10 +82,18 @@ function eventCard(event, ctx) {
 </article>`;
 }
 
+export const TIMELINE_EMPTY = html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
+
+/** The events the timeline shows, in date order, and the lookups their cards need. */
+export function timelineView(dossier, filters, today) {
+  const ctx = timelineContext(dossier, today);
+  return { ctx, events: sortTimeline(filteredEvents(dossier, filters, ctx.keys, ctx.names)) };
+}
+
 /** The timeline as filtered by the filter record, in date order. */
-export function timelineMarkup(dossier, filters, today, ctx = timelineContext(dossier, today)) {
-  const events = sortTimeline(filteredEvents(dossier, filters, ctx.keys, ctx.names));
-  if (events.length === 0) return html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
+export function timelineMarkup(dossier, filters, today) {
+  const { ctx, events } = timelineView(dossier, filters, today);
+  if (events.length === 0) return TIMELINE_EMPTY;
   return html`<div class="timeline">${events.map((event) => eventCard(event, ctx))}</div>`;
 }
 
@@ -94,7 +103,8 @@ function signalCell(value, date, extra = '') {
   return html`<td><span class="signal ${s.c}"></span><b>${s.l}</b>${when}${extra}</td>`;
 }
 
-function communicationRow(event, dossier, today) {
+/** One row of the communication table. */
+export function communicationRow(event, dossier, today) {
   const pending = text(event.responseStatus) === 'pending'
     ? html`<div class="mini">${openDays(event, today)} dagen open</div>` : '';
   const overdue = isOverdue(event, dossier, today) ? html`<div class="overdue">Herinnering nodig</div>` : '';
@@ -103,10 +113,21 @@ function communicationRow(event, dossier, today) {
     signalCell(event.responseStatus, event.responseDate, html`${pending}${overdue}`)}</tr>`;
 }
 
+export const COMMUNICATION_EMPTY = html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
+
 /** Every event with follow-up, whatever the filters, in timeline order. */
-export function communicationMarkup(dossier, today) {
-  const events = sortTimeline(dossier.events.filter(hasFollowup));
-  if (events.length === 0) return html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
+export function communicationEvents(dossier) {
+  return sortTimeline(dossier.events.filter(hasFollowup));
+}
+
+/** The table around the rows (the rows go into its tbody). */
+export function communicationTable(rows) {
   return html`<div class="table-wrap"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
-    events.map((event) => communicationRow(event, dossier, today))}</tbody></table></div>`;
+    rows}</tbody></table></div>`;
+}
+
+export function communicationMarkup(dossier, today) {
+  const events = communicationEvents(dossier);
+  if (events.length === 0) return COMMUNICATION_EMPTY;
+  return communicationTable(events.map((event) => communicationRow(event, dossier, today)));
 }

@@ -202,3 +202,41 @@ test('hostile titles and descriptions show as text everywhere and never run', as
   // The two events share a title on different dates: flagged through the escaped text too.
   assert.equal(await page.locator('#timeline article[data-flag-contradiction="1"]').count(), 2);
 });
+
+test('a long timeline fills in batches: complete, in order, no repeats, and its later cards work', async () => {
+  const d = demoDossier();
+  const day = (i) => `2025-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`;
+  for (let i = 0; i < 450; i++) {
+    d.events.push({ ...d.events[1], id: `ev_bulk${i}`, title: `Bulk ${String(i).padStart(3, '0')}`, date: day(i), evidenceId: i % 3 ? 'doc_demo' : '' });
+  }
+  const page = await openWith(d);
+  const cards = page.locator('#timeline article.event');
+  await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 452);
+  const dates = await cards.evaluateAll((els) => els.map((el) => el.querySelector('.date').textContent.slice(0, 10)));
+  const iso = dates.map((t) => t.split('/').reverse().join('-'));
+  assert.deepEqual(iso, [...iso].sort(), 'date order across batches');
+  assert.equal(new Set(await cards.evaluateAll((els) => els.map((el) => el.dataset.id))).size, 452);
+  assert.equal(await page.locator('#communicationOverview tbody tr').count(), 452);
+
+  // Typing re-renders while batches are pending: the newest selection wins, with no leftovers.
+  await page.fill('#filterQuery', 'bulk');
+  await page.fill('#filterQuery', 'bulk 4');
+  await page.waitForTimeout(300);
+  assert.equal(await cards.count(), 50);
+
+  // A card from a later batch deletes through the shared handler.
+  await page.fill('#filterQuery', '');
+  await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 452);
+  const last = cards.last();
+  const lastId = await last.getAttribute('data-id');
+  await last.locator('[data-del-ev]').click();
+  assert.equal((await readRecord(page)).events.some((e) => e.id === lastId), false);
+  await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 451);
+
+  // The health navigation fills the filtered list at once, so every flagged card lights up.
+  await page.click('[data-nav="missing"]');
+  const flagged = await page.evaluate(() => [document.querySelectorAll('#timeline article.event').length,
+    document.querySelectorAll('#timeline article.event.targeted').length]);
+  assert.equal(flagged[0], (await readRecord(page)).events.filter((e) => !e.evidenceId).length);
+  assert.equal(flagged[1], flagged[0]);
+});

@@ -1,0 +1,174 @@
+// How the page's full render and the dossier analyses grow with the number of events.
+//
+//   node bench/client/render-scaling.mjs [--sizes 1000,2000,10000] [--runs 15] [--node-only]
+//
+// Part 1 (node): median time of each pure analysis and panel markup per size.
+// Part 2 (browser): the real launcher serves the page to headless Chromium; the dossier is
+// put into local storage and a full render is triggered the way a save in another window
+// triggers one (a storage event: parse, rebuild, render). The parse alone is timed on the
+// same text and taken off, which leaves the render itself; "with layout" adds the forced
+// style and layout pass that follows it; "lists filled" runs until the timeline and the
+// communication table, which fill in batches after render() returns, are complete and laid out.
+// Goals: render at 2,000 events ≤ 40 ms (median); 10× the events ≤ 12× the time.
+import { performance } from 'node:perf_hooks';
+import { generateDossier } from '../lib/generate.mjs';
+import { buildRecord } from '../../client/src/domain/record.js';
+import { detectContradictions } from '../../client/src/domain/followup.js';
+import { detectGaps, evidenceCoverage } from '../../client/src/domain/gaps.js';
+import { detectInsights } from '../../client/src/domain/insights.js';
+import { healthScore } from '../../client/src/domain/health.js';
+import { priorityPanel, dossierStats } from '../../client/src/domain/priority.js';
+import { freshFilters } from '../../client/src/domain/timeline.js';
+import { timelineMarkup, communicationMarkup } from '../../client/src/render/timeline.js';
+import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../client/src/render/analysis.js';
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(`--${name}`);
+  return i > 0 ? process.argv[i + 1] : fallback;
+}
+const SIZES = option('sizes', '1000,2000,10000').split(',').map(Number);
+const RUNS = Number(option('runs', '15'));
+const NODE_ONLY = process.argv.includes('--node-only');
+const TODAY = '2026-08-22';
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const ms = (v) => `${v.toFixed(2)} ms`;
+
+function timeMedian(fn, runs) {
+  fn(); // warm-up
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    fn();
+    times.push(performance.now() - t0);
+  }
+  return median(times);
+}
+
+const dossierOf = (events) => buildRecord(generateDossier({ events, snapshots: 0 }));
+
+const ANALYSES = {
+  detectContradictions: (d) => detectContradictions(d),
+  detectGaps: (d) => detectGaps(d),
+  detectInsights: (d) => detectInsights(d, TODAY),
+  healthScore: (d) => healthScore(d),
+  priorityPanel: (d) => priorityPanel(d, TODAY),
+  timelineMarkup: (d) => timelineMarkup(d, freshFilters(), TODAY),
+  communicationMarkup: (d) => communicationMarkup(d, TODAY),
+  'all analysis panels': (d) => {
+    timelineMarkup(d, freshFilters(), TODAY);
+    communicationMarkup(d, TODAY);
+    gapsMarkup(evidenceCoverage(d), detectGaps(d));
+    const insights = detectInsights(d, TODAY);
+    insightsMarkup(insights);
+    healthScore(d);
+    nowListMarkup(priorityPanel(d, TODAY).rows);
+    dossierStats(d, TODAY, insights);
+  },
+};
+
+function growthLine(label, bySize) {
+  const first = SIZES[0];
+  const last = SIZES[SIZES.length - 1];
+  const factor = bySize[last] / bySize[first];
+  const nlogn = (last * Math.log(last)) / (first * Math.log(first));
+  return `${label}: ×${factor.toFixed(1)} from ${first} to ${last} events (n log n allows ×${nlogn.toFixed(1)}; goal ≤ ×12)`;
+}
+
+function nodePart() {
+  console.log(`# Pure analyses in node (median of ${RUNS})`);
+  const table = {};
+  for (const size of SIZES) {
+    const d = dossierOf(size);
+    for (const [name, fn] of Object.entries(ANALYSES)) {
+      (table[name] ||= {})[size] = timeMedian(() => fn(d), RUNS);
+    }
+  }
+  console.log(['analysis'.padEnd(22), ...SIZES.map((s) => `${s} ev`.padStart(12))].join(''));
+  for (const [name, bySize] of Object.entries(table)) {
+    console.log([name.padEnd(22), ...SIZES.map((s) => ms(bySize[s]).padStart(12))].join(''));
+  }
+  console.log(growthLine('all analysis panels (node)', table['all analysis panels']));
+}
+
+async function browserPart() {
+  const { startLauncher, launchBrowser, contextOptions, APP_URL, KEY } = await import('../../client/test/e2e/harness.mjs');
+  const launcher = await startLauncher();
+  const browser = await launchBrowser();
+  console.log(`\n# Full render() in headless Chromium on the real launcher (median of ${RUNS})`);
+  const results = {};
+  try {
+    for (const size of SIZES) {
+      const context = await browser.newContext(contextOptions());
+      const text = JSON.stringify(generateDossier({ events: size, snapshots: 0 }));
+      await context.addInitScript(([key, value]) => {
+        if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
+      }, [KEY, text]);
+      const page = await context.newPage();
+      await page.goto(APP_URL);
+      const shown = await page.evaluate(() => document.getElementById('statEvents').textContent);
+      if (shown !== String(size)) throw new Error(`page shows ${shown} events, expected ${size}`);
+      results[size] = await page.evaluate(async ([key, runs, events]) => {
+        const stored = window.localStorage.getItem(key);
+        const med = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+        const rows = () => document.querySelectorAll('#communicationOverview tbody tr').length;
+        const cards = () => document.querySelectorAll('#timeline article.event').length;
+        const settle = async () => {
+          let before = -1;
+          // Long lists fill in batches after render() returns; wait until they stop growing.
+          while (cards() !== events || rows() !== before) {
+            before = rows();
+            await new Promise((r) => setTimeout(r, 0));
+          }
+        };
+        await settle();
+        const total = [];
+        const layout = [];
+        const parse = [];
+        const complete = [];
+        for (let i = 0; i < runs + 2; i++) {
+          const t0 = performance.now();
+          window.dispatchEvent(new StorageEvent('storage', { key, newValue: stored, storageArea: window.localStorage }));
+          const t1 = performance.now();
+          void document.body.offsetHeight;
+          const t2 = performance.now();
+          await settle();
+          void document.body.offsetHeight;
+          const t3 = performance.now();
+          JSON.parse(stored);
+          const t4 = performance.now();
+          if (i < 2) continue; // warm-up
+          total.push(t1 - t0);
+          layout.push(t2 - t0);
+          complete.push(t3 - t0);
+          parse.push(t4 - t3);
+        }
+        return { total: med(total), layout: med(layout), complete: med(complete), parse: med(parse) };
+      }, [KEY, RUNS, size]);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    await launcher.stop();
+  }
+  console.log(['events'.padStart(8), 'render'.padStart(12), 'with layout'.padStart(14), 'lists filled'.padStart(14),
+    'parse (off)'.padStart(14), 'storage event'.padStart(15)].join(''));
+  const render = {};
+  for (const size of SIZES) {
+    const r = results[size];
+    render[size] = r.total - r.parse;
+    console.log([String(size).padStart(8), ms(render[size]).padStart(12), ms(r.layout - r.parse).padStart(14),
+      ms(r.complete - r.parse).padStart(14), ms(r.parse).padStart(14), ms(r.total).padStart(15)].join(''));
+  }
+  if (render[2000] !== undefined) {
+    console.log(`render at 2000 events: ${ms(render[2000])} (goal ≤ 40 ms): ${render[2000] <= 40 ? 'met' : 'NOT met'}`);
+  }
+  console.log(growthLine('render (browser)', render));
+}
+
+nodePart();
+if (!NODE_ONLY) await browserPart();
