@@ -285,8 +285,11 @@ test('a backup with markup in every text field shows it as text and never runs i
     events: [{
       id: h2, date: '2026-01-02', type: h2, title: h2, desc: h2, actorId: 'actor_h', tags: [h2, 'gewoon'],
       evidenceId: 'doc_h', confidence: h2, followupSent: 'no', followupDate: '', responseStatus: 'pending', responseDate: '',
-    }, { id: 'ev_2', date: h2, type: 'E-mail', title: 'Tweede', desc: h2, tags: h2 }],
-    evidence: [{ id: 'doc_h', name: h2, size: 12, type: h2, zelvoCode: h2, zelvoNumber: h2, zelvoContent: h2, zelvoDate: h2, stored: false, hash: h2 }],
+    }, { id: 'ev_2', date: h2, type: 'E-mail', title: h2, desc: h2, tags: h2 }],
+    evidence: [
+      { id: 'doc_h', name: h2, size: 12, type: h2, zelvoCode: h2, zelvoNumber: h2, zelvoContent: h2, zelvoDate: h2, stored: false, hash: h2 },
+      { id: 'doc_h2', name: `${h2}.pdf`, size: 12, type: h2, zelvoCode: h2, zelvoNumber: h2, zelvoContent: h2, zelvoDate: h2, stored: false, hash: h2 },
+    ],
     tasks: [{ id: h2, title: h2, type: h2, deadline: h2, eventId: h2, priority: h2, note: h2, status: h2, createdAt: h2 }],
     actors: [{ id: 'actor_h', name: h2, role: h2, ref: h2 }],
     checklist: { pv: h2 },
@@ -297,9 +300,10 @@ test('a backup with markup in every text field shows it as text and never runs i
   await importText(page, JSON.stringify(hostile));
   await page.waitForTimeout(300); // time for a failing image's error handler, had one been made
   assert.equal(await page.evaluate(() => window.__ran), undefined);
-  assert.equal(await page.locator('#app img[src="x"], .app img[src="x"]').count(), 0);
+  assert.equal(await page.locator('img[src="x"]').count(), 0);
   assert.equal(await page.inputValue('#caseName'), h2);
-  for (const id of ['taskList', 'actorList', 'timeline', 'evidenceList', 'snapshotList']) await shows(page, id, '<img src=x');
+  for (const id of ['taskList', 'actorList', 'timeline', 'communicationOverview', 'gapOverview', 'nowList', 'evidenceList',
+    'duplicateOverview', 'snapshotList']) await shows(page, id, '<img src=x');
   await everyPanelRendered(page);
   assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 1, 'only the page\'s own script');
   const record = await readRecord(page);
