@@ -8,4 +8,5 @@ cd "$(dirname "$0")/.."
 node bench/client/exports.mjs
 node bench/client/backup.mjs
 node bench/client/intake.mjs
+node bench/client/render-scaling.mjs
 node bench/naming.mjs
