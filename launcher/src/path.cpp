@@ -112,6 +112,11 @@ std::string clean_path(char separator, std::string_view path) {
     auto segments = resolve_segments(split(path, is_separator), rooted);
     std::string out = volume;
     if (rooted) out += separator;
+    // "a\..\c:x" must not turn into a path on drive c: when cleaned.
+    if (separator == '\\' && volume.empty() && !rooted && !segments.empty() &&
+        segments.front().find(':') != std::string_view::npos) {
+        out += ".\\";
+    }
     out += join_segments(segments, separator);
     if (out.empty()) return ".";
     return out;

@@ -80,6 +80,10 @@ TEST(JoinPath, JoinsInCleanFormForEitherSeparator) {
     for (const Case& c : cases) {
         EXPECT_EQ(join_path(c.separator, c.parts), c.joined);
     }
+    // A relative first part that looks like a drive stays relative.
+    EXPECT_EQ(clean_path('\\', "./n:/x"), ".\\n:\\x");
+    EXPECT_EQ(clean_path('\\', "a/../c:x"), ".\\c:x");
+    EXPECT_EQ(clean_path('\\', clean_path('\\', "a/../c:x")), ".\\c:x");
     EXPECT_EQ(clean_path('/', ""), ".");
     EXPECT_EQ(clean_path('/', "a/.."), ".");
 }
