@@ -273,7 +273,7 @@ export async function exportAnalysisFolder() {
     const overview = await step(journal, `de map "${OVERVIEW_FOLDER}" maken`,
       () => target.getDirectoryHandle(OVERVIEW_FOLDER, { create: true }));
     const prefix = `${OVERVIEW_FOLDER}/`;
-    const contents = overviewContents(dossier, now, plan);
+    const contents = await step(journal, 'de overzichtsbestanden opstellen', () => overviewContents(dossier, now, plan));
     for (let i = 0; i < contents.length; i++) {
       const [content, type] = contents[i];
       await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[i], content, type);
