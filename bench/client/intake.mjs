@@ -81,17 +81,28 @@ async function browserProcesses() {
 }
 
 /** Samples the RSS of every browser process until stopped; gives baseline and peak per process. */
-function sampleMemory(intervalMs = 25) {
+async function sampleMemory(intervalMs = 25) {
+  // The process tree is walked once, before the measured span; afterwards only these
+  // processes are read, so that sampling stays fast on a machine with many processes.
+  const processes = await browserProcesses();
   const peak = new Map();
   const kinds = new Map();
-  let baseline = new Map();
+  const baseline = new Map();
   let running = true;
   const loop = (async () => {
-    for (const p of await browserProcesses()) baseline.set(p.pid, p.rss);
+    for (const p of processes) {
+      baseline.set(p.pid, p.rss);
+      kinds.set(p.pid, p.kind);
+    }
     while (running) {
-      for (const p of await browserProcesses()) {
-        kinds.set(p.pid, p.kind);
-        peak.set(p.pid, Math.max(peak.get(p.pid) || 0, p.rss));
+      for (const { pid } of processes) {
+        try {
+          const status = await readFile(`/proc/${pid}/status`, 'utf8');
+          const rss = Number((/VmRSS:\s+(\d+)/.exec(status) || [0, 0])[1]) * 1024;
+          peak.set(pid, Math.max(peak.get(pid) || 0, rss));
+        } catch {
+          // ended
+        }
       }
       await new Promise((r) => setTimeout(r, intervalMs));
     }
@@ -110,8 +121,17 @@ function sampleMemory(intervalMs = 25) {
 
 async function intake(browser, paths, { measureMemory = false } = {}) {
   const context = await browser.newContext(contextOptions());
+  // In-page span: from the input's change event to the record's save.
+  await context.addInitScript(() => {
+    document.addEventListener('change', (e) => { if (e.target.id === 'fileInput') window.intakeStart = performance.now(); }, true);
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function timedSetItem(...args) {
+      window.intakeSaved = performance.now();
+      return setItem.apply(this, args);
+    };
+  });
   const page = await openApp(context);
-  const memory = measureMemory ? sampleMemory() : null;
+  const memory = measureMemory ? await sampleMemory() : null;
   await new Promise((r) => setTimeout(r, 200)); // a baseline of the open page first
   const t0 = performance.now();
   await page.setInputFiles('#fileInput', paths);
@@ -122,9 +142,10 @@ async function intake(browser, paths, { measureMemory = false } = {}) {
   );
   const ms = performance.now() - t0;
   const mem = memory ? await memory.stop() : null;
+  const inPageMs = await page.evaluate(() => window.intakeSaved - window.intakeStart);
   const { evidence } = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), KEY));
   await context.close();
-  return { ms, evidence, mem };
+  return { ms, inPageMs, evidence, mem };
 }
 
 function check(evidence, hashes) {
@@ -159,6 +180,7 @@ async function main() {
     for (const { label, page, reference, bytes, ratio, note } of rows) {
       console.log(`  ${label}`);
       console.log(`    page:      ${fmt(page.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, page.ms)).padStart(7)} MB/s  (${note})`);
+      console.log(`      of which change event to save: ${fmt(page.inPageMs, 0)} ms (${fmt(mbps(bytes, page.inPageMs))} MB/s, ${fmt(page.inPageMs / page.evidence.length, 1)} ms per file)`);
       console.log(`    sha256sum: ${fmt(reference.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, reference.ms)).padStart(7)} MB/s`);
       console.log(`    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
     }
