@@ -76,6 +76,23 @@ def second_start_hands_over():
         box.close()
 
 
+def two_starts_at_the_same_moment_give_one_instance_and_two_windows():
+    box = Sandbox()
+    try:
+        pair = [box.start(OPTIONS.launcher), box.start(OPTIONS.launcher)]
+        deadline = time.monotonic() + 3.0
+        while time.monotonic() < deadline and all(p.poll() is None for p in pair):
+            time.sleep(0.02)
+        ended = [p for p in pair if p.poll() is not None]
+        check(len(ended) == 1 and ended[0].returncode == 0, f"exit codes {[p.poll() for p in pair]}")
+        starts = box.wait_for_starts(2)
+        check(len(starts) == 2, f"{len(starts)} browser starts")
+        check(starts[0]["args"] == starts[1]["args"], "the two windows differ")
+        check(get("/__zelvo_identity")[0] == 200, "the remaining instance does not serve")
+    finally:
+        box.close()
+
+
 FOREIGN_HOLDERS = [
     ("never answers", None),
     ("200 without the identity", b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
@@ -120,6 +137,8 @@ def without_a_browser_the_desktop_opener_gets_the_address():
 run([
     ("first start opens the app window and serves the folder", first_start_opens_the_app_window_and_serves_the_folder),
     ("second start hands over", second_start_hands_over),
+    ("two starts at the same moment give one instance and two windows",
+     two_starts_at_the_same_moment_give_one_instance_and_two_windows),
     ("foreign holder ends the start without a window", foreign_holder_ends_the_start_without_a_window),
     ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
 ])
