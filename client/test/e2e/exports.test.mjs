@@ -403,3 +403,19 @@ test('a write that fails part-way stops with a message naming the failure and wh
   assert.match(await nextDialog(page, 2),
     /^De hernoemde dossiermap werd niet volledig gemaakt\.\nMislukt: het bewijsbestand "PARKET\/[^"]+" schrijven — er is niet genoeg vrije ruimte op de schijf\.\nAl geschreven in "ZELVO_Hernoemd_Dossier": 1 bewijsbestand\(en\)\.\n/);
 });
+
+test('a permission withdrawn before the first folder is told, with nothing written', async () => {
+  const refuseFolders = () => {
+    FileSystemDirectoryHandle.prototype.getDirectoryHandle = () =>
+      Promise.reject(new DOMException('permission revoked', 'NotAllowedError'));
+  };
+  const page = await newPage({ initScripts: [refuseFolders] });
+  await registerFiles(page, [JRB_FILE]);
+  await page.click('#renameFolderBtn');
+  assert.equal(await nextDialog(page, 1), [
+    'De hernoemde dossiermap werd niet volledig gemaakt.',
+    'Mislukt: de map "ZELVO_Hernoemd_Dossier" maken — ZELVO heeft geen toestemming (meer) om in deze map te schrijven.',
+    'Er werd nog geen bestand geschreven.',
+    'De export werd gestopt. Los het probleem op en start de export opnieuw.',
+  ].join('\n'));
+});
