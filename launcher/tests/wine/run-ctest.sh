@@ -167,7 +167,7 @@ if command -v python3 >/dev/null; then
     other_rc=0
     timeout 60 wine "$fast_exe" >/dev/null 2>&1 || other_rc=$?
     check "start ends with exit code 0 (got $other_rc)" test "$other_rc" = 0
-    sleep 1
+    sleep 2  # the URL handler would have been called by now
     check "no window" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
     kill "$other_pid"; wait "$other_pid" 2>/dev/null || true
 else
