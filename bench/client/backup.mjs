@@ -87,23 +87,34 @@ async function benchInPage(page, generated, dir) {
   console.log(`  import choice → saved, drawn  ${ms(median(importTimes)).padStart(10)}`);
 }
 
+/** Clicks the snapshot button; gives the time until the list shows it, or the refusal message. */
+async function snapshotClick(page, k) {
+  let onDialog;
+  const refused = new Promise((resolve) => {
+    onDialog = async (dialog) => { const message = dialog.message(); await dialog.accept(); resolve(message); };
+    page.once('dialog', onDialog);
+  });
+  const listed = page.waitForFunction((n) => document.querySelectorAll('#snapshotList .snapshot').length === n, k, { polling: 10 })
+    .then(() => null);
+  const t0 = performance.now();
+  await page.click('#snapshotBtn');
+  const refusal = await Promise.race([listed, refused]);
+  const time = performance.now() - t0;
+  page.off('dialog', onDialog);
+  return { time, refusal };
+}
+
 async function growthInPage(page, generated) {
   await storeRecord(page, { ...generated, snapshots: [] });
   const storedLength = () => page.evaluate((key) => localStorage.getItem(key).length, KEY);
-  const warned = () => page.evaluate(() => {
-    const warning = document.getElementById('saveWarning');
-    return Boolean(warning && !warning.classList.contains('hidden'));
-  });
   console.log(`stored record in Chromium after 0…${SNAPSHOTS} snapshot clicks (time per click):`);
   console.log(`   0  ${mb(await storedLength()).padStart(16)}`);
   for (let k = 1; k <= SNAPSHOTS; k++) {
-    const t0 = performance.now();
-    await page.click('#snapshotBtn');
-    await page.waitForFunction((n) => document.querySelectorAll('#snapshotList .snapshot').length === n, k);
-    const time = performance.now() - t0;
-    const refused = await warned();
-    console.log(`  ${String(k).padStart(2)}  ${mb(await storedLength()).padStart(16)}  ${ms(time).padStart(10)}${refused ? '  save refused: storage full' : ''}`);
-    if (refused) break;
+    const { time, refusal } = await snapshotClick(page, k);
+    // A snapshot that storage cannot hold is taken back with a message; the rest would be too.
+    const note = refusal ? `  refused and taken back: "${refusal.split(':')[0]}"` : '';
+    console.log(`  ${String(k).padStart(2)}  ${mb(await storedLength()).padStart(16)}  ${ms(time).padStart(10)}${note}`);
+    if (refusal) break;
   }
 }
 
