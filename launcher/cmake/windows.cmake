@@ -35,7 +35,8 @@ add_custom_command(
 add_custom_target(zelvo_icon DEPENDS "${ZELVO_ICO}")
 
 set(ZELVO_RC "${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.rc")
-set_source_files_properties("${ZELVO_RC}" PROPERTIES OBJECT_DEPENDS "${ZELVO_ICO}")
+set_source_files_properties("${ZELVO_RC}" PROPERTIES OBJECT_DEPENDS
+  "${ZELVO_ICO};${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.manifest")
 
 foreach(exe IN LISTS ZELVO_EXECUTABLES)
   # GUI subsystem: no console window. mingw's start-up code still calls main.

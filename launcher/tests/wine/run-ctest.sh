@@ -36,6 +36,8 @@ check() {  # check "what" command...
 }
 
 # --- The executable itself ------------------------------------------------------------
+# The folder that was compiled in: the client's build, or the stand-in without one.
+web_dir="$(dirname "$(grep -m1 '/index.html$' "$build/web_files.list")")"
 exe="$build/zelvo-light.exe"
 fast_exe="$build/zelvo-light-fastidle.exe"
 [ -f "$fast_exe" ] || fast_exe="$exe"
@@ -50,6 +52,13 @@ for dll in $imports; do
     [[ "$system_dlls" == *" $dll "* ]] || foreign+=" $dll"
 done
 check "imports only system DLLs ($(echo $imports))" test -z "$foreign"
+resources="$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc 2>/dev/null || true)"
+icons=$(ls "$web_dir"/icon-192.png "$web_dir"/icon-512.png 2>/dev/null | wc -l)
+check "icon holds the web folder's icons, else the fallback" \
+    grep -q "Has $(( icons > 0 ? icons : 1 )) elements" <<<"$resources"
+check "product name" grep -q 'VALUE "ProductName", "ZELVO Light"' <<<"$resources"
+check "product version" grep -q 'VALUE "ProductVersion", "2.1"' <<<"$resources"
+check "manifest runs as invoker" grep -q 'level=""asInvoker""' <<<"$resources"
 
 # --- Wine prefix and the tests built for Windows ------------------------------------
 # A fake xdg-open first on the host PATH: Wine's URL handler passes addresses to it.
@@ -75,8 +84,6 @@ fi
 
 # --- End to end ---------------------------------------------------------------------
 base="http://127.0.0.1:38421"
-# The folder that was compiled in: the client's build, or the stand-in without one.
-web_dir="$(dirname "$(grep -m1 '/index.html$' "$build/web_files.list")")"
 data_folder="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/ZELVO Light"
 rm -rf "$data_folder"  # left by an earlier run with Edge
 
