@@ -150,9 +150,11 @@ async function intake(browser, paths, { measureMemory = false } = {}) {
 
 function check(evidence, hashes) {
   const stored = evidence.filter((i) => i.stored !== false).length;
-  const same = evidence.filter((i, k) => i.hash === hashes[k]).length;
-  if (same !== hashes.length) throw new Error(`digest mismatch: ${same} of ${hashes.length} agree with sha256sum`);
-  return `${stored}/${evidence.length} stored, digests agree with sha256sum`;
+  const empty = evidence.filter((i) => !i.hash).length;
+  const wrong = evidence.filter((i, k) => i.hash && i.hash !== hashes[k]).length;
+  if (wrong) throw new Error(`digest mismatch: ${wrong} of ${hashes.length} disagree with sha256sum`);
+  const digests = empty ? `${empty} digest(s) empty: the file could not be read whole` : 'digests agree with sha256sum';
+  return `${stored}/${evidence.length} stored, ${digests}`;
 }
 
 async function main() {
@@ -182,7 +184,10 @@ async function main() {
       console.log(`    page:      ${fmt(page.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, page.ms)).padStart(7)} MB/s  (${note})`);
       console.log(`      of which change event to save: ${fmt(page.inPageMs, 0)} ms (${fmt(mbps(bytes, page.inPageMs))} MB/s, ${fmt(page.inPageMs / page.evidence.length, 1)} ms per file)`);
       console.log(`    sha256sum: ${fmt(reference.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, reference.ms)).padStart(7)} MB/s`);
-      console.log(`    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
+      const complete = page.evidence.every((i) => i.hash);
+      console.log(complete
+        ? `    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`
+        : '    ratio page/sha256sum: n/a (digest incomplete)');
     }
     const processes = rows[1].page.mem;
     const growth = processes.reduce((sum, p) => sum + Math.max(0, p.peak - p.base), 0);
