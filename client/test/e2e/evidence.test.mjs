@@ -109,10 +109,10 @@ test('several files at once: numbers, types, digests, stored copies and document
   for (const item of evidence) assert.match(item.id, /^doc_[0-9a-z]{10,}$/);
   const allChosen = [...chosen, file('bericht.msg', 'mail', ''), file('LEESMIJ', 'lees', ''), chosen[1]];
   assert.deepEqual(evidence.map((i) => i.hash), sha256sumOf(allChosen.map((f) => f.buffer)));
-  assert.deepEqual(
-    evidence.slice(5, 7).map((i) => [i.zelvoDate, i.zelvoDateSource]).concat([[evidence[0].zelvoDate, evidence[0].zelvoDateSource]]),
-    [['2024-03-12', 'bestandsdatum'], ['', 'handmatig'], ['2024-03-14', 'bestandsnaam']],
-  );
+  const dates = evidence.map((i) => [i.zelvoDate, i.zelvoDateSource]);
+  assert.deepEqual(dates[0], ['2024-03-14', 'bestandsnaam']);
+  assert.deepEqual(dates[5], ['2024-03-12', 'bestandsdatum']);
+  assert.deepEqual(dates[6], ['', 'handmatig'], 'a modification time of 0 counts as none');
   const briefDate = evidence[1].zelvoDate;
   assert.match(briefDate, /^\d{4}-\d{2}-\d{2}$/);
   assert.equal(evidence[1].zelvoDateSource, 'bestandsdatum');
