@@ -31,14 +31,14 @@ async function registerFile(file) {
 }
 
 function notStoredMessage(failed, total) {
-  const one = total === 1;
-  return `⚠️ ${one ? 'Het bestand kon' : `${failed} van ${total} bestanden konden`} niet lokaal in de app opgeslagen worden `
-    + '(de opslag van de browser is vol of niet beschikbaar). '
-    + `${one ? 'Het staat' : 'Ze staan'} wel in de lijst, gemarkeerd met "bestand niet lokaal opgeslagen", `
-    + `maar ${one ? 'kan' : 'kunnen'} niet mee in de hernoemde dossiermap of de analysemap.`;
+  const single = failed === 1;
+  const subject = total === 1 ? 'Het bestand kon' : `${failed} van ${total} bestanden ${single ? 'kon' : 'konden'}`;
+  return `⚠️ ${subject} niet lokaal in de app opgeslagen worden (de opslag van de browser is vol of niet beschikbaar). `
+    + `${single ? 'Het staat' : 'Ze staan'} wel in de lijst, gemarkeerd met "bestand niet lokaal opgeslagen", `
+    + `maar ${single ? 'kan' : 'kunnen'} niet mee in de hernoemde dossiermap of de analysemap.`;
 }
 
-export async function takeChosenFiles(input) {
+async function takeChosenFiles(input) {
   const files = Array.from(input.files || []);
   if (!files.length) return;
   let failed = 0;
