@@ -165,6 +165,25 @@ else
     fail "serves on 127.0.0.1:38421"
 fi
 
+echo "== end to end, two starts at the same moment"
+lines_before=$(wc -l <"$work/xdg-open.log")
+(while :; do curl -s -o /dev/null --max-time 1 "$base/__zelvo_alive" || true; sleep 0.3; done) &
+pinger_pid=$!
+wine "$fast_exe" >/dev/null 2>&1 & first=$!
+wine "$fast_exe" >/dev/null 2>&1 & second=$!
+# One serves and the other hands over; the one that hands over ends by itself.
+for _ in $(seq 1 150); do
+    kill -0 "$first" 2>/dev/null && kill -0 "$second" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$first" 2>/dev/null; then instance_pid=$first; other=$second; else instance_pid=$second; other=$first; fi
+other_rc=0; wait "$other" || other_rc=$?
+check "exactly one keeps serving" kill -0 "$instance_pid"
+check "the other ends with exit code 0 (got $other_rc)" test "$other_rc" = 0
+check "two windows on the one instance" wait_for_lines "$work/xdg-open.log" $((lines_before + 2))
+stop_pinger
+check "idle stop with exit code 0" wait_for_idle_exit 30
+
 echo "== end to end, port held by another program"
 if command -v python3 >/dev/null; then
     python3 -m http.server --bind 127.0.0.1 38421 >/dev/null 2>&1 &
@@ -184,6 +203,7 @@ fi
 echo "== end to end, Edge installed"
 # The echo child stands in for Edge and records the arguments it was given.
 mkdir -p "$fake_edge_dir"
+lines_before=$(wc -l <"$work/xdg-open.log")
 cp "$build/zelvo_echo_args.exe" "$fake_edge_dir/msedge.exe"
 export ZELVO_ECHO_OUT="Z:${work//\//\\}\\edge.out"
 if start_instance "$fast_exe"; then
@@ -198,7 +218,7 @@ if start_instance "$fast_exe"; then
     profile_unix="$WINEPREFIX/drive_c/${profile:3}"
     check "profile folder created" test -d "${profile_unix//\\//}"
     check "Edge given null standard handles" test "${edge_args[0]}" = "std:ccc"
-    check "no URL handler when Edge is there" test "$(wc -l <"$work/xdg-open.log")" -eq 2
+    check "no URL handler when Edge is there" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
     stop_pinger
     check "idle stop with exit code 0" wait_for_idle_exit 30
 else
