@@ -10,3 +10,4 @@ node bench/client/backup.mjs
 node bench/client/intake.mjs
 node bench/client/render-scaling.mjs
 node bench/naming.mjs
+node bench/client/foundation.mjs
