@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Windows build under Wine: the .exe's form (GUI subsystem, system DLLs only), its
-# CTest tests, then the real launcher end to end on 127.0.0.1:38421: identity, alive and
-# page; the hand-over of a second start; Edge in app mode; the idle stop with exit code 0.
+# The Windows build under Wine: the .exe's form (GUI subsystem, system DLLs only, icon,
+# version, manifest), its CTest tests, then the real launcher end to end on
+# 127.0.0.1:38421: identity, alive and page; the hand-over of a second start and of two
+# starts at once; a port held by another program; Edge in app mode; every way out with
+# exit code 0. Takes about half a minute once the Wine prefix exists.
 # Usage: run-ctest.sh <windows build dir>
 set -euo pipefail
 
