@@ -150,6 +150,22 @@ TEST(Win32Platform, CreatesEveryMissingParentOfAUnicodePath) {
     EXPECT_TRUE(fs::exists(widen(profile + "\\keep.txt")));
 }
 
+// The relative form is the data folder when neither LOCALAPPDATA nor USERPROFILE is set.
+TEST(Win32Platform, CreatesRelativeAndLongFormPaths) {
+    ScratchFolder scratch;
+    wchar_t saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
+    const auto relative = real_platform().create_folders("ZELVO Light\\EdgeProfile", 0700);
+    SetCurrentDirectoryW(saved);
+    EXPECT_FALSE(relative);
+    EXPECT_TRUE(fs::is_directory(scratch.path() / L"ZELVO Light" / L"EdgeProfile"));
+
+    const std::string longForm = "\\\\?\\" + scratch.utf8() + "\\long\\form";
+    EXPECT_FALSE(real_platform().create_folders(longForm, 0700));
+    EXPECT_TRUE(fs::is_directory(scratch.path() / L"long" / L"form"));
+}
+
 TEST(Win32Platform, FolderCreationFailsWhereAFileIsInTheWay) {
     ScratchFolder scratch;
     std::ofstream(scratch.path() / L"ZELVO Light") << "not a folder";
