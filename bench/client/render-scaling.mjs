@@ -101,6 +101,7 @@ async function browserPart() {
   const browser = await launchBrowser();
   console.log(`\n# Full render() in headless Chromium on the real launcher (median of ${RUNS})`);
   const results = {};
+  const breakdowns = {};
   try {
     for (const size of SIZES) {
       const context = await browser.newContext(contextOptions());
@@ -149,6 +150,7 @@ async function browserPart() {
         }
         return { total: med(total), layout: med(layout), complete: med(complete), parse: med(parse) };
       }, [KEY, RUNS, size]);
+      breakdowns[size] = await rendererBreakdown(context, page, KEY);
       await context.close();
     }
   } finally {
@@ -164,10 +166,49 @@ async function browserPart() {
     console.log([String(size).padStart(8), ms(render[size]).padStart(12), ms(r.layout - r.parse).padStart(14),
       ms(r.complete - r.parse).padStart(14), ms(r.parse).padStart(14), ms(r.total).padStart(15)].join(''));
   }
+  console.log('\nper panel renderer (sampled profile, ms per render):');
+  const names = Object.keys(breakdowns[SIZES[0]]);
+  console.log(['renderer'.padEnd(24), ...SIZES.map((s) => `${s} ev`.padStart(12))].join(''));
+  for (const name of names) {
+    console.log([name.padEnd(24), ...SIZES.map((s) => ms(breakdowns[s][name] || 0).padStart(12))].join(''));
+  }
   if (render[2000] !== undefined) {
     console.log(`render at 2000 events: ${ms(render[2000])} (goal ≤ 40 ms): ${render[2000] <= 40 ? 'met' : 'NOT met'}`);
   }
   console.log(growthLine('render (browser)', render));
+}
+
+const PROFILED_RENDERS = 5;
+
+/** Inclusive time of each panel renderer inside render(), from the browser's sampling profiler. */
+async function rendererBreakdown(context, page, key) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  await cdp.send('Profiler.start');
+  await page.evaluate(([storageKey, runs]) => {
+    const stored = window.localStorage.getItem(storageKey);
+    for (let i = 0; i < runs; i++) {
+      window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: stored, storageArea: window.localStorage }));
+    }
+  }, [key, PROFILED_RENDERS]);
+  const { profile } = await cdp.send('Profiler.stop');
+  await cdp.detach();
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parentOf = new Map();
+  for (const node of profile.nodes) for (const child of node.children || []) parentOf.set(child, node.id);
+  const totals = {};
+  profile.samples.forEach((sample, i) => {
+    const seen = new Set();
+    for (let id = sample; id !== undefined; id = parentOf.get(id)) {
+      const name = byId.get(id).callFrame.functionName;
+      if (/^render[A-Z]/.test(name) && !seen.has(name)) {
+        seen.add(name);
+        totals[name] = (totals[name] || 0) + (profile.timeDeltas[i] || 0) / 1000 / PROFILED_RENDERS;
+      }
+    }
+  });
+  return Object.fromEntries(Object.entries(totals).sort((a, b) => b[1] - a[1]));
 }
 
 nodePart();

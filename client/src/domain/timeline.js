@@ -122,7 +122,8 @@ export function buildEvent(fields, id = uid('ev')) {
 
 /** Removes the event with the id; true when one was there. Tasks keep their eventId. */
 export function deleteEvent(dossier, id) {
-  const index = dossier.events.findIndex((event) => event.id === id);
+  // Ids arrive as attribute text; an imported record may hold a numeric id.
+  const index = dossier.events.findIndex((event) => text(event.id) === text(id));
   if (index < 0) return false;
   dossier.events.splice(index, 1);
   return true;

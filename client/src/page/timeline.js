@@ -94,10 +94,10 @@ function removeEvent(click) {
   app.render();
 }
 
-// Long lists are filled in batches: the first batch at once, the rest in following tasks,
+// Long lists are filled in batches: the first (a screenful and more) at once, the rest in following tasks,
 // so a render of thousands of events returns quickly and the page stays responsive.
 // A newer render of the same list drops the batches still pending for the older one.
-const FIRST_BATCH = 100;
+const FIRST_BATCH = 50;
 const LATER_BATCH = 200;
 const pendingLists = new Map();
 const batchChannel = new MessageChannel();

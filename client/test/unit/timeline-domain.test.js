@@ -108,4 +108,6 @@ test('deleteEvent removes only that event and leaves tasks linked to it', () => 
   assert.equal(deleteEvent(d, 'x'), false);
   assert.deepEqual(d.events.map((e) => e.id), ['y']);
   assert.equal(d.tasks[0].eventId, 'x');
+  const imported = dossier({ events: [ev({ id: 7 })] });
+  assert.equal(deleteEvent(imported, '7'), true, 'a numeric id matches its attribute text');
 });
