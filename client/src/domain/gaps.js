@@ -1,8 +1,8 @@
 // Structural gaps of the dossier: silences between dated events, events without
 // evidence, and follow-up chains marked as done without their date.
-import { text, daysBetween, sortByDate, roundedShare } from './util.js';
+import { text, sortByDate, roundedShare } from './util.js';
 import { gapThresholdOf } from './record.js';
-import { calendarDate, showDate, isWithoutEvidence } from './followup.js';
+import { calendarDate, daysFromTo, showDate, isWithoutEvidence } from './followup.js';
 
 /** Silences of at least the gap threshold between neighbours in date order. */
 export function timeGaps(dossier) {
@@ -15,7 +15,7 @@ export function timeGaps(dossier) {
   for (let i = 1; i < dated.length; i++) {
     const earlier = dated[i - 1];
     const later = dated[i];
-    const days = daysBetween(earlier.date, later.date);
+    const days = daysFromTo(earlier.date, later.date);
     if (days < threshold) continue;
     found.push({
       k: 'time',
@@ -38,7 +38,7 @@ function eventFindings(event) {
       x: `Gebeurtenis van ${showDate(event.date)} heeft nog geen document of andere bron gekoppeld.`,
     });
   }
-  if (text(event.followupSent) === 'yes' && !text(event.followupDate)) {
+  if (text(event.followupSent) === 'yes' && !calendarDate(event.followupDate)) {
     found.push({
       k: 'chain',
       c: 'danger',
@@ -46,7 +46,7 @@ function eventFindings(event) {
       x: 'Opvolging is aangeduid, maar de datum ontbreekt.',
     });
   }
-  if (text(event.responseStatus) === 'yes' && !text(event.responseDate)) {
+  if (text(event.responseStatus) === 'yes' && !calendarDate(event.responseDate)) {
     found.push({
       k: 'chain',
       c: 'danger',

@@ -47,7 +47,7 @@ test('per-event findings come after the time gaps, in stored order and fixed ord
     events: [
       ev({ title: 'Late', date: '2026-05-01' }),
       ev({ title: 'Onvolledig', date: '', evidenceId: '', followupSent: 'yes', responseStatus: 'yes' }),
-      ev({ title: 'Vroeg', date: '2026-01-01', responseStatus: 'yes', responseDate: '' }),
+      ev({ title: 'Vroeg', date: '2026-01-01', responseStatus: 'yes', responseDate: 'ooit', followupSent: 'yes', followupDate: '2026-01-01' }),
       ev({ title: 'Volledig', date: '2026-01-02', followupSent: 'yes', followupDate: '2026-01-03',
         responseStatus: 'yes', responseDate: '2026-01-04' }),
     ],
