@@ -94,6 +94,69 @@ function saveAndRender() {
   app.render();
 }
 
+// A field's change fires while the user is moving on: pressing a button of the card, tabbing
+// to the next field, or (for the date field) still typing the year, which the browser reports
+// as a change at every digit. Rebuilding the list at that moment would swallow the pressed
+// button's click, drop the focus, or cut the date short ("0002-…"). So the edit is saved at
+// once and the list is rebuilt when the gesture is over; renderEvidence puts the focus back.
+let pointerIsDown = false;
+let pointerTracked = false;
+
+function trackPointer() {
+  if (pointerTracked) return;
+  pointerTracked = true;
+  window.addEventListener('pointerdown', () => { pointerIsDown = true; }, true);
+  for (const type of ['pointerup', 'pointercancel']) window.addEventListener(type, () => { pointerIsDown = false; }, true);
+}
+
+function renderWhenGestureEnds() {
+  if (!pointerIsDown) {
+    setTimeout(app.render, 0);
+    return;
+  }
+  const afterRelease = () => {
+    window.removeEventListener('pointerup', afterRelease, true);
+    window.removeEventListener('pointercancel', afterRelease, true);
+    setTimeout(app.render, 0); // after the click that this release completes
+  };
+  window.addEventListener('pointerup', afterRelease, true);
+  window.addEventListener('pointercancel', afterRelease, true);
+}
+
+function saveFieldAndRenderLater(input, { whenLeft = false } = {}) {
+  app.save();
+  if (whenLeft && document.activeElement === input) {
+    input.addEventListener('blur', renderWhenGestureEnds, { once: true });
+  } else {
+    renderWhenGestureEnds();
+  }
+}
+
+const FOCUSABLE_ATTRIBUTES = ['data-code', 'data-content', 'data-date', 'data-auto-fill', 'data-auto', 'data-copy-name', 'data-del-doc'];
+
+/** Which control of which item has the focus, so the rebuilt list can give it back. */
+function focusedControl(container) {
+  const element = document.activeElement;
+  if (!element || !container.contains(element)) return null;
+  const attribute = FOCUSABLE_ATTRIBUTES.find((name) => element.hasAttribute(name));
+  if (!attribute) return null;
+  const textual = element.type === 'text';
+  return {
+    attribute,
+    id: element.getAttribute(attribute),
+    selection: textual ? [element.selectionStart, element.selectionEnd] : null,
+  };
+}
+
+function restoreFocus(container, focused) {
+  if (!focused) return;
+  const element = Array.from(container.querySelectorAll(`[${focused.attribute}]`))
+    .find((candidate) => candidate.getAttribute(focused.attribute) === focused.id);
+  if (!element) return;
+  element.focus({ preventScroll: true });
+  if (focused.selection && element.type === 'text') element.setSelectionRange(...focused.selection);
+}
+
 async function deleteEvidence(item) {
   const { id } = item;
   const index = app.state.evidence.indexOf(item);
@@ -123,21 +186,24 @@ async function copyGeneratedName(item, button) {
 
 export function renderEvidence() {
   const container = $('evidenceList');
+  trackPointer();
+  const focused = focusedControl(container);
   container.innerHTML = evidenceListMarkup(app.state).source;
+  restoreFocus(container, focused);
 
   onItems(container, 'data-del-doc', 'click', deleteEvidence);
   onItems(container, 'data-code', 'change', (item, input) => {
     item.zelvoCode = input.value.trim().toUpperCase();
     item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
-    saveAndRender();
+    saveFieldAndRenderLater(input);
   });
   onItems(container, 'data-content', 'change', (item, input) => {
     item.zelvoContent = input.value.trim();
-    saveAndRender();
+    saveFieldAndRenderLater(input);
   });
   onItems(container, 'data-date', 'change', (item, input) => {
     item.zelvoDate = input.value;
-    saveAndRender();
+    saveFieldAndRenderLater(input, { whenLeft: true });
   });
   onItems(container, 'data-auto-fill', 'click', (item) => {
     applyAutomaticNaming(app.state, item, null, true);

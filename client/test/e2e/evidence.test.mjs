@@ -196,6 +196,7 @@ test('card inputs and buttons change the item, save and re-render', async () => 
   await page.fill('[data-content="doc_c"]', '  nieuwe inhoud ');
   await page.locator('[data-content="doc_c"]').blur();
   await page.fill('[data-date="doc_c"]', '2024-05-06');
+  await page.locator('[data-date="doc_c"]').blur();
   await page.waitForFunction(() => document.querySelector('#evidenceList').innerText.includes('OCJ04-nieuwe-inhoud-2024-05-06.pdf'));
   assert.deepEqual(
     [(await item('doc_c')).zelvoContent, (await item('doc_c')).zelvoDate, (await item('doc_c')).zelvoDateSource],
@@ -221,6 +222,44 @@ test('card inputs and buttons change the item, save and re-render', async () => 
   const blankCard = await page.locator('#evidenceList .event').nth(1).innerText();
   assert.match(blankCard, /Nummer: — /);
   assert.doesNotMatch(blankCard, /ZELVO: /);
+});
+
+test('moving on from an edited field keeps the focus, the next click and every typed digit', async () => {
+  const page = await openApp(await h.newContext(), { now: NOW });
+  await storeRecord(page, {
+    evidence: [
+      doc('doc_a', { zelvoCode: 'JRB', zelvoNumber: '05', zelvoContent: 'oud' }),
+      doc('doc_b', { zelvoCode: 'JRB', zelvoNumber: '02' }),
+    ],
+  });
+  const focused = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return ['data-code', 'data-content', 'data-date'].map((a) => el.getAttribute(a) && `${a}=${el.getAttribute(a)}`).find(Boolean) || el.tagName;
+  });
+  const itemA = async () => (await readRecord(page)).evidence[0];
+
+  // Tab from the code field lands in the content field of the same card, after the re-render.
+  await page.click('[data-code="doc_a"]');
+  await page.keyboard.press('End');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.querySelector('[data-code="doc_a"]').value === 'JRBX');
+  assert.equal(await focused(), 'data-content=doc_a');
+
+  // Typing and then pressing a button of the card: both take effect. (Tab selected the
+  // field's text, as it does without a re-render, so the typing replaces it.)
+  await page.keyboard.type('nieuw');
+  await page.click('[data-auto="doc_a"]');
+  assert.deepEqual([(await itemA()).zelvoContent, (await itemA()).zelvoNumber], ['nieuw', '01']);
+
+  // The browser reports a change at every digit of the year; the date must come out whole.
+  // Day and month are equal, so the field's order of day and month does not matter.
+  await page.focus('[data-date="doc_a"]');
+  await page.keyboard.type('05052024', { delay: 20 });
+  assert.equal(await focused(), 'data-date=doc_a', 'still typing in the same field');
+  await page.click('#evidenceList .event:first-child b'); // leaving the field
+  await page.waitForFunction(() => document.querySelector('#evidenceList').innerText.includes('2024-05-05'));
+  assert.equal((await itemA()).zelvoDate, '2024-05-05');
 });
 
 test('"Benoem alles automatisch" fills the gaps and renumbers per code', async () => {
