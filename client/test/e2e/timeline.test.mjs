@@ -148,6 +148,15 @@ test('search and filters narrow only the timeline, and "Filters wissen" restores
   await submit(page);
   assert.deepEqual(await cardTitles(page), ['Gesprek met directie', 'Nieuw gesprek']);
   assert.equal(await readRecord(page).then((r) => r.events.length), 6);
+
+  // Filtering on a person who is then deleted: the filter stays in force, its select shows no choice.
+  await page.click('#resetFilters');
+  await page.selectOption('#filterActor', 'actor_school');
+  await page.click('[data-del-actor="actor_school"]');
+  assert.equal(await page.locator('#timeline .empty').textContent(), 'Geen gebeurtenissen voor deze selectie.');
+  assert.equal(await page.$eval('#filterActor', (el) => el.selectedIndex), -1);
+  await page.click('#resetFilters');
+  assert.equal(await page.locator('#timeline article.event').count(), 6);
 });
 
 test('the delete button removes the event at once and a linked task keeps its link', async () => {
