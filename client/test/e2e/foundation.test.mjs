@@ -282,6 +282,8 @@ test('served from another web address the worker registers, and offline the cach
   assert.ok(offline.large.size > offline.small.size);
   assert.equal(offline.missing.status, 404);
   assert.match(offline.never, /<title>ZELVO Light<\/title>/, 'a file never stored gets the stored page');
+  const post = await page.evaluate(() => fetch('/ergens-heen', { method: 'POST', body: 'x' }).then(() => 'answered', () => 'failed'));
+  assert.equal(post, 'failed', 'a POST is left to the network, which is gone');
   assert.equal(pings.length, 0, 'no liveness ping from another host');
   assert.deepEqual(errors, []);
 });
@@ -379,6 +381,38 @@ test('a save that the full storage refuses shows a lasting warning until a save 
   const stored = await readRecord(page);
   assert.equal(stored.caseName, 'Dossier met een veel langere naam');
   assert.equal(stored.gapThreshold, 14);
+});
+
+test('the install button appears on the browser offer, prompts once and hides again', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context);
+  const button = page.locator('#installBtn');
+  const clickHidden = () => page.evaluate(() => document.getElementById('installBtn').click());
+  await clickHidden(); // hidden and without an offer: nothing happens
+  assert.equal(await button.isHidden(), true);
+
+  // The browser's offer, as the page receives it: cancellable, with prompt() and userChoice.
+  const offer = () => page.evaluate(() => {
+    window.__prompts = window.__prompts || 0;
+    const event = new Event('beforeinstallprompt', { cancelable: true });
+    event.prompt = () => { window.__prompts += 1; };
+    event.userChoice = Promise.resolve({ outcome: 'dismissed' });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(await offer(), true, 'the browser prompt of its own is held back');
+  assert.equal(await button.isVisible(), true);
+  assert.equal(await button.textContent(), 'Installeer app');
+  await button.click();
+  await expectCount(() => button.isHidden(), true);
+  assert.equal(await page.evaluate(() => window.__prompts), 1);
+  await clickHidden(); // the offer was used up
+  assert.equal(await page.evaluate(() => window.__prompts), 1);
+
+  await offer();
+  assert.equal(await button.isVisible(), true);
+  await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
+  assert.equal(await button.isHidden(), true);
 });
 
 test('layout follows the width: one column at 900 px, one field per row at 620 px', async () => {
