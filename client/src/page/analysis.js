@@ -4,14 +4,28 @@ import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { detectInsights } from '../domain/insights.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
-import { gapsMarkup, insightsMarkup, nowListMarkup } from '../render/analysis.js';
-import { renderTimeline } from './timeline.js';
+import { html } from '../render/html.js';
+import {
+  coverageCard, gapCard, gapsWithoutFindings, insightsMarkup, nowListMarkup,
+} from '../render/analysis.js';
+import {
+  renderTimeline, fillList, setListContent, completeLists,
+} from './timeline.js';
 
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
 
 export function renderGaps() {
-  $('gapOverview').innerHTML = gapsMarkup(evidenceCoverage(app.state), detectGaps(app.state)).source;
+  const container = $('gapOverview');
+  const coverage = evidenceCoverage(app.state);
+  const findings = detectGaps(app.state);
+  const whole = gapsWithoutFindings(coverage, findings);
+  if (whole) {
+    setListContent(container, whole);
+    return;
+  }
+  const card = coverageCard(coverage);
+  fillList(container, (cards) => html`${card}${cards}`, findings, gapCard, (box) => box);
 }
 
 export function renderInsights() {
@@ -83,8 +97,10 @@ export function navigateHealth(kind) {
   if (target.flag !== null) {
     app.uiFilters.flag = target.flag;
     $('filterFlag').value = target.flag;
-    renderTimeline({ complete: true });
+    renderTimeline();
   }
+  // The highlights below must find every card, also those of lists still filling in batches.
+  completeLists();
   goToSection(target.section);
   if (target.now) flashTargets(target.now);
   if (target.later) setTimeout(() => flashTargets(target.later), DELAYED_HIGHLIGHT_MS);

@@ -121,9 +121,16 @@ export function completeLists() {
   pendingLists.clear();
 }
 
-function fillList(container, shell, items, markupOf, targetOf, complete) {
+/** Content that needs no batches; drops any still pending for the container. */
+export function setListContent(container, markup) {
   pendingLists.delete(container.id);
-  const first = complete ? items.length : Math.min(items.length, FIRST_BATCH);
+  container.innerHTML = markup.source;
+}
+
+/** Fills a container: shell(first markups) as its content, later items appended to targetOf(container). */
+export function fillList(container, shell, items, markupOf, targetOf) {
+  pendingLists.delete(container.id);
+  const first = Math.min(items.length, FIRST_BATCH);
   container.innerHTML = shell(items.slice(0, first).map(markupOf)).source;
   if (first === items.length) return;
   const job = { id: container.id, target: targetOf(container), items, markupOf, next: first };
@@ -131,28 +138,25 @@ function fillList(container, shell, items, markupOf, targetOf, complete) {
   batchChannel.port2.postMessage(job.id);
 }
 
-/** complete: fill every card before returning (the health navigation highlights them at once). */
-export function renderTimeline({ complete = false } = {}) {
+export function renderTimeline() {
   const container = $('timeline');
   const { ctx, events } = timelineView(app.state, app.uiFilters, app.today());
   if (events.length === 0) {
-    pendingLists.delete(container.id);
-    container.innerHTML = TIMELINE_EMPTY.source;
+    setListContent(container, TIMELINE_EMPTY);
     return;
   }
   fillList(container, (cards) => html`<div class="timeline">${cards}</div>`, events,
-    (event) => eventCard(event, ctx), (box) => box.firstElementChild, complete);
+    (event) => eventCard(event, ctx), (box) => box.firstElementChild);
 }
 
 export function renderCommunication() {
   const container = $('communicationOverview');
   const events = communicationEvents(app.state);
   if (events.length === 0) {
-    pendingLists.delete(container.id);
-    container.innerHTML = COMMUNICATION_EMPTY.source;
+    setListContent(container, COMMUNICATION_EMPTY);
     return;
   }
   const today = app.today();
   fillList(container, communicationTable, events, (event) => communicationRow(event, app.state, today),
-    (box) => box.querySelector('tbody'), false);
+    (box) => box.querySelector('tbody'));
 }

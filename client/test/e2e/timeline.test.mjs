@@ -226,6 +226,7 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
   assert.deepEqual(iso, [...iso].sort(), 'date order across batches');
   assert.equal(new Set(await cards.evaluateAll((els) => els.map((el) => el.dataset.id))).size, 452);
   assert.equal(await page.locator('#communicationOverview tbody tr').count(), 452);
+  assert.equal(await page.locator('#gapOverview [data-gap-kind="evidence"]').count(), 151);
 
   // Typing re-renders while batches are pending: the newest selection wins, with no leftovers.
   await page.fill('#filterQuery', 'bulk');
@@ -248,4 +249,6 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
     document.querySelectorAll('#timeline article.event.targeted').length]);
   assert.equal(flagged[0], (await readRecord(page)).events.filter((e) => !e.evidenceId).length);
   assert.equal(flagged[1], flagged[0]);
+  await page.waitForFunction(() => document.querySelectorAll('#gapOverview .gap-card.targeted').length > 0);
+  assert.equal(await page.locator('#gapOverview .gap-card.targeted').count(), flagged[0], 'every evidence gap card lights up');
 });
