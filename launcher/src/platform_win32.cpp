@@ -141,7 +141,7 @@ public:
     }
 
     // Windows folders have no permission bits; the folder inherits the parent's ACL,
-    // which under the user's profile is already owner-only.
+    // which under the user's profile admits only the user, the system and administrators.
     std::error_code create_folders(const std::string& path, unsigned /*mode*/) override {
         std::wstring widePath;
         if (!toWide(path, widePath)) return win32Error(ERROR_NO_UNICODE_TRANSLATION);
