@@ -3,6 +3,7 @@
 #include <array>
 #include <future>
 #include <set>
+#include <vector>
 
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -10,6 +11,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "body_sender.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -66,11 +69,18 @@ struct Connection {
     bool closed = false;
 };
 
+// The bodies that live as long as the service: the page and the served files.
+std::vector<std::string_view> lasting_bodies(const Site& site) {
+    std::vector<std::string_view> bodies{site.page};
+    for (const WebFile& file : site.files) bodies.push_back(file.bytes);
+    return bodies;
+}
+
 }  // namespace
 
 struct Service::State {
     State(tcp::acceptor a, Site s, Activity& act, std::chrono::milliseconds timeout)
-        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout) {}
+        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout), sender(lasting_bodies(s)) {}
 
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;
@@ -84,6 +94,7 @@ struct Service::State {
     Site site;
     Activity& activity;
     std::chrono::milliseconds header_timeout;
+    BodySender sender;  // the page and the files made ready once, at start
     bool stopping = false;  // io thread only
     std::set<std::shared_ptr<Connection>> connections;
 
@@ -125,14 +136,11 @@ asio::awaitable<void> close_after_answer(Connection& c) {
     c.close();
 }
 
-asio::awaitable<bool> write_answer(Connection& c, const Response& response, const Request* request,
+asio::awaitable<bool> write_answer(State& st, Connection& c, const Response& response, const Request* request,
                                    bool keep_alive) {
     std::string head = serialize_head(response, request ? request->minor_version : 1, keep_alive);
     bool with_body = status_has_body(response.status) && !(request && request->method == "HEAD");
-    std::array<asio::const_buffer, 2> buffers = {asio::buffer(head),
-                                                 asio::buffer(response.body.data(), with_body ? response.body.size() : 0)};
-    auto [ec, n] = co_await asio::async_write(c.socket, buffers, no_throw);
-    co_return !ec;
+    co_return co_await st.sender.send(c.socket, head, with_body ? response.body : std::string_view{});
 }
 
 // Reads and drops the request body; bytes past it stay in buffer for the next
@@ -177,7 +185,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
         c->set_deadline(no_deadline);  // no limit on the body or on writing
 
         if (head.status != HeadStatus::complete) {
-            if (co_await write_answer(*c, error_response(head.status), nullptr, false)) {
+            if (co_await write_answer(*st, *c, error_response(head.status), nullptr, false)) {
                 st->set_idle(*c, true);
                 co_await close_after_answer(*c);
             }
@@ -197,7 +205,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
             response = error_response(HeadStatus::bad_request);
         }
         bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st->stopping;
-        if (!co_await write_answer(*c, response, &request, keep_alive)) break;
+        if (!co_await write_answer(*st, *c, response, &request, keep_alive)) break;
         if (!keep_alive) {
             st->set_idle(*c, true);  // answered: lingering does not hold up a stop
             co_await close_after_answer(*c);
