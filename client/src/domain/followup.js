@@ -4,26 +4,58 @@ import { text, localNoon, isoDateOf, daysBetween, fmtDate } from './util.js';
 import { reminderThresholdOf } from './record.js';
 
 /**
+ * Memo of a pure function of one text. A render asks about the same dates and titles many
+ * times (sort, flags, cards, panels), and local-time Date arithmetic is slow; the results
+ * depend on nothing but the text, so keeping them is invisible. Bounded, then started afresh.
+ */
+function memoByText(fn, limit = 50000) {
+  const known = new Map();
+  return (key) => {
+    let result = known.get(key);
+    if (result === undefined) {
+      if (known.size >= limit) known.clear();
+      result = fn(key);
+      known.set(key, result);
+    }
+    return result;
+  };
+}
+
+const validDates = memoByText((iso) => {
+  const noon = localNoon(iso);
+  return noon && isoDateOf(noon) === iso ? iso : '';
+});
+
+const shownDates = memoByText((value) => (validDates(value) ? fmtDate(value) : value.trim() || 'Geen datum'));
+
+const dayDistances = memoByText((pair) => {
+  const [from, to] = pair.split('|');
+  return daysBetween(from, to);
+});
+
+/** Whole days between two calendar dates (see calendarDate); NaN when either is none. */
+export function daysFromTo(from, to) {
+  return dayDistances(`${from}|${to}`);
+}
+
+/**
  * The date text when it names a real calendar day, else the empty text.
  * Imported files may carry other texts ("gisteren", "2026-02-30"); those count as absent.
  */
 export function calendarDate(value) {
-  const iso = text(value);
-  const noon = localNoon(iso);
-  return noon && isoDateOf(noon) === iso ? iso : '';
+  return validDates(text(value));
 }
 
 /** A date for display: a real date through fmtDate, any other text as it stands. */
 export function showDate(value) {
-  if (calendarDate(value)) return fmtDate(value);
-  return text(value).trim() || 'Geen datum';
+  return shownDates(text(value));
 }
 
 /** Days the follow-up has been open: from the follow-up date, else the event date; never negative. */
 export function openDays(event, today) {
   const start = calendarDate(event.followupDate) || calendarDate(event.date);
   if (!start) return 0;
-  const days = daysBetween(start, today);
+  const days = daysFromTo(start, calendarDate(today));
   return Number.isFinite(days) && days > 0 ? days : 0;
 }
 
@@ -33,14 +65,17 @@ export function isOverdue(event, dossier, today) {
 
 /** Comparison form of a title: lower case, accents dropped, only a-z, 0-9 and single inner spaces. */
 export function normalizeTitle(value) {
-  return text(value)
+  return normalizedTitles(text(value));
+}
+
+const normalizedTitles = memoByText((title) =>
+  title
     .toLowerCase()
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')
     .replace(/[^a-z0-9 ]/g, ' ')
     .replace(/\s+/g, ' ')
-    .trim();
-}
+    .trim());
 
 /** Shorter keys recur by chance ("Gesprek", "Mail 12") and never take part. */
 const MIN_KEY_LENGTH = 8;

@@ -1,8 +1,8 @@
 // "Wat moet ik nu doen?": the four counters and the capped, ordered rows, and the
 // side card's dossier counters.
-import { text, fmtDate, dueDays, sortByDate } from './util.js';
+import { text, sortByDate } from './util.js';
 import {
-  calendarDate, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
+  calendarDate, daysFromTo, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
 } from './followup.js';
 import { detectInsights } from './insights.js';
 
@@ -22,8 +22,8 @@ export function deadlineTasks(dossier, today) {
     if (text(task.status) === 'done') continue;
     const deadline = calendarDate(task.deadline);
     if (!deadline) continue;
-    const days = dueDays(deadline, today);
-    if (days !== null && days <= DEADLINE_WINDOW) due.push({ task, deadline, days });
+    const days = daysFromTo(calendarDate(today), deadline);
+    if (days <= DEADLINE_WINDOW) due.push({ task, deadline, days });
   }
   return sortByDate(due, (entry) => entry.deadline);
 }
@@ -37,7 +37,7 @@ function deadlineRow({ task, deadline, days }) {
   return {
     c: late ? 'bad' : 'warn',
     t: `Deadline: ${text(task.title)}`,
-    x: `${fmtDate(deadline)} \u00b7 ${late ? `${-days} dag(en) te laat` : `${days} dag(en) resterend`}`,
+    x: `${showDate(deadline)} \u00b7 ${late ? `${-days} dag(en) te laat` : `${days} dag(en) resterend`}`,
   };
 }
 
