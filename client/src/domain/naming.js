@@ -138,6 +138,16 @@ export function autoNumberForCode(dossier, code, id) {
   return numberText(highest + 1);
 }
 
+/**
+ * Names every item afresh where empty and renumbers all of them per code. The per-item
+ * numbering is skipped: the renumbering rewrites every number anyway, and doing it per
+ * item would scan the whole list once per item.
+ */
+export function nameAllAutomatically(dossier) {
+  for (const item of dossier.evidence || []) applyAutomaticNaming(dossier, item, null, false, { number: false });
+  renumberAllByCode(dossier);
+}
+
 /** Rewrites every number 01, 02, … per code in list order; blank codes are filed under DOC. */
 export function renumberAllByCode(dossier) {
   const counters = new Map();
@@ -154,14 +164,14 @@ export function renumberAllByCode(dossier) {
  * Fills the proposals of an item in place. Without force only empty fields are filled;
  * an existing number is never touched here (renumbering is an explicit user step).
  */
-export function applyAutomaticNaming(dossier, item, file, force = false) {
+export function applyAutomaticNaming(dossier, item, file, force = false, { number = true } = {}) {
   const name = text(item.name);
   const dateInName = inferDateFromFilename(name);
   const modified = fileModifiedISO(file);
   if (force || text(item.zelvoCode) === '') item.zelvoCode = inferCodeFromFilename(name);
   if (force || text(item.zelvoContent) === '') item.zelvoContent = inferContentFromFilename(name);
   if (force || text(item.zelvoDate) === '') item.zelvoDate = dateInName || modified;
-  if (text(item.zelvoNumber) === '') item.zelvoNumber = autoNumberForCode(dossier, item.zelvoCode, item.id);
+  if (number && text(item.zelvoNumber) === '') item.zelvoNumber = autoNumberForCode(dossier, item.zelvoCode, item.id);
   item.zelvoDateSource = dateInName ? 'bestandsnaam' : modified ? 'bestandsdatum' : 'handmatig';
   return item;
 }

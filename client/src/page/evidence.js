@@ -3,7 +3,7 @@
 import { app, $ } from './app.js';
 import { uid, text } from '../domain/util.js';
 import {
-  applyAutomaticNaming, autoNumberForCode, renumberAllByCode, generatedZelvoName, newEvidenceItem,
+  applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { storeFileBlob, deleteFileBlob, sha256File } from './filestore.js';
 import {
@@ -59,8 +59,7 @@ export function wireEvidenceIntake() {
 
 export function wireAutoNameAll() {
   $('autoNameAllBtn').addEventListener('click', () => {
-    for (const item of app.state.evidence) applyAutomaticNaming(app.state, item, null, false);
-    renumberAllByCode(app.state);
+    nameAllAutomatically(app.state);
     app.save();
     app.render();
   });

@@ -2,7 +2,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   safePart, fileExt, inferDateFromFilename, inferCodeFromFilename, inferContentFromFilename,
-  fileModifiedISO, applyAutomaticNaming, autoNumberForCode, renumberAllByCode,
+  fileModifiedISO, applyAutomaticNaming, autoNumberForCode, renumberAllByCode, nameAllAutomatically,
   generatedZelvoName, folderCode, evidenceTypeOf, newEvidenceItem,
 } from '../../src/domain/naming.js';
 
@@ -209,6 +209,21 @@ test('renumberAllByCode rewrites numbers per normalised code in list order, blan
   };
   renumberAllByCode(d);
   assert.deepEqual(d.evidence.map((i) => `${i.zelvoCode}${i.zelvoNumber}`), ['JRB01', 'DOC01', 'JRB02', 'DOC02', 'DOC03']);
+});
+
+test('nameAllAutomatically equals naming each item and then renumbering', () => {
+  const items = () => [
+    { id: 'a', name: 'JRB_verslag_2024-03-14.pdf', zelvoCode: '', zelvoNumber: '', zelvoContent: '', zelvoDate: '' },
+    { id: 'b', name: 'memo.pdf', zelvoCode: 'jrb ', zelvoNumber: '09', zelvoContent: 'eigen tekst', zelvoDate: '2025-01-01', zelvoDateSource: 'bestandsdatum' },
+    { id: 'c', name: 'scan OCJ.pdf', zelvoCode: '  ', zelvoNumber: '', zelvoContent: '', zelvoDate: '' },
+    { id: 'd', name: 'foto.jpg' },
+  ];
+  const stepByStep = { evidence: items() };
+  for (const item of stepByStep.evidence) applyAutomaticNaming(stepByStep, item, null, false);
+  renumberAllByCode(stepByStep);
+  const atOnce = { evidence: items() };
+  nameAllAutomatically(atOnce);
+  assert.deepEqual(atOnce, stepByStep);
 });
 
 test('generatedZelvoName pads, falls back and leaves code and date uncleaned', () => {
