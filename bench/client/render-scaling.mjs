@@ -18,7 +18,7 @@ import { detectGaps, evidenceCoverage } from '../../client/src/domain/gaps.js';
 import { detectInsights } from '../../client/src/domain/insights.js';
 import { healthScore } from '../../client/src/domain/health.js';
 import { priorityPanel, dossierStats } from '../../client/src/domain/priority.js';
-import { freshFilters } from '../../client/src/domain/timeline.js';
+import { freshFilters, filteredEvents } from '../../client/src/domain/timeline.js';
 import { timelineMarkup, communicationMarkup } from '../../client/src/render/timeline.js';
 import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../client/src/render/analysis.js';
 
@@ -59,6 +59,14 @@ const ANALYSES = {
   priorityPanel: (d) => priorityPanel(d, TODAY),
   timelineMarkup: (d) => timelineMarkup(d, freshFilters(), TODAY),
   communicationMarkup: (d) => communicationMarkup(d, TODAY),
+  'rules, no markup': (d) => {
+    detectGaps(d);
+    const insights = detectInsights(d, TODAY);
+    healthScore(d);
+    priorityPanel(d, TODAY);
+    dossierStats(d, TODAY, insights);
+    filteredEvents(d, freshFilters());
+  },
   'all analysis panels': (d) => {
     timelineMarkup(d, freshFilters(), TODAY);
     communicationMarkup(d, TODAY);
@@ -92,7 +100,8 @@ function nodePart() {
   for (const [name, bySize] of Object.entries(table)) {
     console.log([name.padEnd(22), ...SIZES.map((s) => ms(bySize[s]).padStart(12))].join(''));
   }
-  console.log(growthLine('all analysis panels (node)', table['all analysis panels']));
+  console.log(growthLine('rules, no markup (node)', table['rules, no markup']));
+  console.log(growthLine('all analysis panels, full markup (node)', table['all analysis panels']));
 }
 
 async function browserPart() {
