@@ -1,0 +1,277 @@
+// Answer bodies over real loopback sockets: lasting bodies (the page, the files)
+// go out without copying where the platform allows it, and whatever the path,
+// a reader that is slower than the socket's buffer gets every byte in order.
+#include "body_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include "fakes/running_service.h"
+#include "server.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using asio::ip::tcp;
+
+#ifdef __linux__
+constexpr bool zero_copy_platform = true;
+#else
+constexpr bool zero_copy_platform = false;
+#endif
+
+// Bytes that never repeat at a short period, so a resumed send that starts from
+// the wrong offset cannot go unnoticed.
+std::string pattern(std::size_t size, std::uint32_t seed) {
+    std::string out(size, '\0');
+    std::uint32_t x = seed;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return out;
+}
+
+// A client with a tiny receive window that takes its first bytes slowly: the
+// server's socket buffer fills up and the sender must wait and resume.
+class SlowReader {
+public:
+    explicit SlowReader(tcp::endpoint server) : socket_(io_) {
+        socket_.open(tcp::v4());
+        socket_.set_option(asio::socket_base::receive_buffer_size(4096));
+        socket_.connect(server);
+    }
+
+    tcp::socket& socket() { return socket_; }
+
+    // Reads exactly size bytes, or less when the connection ends or stalls; the
+    // first ones a little at a time with pauses.
+    std::string read(std::size_t size) {
+        std::string out;
+        std::array<char, 64 * 1024> chunk;
+        while (out.size() < size) {
+            bool slow = slow_reads_left_ > 0;
+            std::size_t want = std::min<std::size_t>(slow ? 1024 : chunk.size(), size - out.size());
+            std::size_t n = read_some(asio::buffer(chunk.data(), want));
+            if (n == 0) break;
+            out.append(chunk.data(), n);
+            if (slow) {
+                --slow_reads_left_;
+                std::this_thread::sleep_for(2ms);
+            }
+        }
+        return out;
+    }
+
+    // The head byte by byte, without pauses: they are kept for bodies.
+    std::string read_head() {
+        std::string head;
+        char byte;
+        while (!head.ends_with("\r\n\r\n") && read_some(asio::buffer(&byte, 1)) == 1) head += byte;
+        return head;
+    }
+
+    // Resets the connection at once, as a browser that is closed mid-answer.
+    void abort() {
+        socket_.set_option(asio::socket_base::linger(true, 0));
+        socket_.close();
+    }
+
+private:
+    // 0 on close, error, or when nothing comes for a while (a stalled sender).
+    std::size_t read_some(asio::mutable_buffer into) {
+        std::size_t got = 0;
+        socket_.async_read_some(into, [&](std::error_code ec, std::size_t n) { got = ec ? 0 : n; });
+        io_.restart();
+        io_.run_for(3s);
+        if (!io_.stopped()) {
+            socket_.cancel();
+            io_.restart();
+            io_.run();
+        }
+        return got;
+    }
+
+    asio::io_context io_;
+    tcp::socket socket_;
+    int slow_reads_left_ = 40;
+};
+
+// One server-side connection with a small send buffer, served by its own thread.
+class Connection {
+public:
+    Connection() : acceptor_(io_, {asio::ip::make_address_v4("127.0.0.1"), 0}), server_(io_) {
+        reader_ = std::make_unique<SlowReader>(acceptor_.local_endpoint());
+        acceptor_.accept(server_);
+        server_.set_option(asio::socket_base::send_buffer_size(4096));
+    }
+
+    ~Connection() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    SlowReader& reader() { return *reader_; }
+
+    // Waits for the peer's reset and takes it off the socket, as a read would.
+    void take_reset() {
+        std::array<char, 16> chunk;
+        std::error_code ec;
+        server_.read_some(asio::buffer(chunk), ec);
+    }
+
+    // Queues the sends in order on the server thread; the future holds one result each.
+    std::future<std::vector<bool>> send(BodySender& sender, std::vector<std::pair<std::string_view, std::string_view>> answers) {
+        auto results = std::make_shared<std::promise<std::vector<bool>>>();
+        auto future = results->get_future();
+        asio::co_spawn(io_, run(sender, std::move(answers)), [results](std::exception_ptr e, std::vector<bool> r) {
+            if (e) r.clear();
+            results->set_value(std::move(r));
+        });
+        thread_ = std::thread([this] { io_.run(); });
+        return future;
+    }
+
+private:
+    asio::awaitable<std::vector<bool>> run(BodySender& sender,
+                                           std::vector<std::pair<std::string_view, std::string_view>> answers) {
+        std::vector<bool> results;
+        for (auto [head, body] : answers) results.push_back(co_await sender.send(server_, head, body));
+        co_return results;
+    }
+
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    tcp::socket server_;
+    std::unique_ptr<SlowReader> reader_;
+    std::thread thread_;
+};
+
+TEST(BodySender, LastingBodiesAreKnownByTheirPlaceNotByEqualBytes) {
+    const std::string page = pattern(200 * 1024, 1);
+    const std::string icon = pattern(900, 2);
+    const std::string same_bytes_elsewhere = page;
+    const std::string_view lasting[] = {page, icon, page};  // the page twice: "/" and "/index.html"
+    BodySender sender(lasting);
+
+    struct Case {
+        const char* what;
+        std::string_view body;
+        bool without_copy;
+    } cases[] = {
+        {"the page", page, zero_copy_platform},
+        {"an icon", icon, zero_copy_platform},
+        {"equal bytes at another place", same_bytes_elsewhere, false},
+        {"the start of the page only", std::string_view(page).substr(0, 1000), false},
+        {"the page from its second byte", std::string_view(page).substr(1), false},
+        {"no body (HEAD)", std::string_view(page).substr(0, 0), false},
+        {"an answer text", "404 page not found\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sender.sends_without_copy(c.body), c.without_copy) << c.what;
+}
+
+TEST(BodySender, ASlowReaderGetsEveryAnswerWholeAndInOrder) {
+    const std::string page = pattern(3 * 1024 * 1024, 3);
+    const std::string_view lasting[] = {page};
+    BodySender sender(lasting);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n";
+    const std::string small_head = "HTTP/1.1 404 Not Found\r\nContent-Length: 19\r\n\r\n";
+    const std::string head_only = "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n";
+
+    Connection connection;
+    // The page twice around a copied answer and a HEAD: every send of a held body
+    // starts from its own first byte.
+    auto results = connection.send(sender, {{head, page},
+                                            {small_head, "404 page not found\n"},
+                                            {head_only, {}},
+                                            {head, page}});
+    SlowReader& reader = connection.reader();
+    EXPECT_EQ(reader.read_head(), head);
+    EXPECT_TRUE(reader.read(page.size()) == page) << "first page differs";
+    EXPECT_EQ(reader.read_head(), small_head);
+    EXPECT_EQ(reader.read(19), "404 page not found\n");
+    EXPECT_EQ(reader.read_head(), head_only);
+    EXPECT_EQ(reader.read_head(), head);
+    EXPECT_TRUE(reader.read(page.size()) == page) << "second page differs";
+    EXPECT_EQ(results.get(), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST(BodySender, AReaderThatGoesAwayMidBodyFailsThatSendOnly) {
+    const std::string page = pattern(4 * 1024 * 1024, 4);
+    const std::string_view lasting[] = {page};
+    BodySender sender(lasting);
+    const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+    {
+        Connection connection;
+        auto results = connection.send(sender, {{head, page}, {head, page}});
+        connection.reader().read(64 * 1024);
+        connection.reader().abort();
+        // Still here: the broken pipe did not end the process.
+        EXPECT_EQ(results.get(), (std::vector<bool>{false, false}));
+    }
+    // The reset taken already, as when it comes in the middle of one long send:
+    // the next send meets a closed pipe, which must not raise a signal that ends us.
+    {
+        Connection connection;
+        connection.reader().abort();
+        connection.take_reset();
+        EXPECT_EQ(connection.send(sender, {{"", page}}).get(), std::vector<bool>{false});
+    }
+    // A failed connection is no reason to give up the path for everyone else.
+    EXPECT_EQ(sender.sends_without_copy(page), zero_copy_platform);
+    Connection next;
+    auto results = next.send(sender, {{head, page}});
+    EXPECT_EQ(next.reader().read_head(), head);
+    EXPECT_TRUE(next.reader().read(page.size()) == page);
+    EXPECT_EQ(results.get(), std::vector<bool>{true});
+}
+
+// The service itself: a page and a file larger than any socket buffer, pipelined
+// with a HEAD, to a client that reads slowly.
+TEST(BodySender, TheServiceSendsThePageAndAFileByteForByte) {
+    const std::string page = pattern(5 * 1024 * 1024, 5);
+    const std::string icon = pattern(1024 * 1024 + 7, 6);
+    const WebFile files[] = {{"icon-512.png", icon}, {"index.html", page}, {"sw.js", "self;\n"}};
+    testing::RunningService running(Site{page, files});
+
+    SlowReader reader({asio::ip::make_address_v4("127.0.0.1"), running.port()});
+    std::string requests =
+        "GET /?v=21 HTTP/1.1\r\n\r\n"
+        "HEAD /index.html HTTP/1.1\r\n\r\n"
+        "GET /icon-512.png HTTP/1.1\r\n\r\n"
+        "GET /sw.js HTTP/1.1\r\n\r\n";
+    asio::write(reader.socket(), asio::buffer(requests));
+
+    std::string page_head = reader.read_head();
+    EXPECT_TRUE(page_head.starts_with("HTTP/1.1 200 OK\r\n")) << page_head;
+    EXPECT_NE(page_head.find("Content-Length: 5242880\r\n"), std::string::npos) << page_head;
+    EXPECT_TRUE(reader.read(page.size()) == page) << "page differs";
+
+    std::string head_answer = reader.read_head();
+    EXPECT_NE(head_answer.find("Content-Length: 5242880\r\n"), std::string::npos) << head_answer;
+
+    std::string icon_head = reader.read_head();  // right after the HEAD's blank line: no body was sent
+    EXPECT_TRUE(icon_head.starts_with("HTTP/1.1 200 OK\r\n")) << icon_head;
+    EXPECT_NE(icon_head.find("Content-Type: image/png\r\n"), std::string::npos) << icon_head;
+    EXPECT_TRUE(reader.read(icon.size()) == icon) << "icon differs";
+
+    std::string script_head = reader.read_head();
+    EXPECT_NE(script_head.find("Content-Length: 6\r\n"), std::string::npos) << script_head;
+    EXPECT_EQ(reader.read(6), "self;\n");
+}
+
+}  // namespace
+}  // namespace zelvo
