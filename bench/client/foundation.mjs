@@ -6,6 +6,7 @@
 //              adds the forced style and layout pass that follows)
 //   render     save+render minus save (medians)
 //   size       the stored record in characters and in UTF-8 bytes
+//   memory     JS heap in use and DOM nodes after the first render
 // and, once, the largest text that this browser's local storage accepts under the key.
 //
 //   ZELVO_LAUNCHER=build/native/zelvo-light node bench/client/foundation.mjs [--runs 21]
@@ -73,6 +74,17 @@ function measureHandlers(page, runs) {
   }, runs);
 }
 
+/** JS heap in use (after a collection) and DOM nodes of the page, from the DevTools protocol. */
+async function pageMemory(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.send('Performance.enable');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  await cdp.detach();
+  const metric = (name) => metrics.find((m) => m.name === name)?.value ?? NaN;
+  return { heap: metric('JSHeapUsedSize'), nodes: metric('Nodes') };
+}
+
 async function largestAcceptedText(page) {
   return page.evaluate((key) => {
     const before = localStorage.getItem(key);
@@ -115,6 +127,7 @@ async function main() {
       }
       const start = await measureStart(context, Math.max(5, Math.ceil(RUNS / 3)));
       await page.reload();
+      const memory = await pageMemory(context, page);
       const h = await measureHandlers(page, RUNS);
       console.log(`  ${label}`);
       console.log(`    start to first render   ${ms(start)}`);
@@ -122,6 +135,7 @@ async function main() {
       console.log(`    save() + render()       ${ms(h.saveRender)}   with layout ${ms(h.withLayout)}`);
       console.log(`    render() alone          ${ms(h.saveRender - h.save)}`);
       console.log(`    stored record           ${h.chars} characters, ${(h.bytes / 1048576).toFixed(2)} MB UTF-8`);
+      console.log(`    after first render      JS heap ${(memory.heap / 1048576).toFixed(1)} MB, ${memory.nodes} DOM nodes`);
       if (limit === null) limit = await largestAcceptedText(page);
       await context.close();
     }
