@@ -27,12 +27,21 @@ const targeted = (page) => page.evaluate(() => [...document.querySelectorAll('.t
   el.dataset.gapKind ? `gap:${el.dataset.gapKind}` : el.dataset.insightText ? `insight:${el.dataset.insightText}`
     : `event:${el.querySelector('h3')?.textContent}`));
 
-/** The section's top edge ends up near the top of the view (it keeps 18 px free when anchored). */
+/** The section comes to rest at the top of the view, keeping its scroll margin (18 px when anchored). */
 async function scrolledTo(page, id) {
-  await page.waitForFunction((sectionId) => {
-    const top = document.getElementById(sectionId).getBoundingClientRect().top;
-    return top >= -2 && top <= 30;
-  }, id, { timeout: 5000 });
+  // Page timers may be paused: poll from the test's side until the position holds still.
+  const offset = () => page.evaluate((sectionId) => {
+    const section = document.getElementById(sectionId);
+    return Math.round(section.getBoundingClientRect().top - parseFloat(getComputedStyle(section).scrollMarginTop));
+  }, id);
+  let last = await offset();
+  for (let steady = 0, tries = 0; steady < 3 && tries < 50; tries++) {
+    await page.waitForTimeout(150);
+    const now = await offset();
+    steady = now === last ? steady + 1 : 0;
+    last = now;
+  }
+  assert.ok(Math.abs(last) <= 2, `${id} rests at the top of the view (off by ${last} px)`);
 }
 
 function navigationDossier() {
@@ -62,7 +71,7 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
     'insight bad|Antwoord opvolgen: Telefoongesprek met hulpverlener X\n21 dagen open',
     'insight warn|Bewijs ontbreekt: Vraag om ontbrekend verslag\n20/08/2026',
   ]);
-  assert.match(await page.locator('#gapOverview').innerText(), /1 van 2 gebeurtenissen met gekoppeld bewijs\s+50%/);
+  assert.match(await page.locator('#gapOverview').textContent(), /1 van 2 gebeurtenissen met gekoppeld bewijs\s*50%/);
 
   // Changing the finance setting re-scores: "Onvolledig" adds the component 40.
   await page.selectOption('#financialStatus', 'partial');
@@ -78,7 +87,7 @@ test('an empty dossier shows zeros, neutral finance and the all-clear rows', asy
     'dotContradictions']), ['dot r', 'dot r', 'dot g', 'dot g', 'dot g', 'dot n', 'dot g']);
   assert.equal(await page.locator('#nowList').innerText(), 'Geen dringende structurele acties\nOp basis van de ingevoerde gegevens.');
   assert.equal(await page.locator('#insights').innerText(), 'Nog geen signalen.');
-  assert.match(await page.locator('#gapOverview').innerText(), /0 van 0 gebeurtenissen met gekoppeld bewijs\s+0%\s+Voeg gebeurtenissen toe om gaten te detecteren\./);
+  assert.match(await page.locator('#gapOverview').textContent(), /0 van 0 gebeurtenissen met gekoppeld bewijs\s*0%\s*Voeg gebeurtenissen toe om gaten te detecteren\./);
 });
 
 test('"Ontbrekende documenten" filters, scrolls, highlights at once and 120 ms later, and clears after 2 s', async () => {

@@ -18,6 +18,7 @@ async function openWith(record, options = {}) {
   return openApp(context, { now: NOW, ...options });
 }
 
+// Cards off screen may skip layout, so their text is read as textContent, not innerText.
 const cardTitles = (page) => page.locator('#timeline article.event h3').allTextContents();
 
 async function fillEvent(page, { date, type, title, desc, tags, confidence, followupSent, responseStatus } = {}) {
@@ -66,10 +67,10 @@ test('the entry form adds an event, enforces its required fields and resets to i
   assert.equal(await card.locator('.date').textContent(), '10/08/2026 · Brief');
   assert.deepEqual(await card.locator('.tag-chip').allTextContents(), ['school', 'parket', 'school']);
   assert.equal(await card.locator('.tag.missing').textContent(), 'Geen bewijs gekoppeld');
-  assert.equal(await card.locator('.desc').innerText(), 'Eerste regel\nTweede regel');
-  assert.match(await card.locator('.follow').innerText(), /11 dagen open/);
+  assert.equal(await card.locator('.desc').innerHTML(), 'Eerste regel<br>Tweede regel');
+  assert.match(await card.locator('.follow').textContent(), /11 dagen open/);
   assert.deepEqual(await page.locator('#filterTag option').allTextContents(), ['Alle tags', 'parket', 'school']);
-  assert.match(await page.locator('#gapOverview').innerText(), /Geen bewijs gekoppeld: Brief van de school/);
+  assert.match(await page.locator('#gapOverview').textContent(), /Geen bewijs gekoppeld: Brief van de school/);
 
   const form = await page.evaluate(() => {
     const shown = (id) => document.getElementById(id).selectedOptions[0]?.textContent;
@@ -174,9 +175,9 @@ test('the delete button removes the event at once and a linked task keeps its li
 test('follow-up block and communication overview on a fixed day', async () => {
   const page = await openWith(demoDossier());
   const call = page.locator('#timeline article.event', { hasText: 'Telefoongesprek met hulpverlener X' });
-  const follow = await call.locator('.follow').innerText();
-  assert.match(follow, /Schriftelijk bevestigd\s+Ja · 01\/08\/2026/);
-  assert.match(follow, /Antwoord ontvangen\s+In afwachting/);
+  const follow = await call.locator('.follow').textContent();
+  assert.match(follow, /Schriftelijk bevestigd\s*Ja · 01\/08\/2026/);
+  assert.match(follow, /Antwoord ontvangen\s*In afwachting/);
   assert.equal(await call.locator('.follow .muted').textContent(), '21 dagen open');
   assert.equal(await call.locator('.overdue').textContent(), '🔴 21 dagen open — herinnering nodig');
   assert.equal(await call.locator('.tag.good', { hasText: '📎' }).textContent(), '📎 bevestiging_telefoongesprek_01-08-2026.pdf');
@@ -201,10 +202,11 @@ test('hostile titles and descriptions show as text everywhere and never run', as
   assert.deepEqual(dialogs, []);
   assert.equal(await page.locator('#timeline img, #timeline script, #timeline i, #timeline .desc b').count(), 0);
   assert.deepEqual(await cardTitles(page), [hostile, hostile]);
-  assert.equal(await page.locator('#timeline .desc').first().innerText(), `${hostile}\n<b>vet</b>`);
+  assert.equal(await page.locator('#timeline .desc').first().textContent(), `${hostile}<b>vet</b>`);
+  assert.equal(await page.locator('#timeline .desc br').count(), 2);
   assert.ok((await page.locator('#communicationOverview').innerText()).includes(hostile));
-  assert.ok((await page.locator('#gapOverview').innerText()).includes(`Geen bewijs gekoppeld: ${hostile}`));
-  assert.ok((await page.locator('#gapOverview').innerText()).includes(`Tussen \u201c${hostile}\u201d`));
+  assert.ok((await page.locator('#gapOverview').textContent()).includes(`Geen bewijs gekoppeld: ${hostile}`));
+  assert.ok((await page.locator('#gapOverview').textContent()).includes(`Tussen \u201c${hostile}\u201d`));
   assert.ok((await page.locator('#nowList').innerText()).includes(`Bewijs ontbreekt: ${hostile}`));
   assert.ok((await page.locator('#filterTag').innerText()).includes('<i>tag</i>'));
   assert.equal(await page.locator('#gapOverview img, #nowList img, #insights img, #communicationOverview img').count(), 0);
