@@ -58,8 +58,8 @@ function eventFindings(event) {
 }
 
 /** Time gaps first (date order), then each event's own findings in stored order. */
-export function detectGaps(dossier) {
-  return [...timeGaps(dossier), ...dossier.events.flatMap(eventFindings)];
+export function detectGaps(dossier, known = {}) {
+  return [...(known.timeGaps || timeGaps(dossier)), ...dossier.events.flatMap(eventFindings)];
 }
 
 export function evidenceCoverage(dossier) {

@@ -6,7 +6,7 @@ import {
 } from './followup.js';
 import { timeGaps } from './gaps.js';
 
-export function healthQuantities(dossier) {
+export function healthQuantities(dossier, known = {}) {
   const q = {
     total: dossier.events.length,
     evidenceCovered: 0,
@@ -22,8 +22,8 @@ export function healthQuantities(dossier) {
     if (isCall(event)) q.callBase += 1;
     if (isUnconfirmedCall(event)) q.unconfirmedCalls += 1;
   }
-  q.timeGaps = timeGaps(dossier).length;
-  q.contradictions = detectContradictions(dossier).length;
+  q.timeGaps = (known.timeGaps || timeGaps(dossier)).length;
+  q.contradictions = (known.contradictions || detectContradictions(dossier)).length;
   return q;
 }
 
@@ -63,8 +63,9 @@ const pctDot = (pct) => (pct >= 85 ? 'g' : pct >= 60 ? 'o' : 'r');
 const countDot = (count, orangeUpTo) => (count === 0 ? 'g' : count <= orangeUpTo ? 'o' : 'r');
 
 /** Everything the health card shows: element id → text, dot id → level, and the scores. */
-export function healthScore(dossier) {
-  const q = healthQuantities(dossier);
+/** known: as for detectInsights. */
+export function healthScore(dossier, known = {}) {
+  const q = healthQuantities(dossier, known);
   const finance = financeOf(dossier);
   const scores = componentScores(q, finance);
   const overall = overallScore(q.total, scores);

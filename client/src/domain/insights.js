@@ -10,7 +10,7 @@ const ALL_CLEAR = {
   x: 'Dit betekent niet dat het dossier juridisch volledig is; alleen dat de structuur geen eenvoudige hiaten toont.',
 };
 
-function signalCounts(dossier, today) {
+function signalCounts(dossier, today, known) {
   const counts = { missing: 0, unconfirmed: 0, notInWriting: 0, pending: 0, overdue: 0 };
   for (const event of dossier.events) {
     if (isWithoutEvidence(event)) counts.missing += 1;
@@ -19,15 +19,18 @@ function signalCounts(dossier, today) {
     if (text(event.responseStatus) === 'pending') counts.pending += 1;
     if (isOverdue(event, dossier, today)) counts.overdue += 1;
   }
-  counts.timeGaps = timeGaps(dossier).length;
-  counts.contradictions = detectContradictions(dossier).length;
+  counts.timeGaps = (known.timeGaps || timeGaps(dossier)).length;
+  counts.contradictions = (known.contradictions || detectContradictions(dossier)).length;
   return counts;
 }
 
-/** Signals in their fixed order; the all-clear one when events exist and nothing else shows. */
-export function detectInsights(dossier, today) {
+/**
+ * Signals in their fixed order; the all-clear one when events exist and nothing else shows.
+ * known may carry this dossier's timeGaps and contradictions when the caller has them already.
+ */
+export function detectInsights(dossier, today, known = {}) {
   if (dossier.events.length === 0) return [];
-  const n = signalCounts(dossier, today);
+  const n = signalCounts(dossier, today, known);
   const rules = [
     [n.missing, 'warn', 'gebeurtenis(sen) zonder gekoppeld bewijs',
       'Controleer of je een mail, brief, verslag, foto of andere primaire bron hebt.'],

@@ -1,6 +1,7 @@
 // Gap panel, signals, health card with its navigation, priority panel and the side counters.
 import { app, $ } from './app.js';
-import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
+import { detectContradictions } from '../domain/followup.js';
+import { detectGaps, evidenceCoverage, timeGaps } from '../domain/gaps.js';
 import { detectInsights } from '../domain/insights.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
@@ -9,16 +10,31 @@ import {
   coverageCard, gapCard, gapsWithoutFindings, insightsMarkup, nowListMarkup,
 } from '../render/analysis.js';
 import {
-  renderTimeline, fillList, setListContent, completeLists,
+  renderTimeline, fillList, setListContent, completeLists, currentRenderPass,
 } from './timeline.js';
 
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
 
+// The panels of one render ask for the same time gaps, contradictions and signals: they are
+// worked out once per render and recomputed at the next one (and at least once per task).
+let shared = null;
+
+function sharedAnalysis() {
+  const state = app.state;
+  const today = app.today();
+  const pass = currentRenderPass();
+  if (shared && shared.state === state && shared.today === today && shared.pass === pass) return shared;
+  const known = { timeGaps: timeGaps(state), contradictions: detectContradictions(state) };
+  shared = { state, today, pass, known, insights: detectInsights(state, today, known) };
+  queueMicrotask(() => { shared = null; });
+  return shared;
+}
+
 export function renderGaps() {
   const container = $('gapOverview');
   const coverage = evidenceCoverage(app.state);
-  const findings = detectGaps(app.state);
+  const findings = detectGaps(app.state, sharedAnalysis().known);
   const whole = gapsWithoutFindings(coverage, findings);
   if (whole) {
     setListContent(container, whole);
@@ -29,7 +45,7 @@ export function renderGaps() {
 }
 
 export function renderInsights() {
-  $('insights').innerHTML = insightsMarkup(detectInsights(app.state, app.today())).source;
+  $('insights').innerHTML = insightsMarkup(sharedAnalysis().insights).source;
 }
 
 export function setDot(id, level) {
@@ -38,7 +54,7 @@ export function setDot(id, level) {
 }
 
 export function renderHealth() {
-  const health = healthScore(app.state);
+  const health = healthScore(app.state, sharedAnalysis().known);
   for (const [id, value] of Object.entries(health.values)) $(id).textContent = value;
   for (const [id, level] of Object.entries(health.dots)) setDot(id, level);
 }
@@ -50,7 +66,8 @@ export function renderNow() {
 }
 
 export function renderStats() {
-  for (const [id, count] of Object.entries(dossierStats(app.state, app.today()))) $(id).textContent = String(count);
+  const stats = dossierStats(app.state, app.today(), sharedAnalysis().insights);
+  for (const [id, count] of Object.entries(stats)) $(id).textContent = String(count);
 }
 
 export function clearTargets() {

@@ -76,7 +76,13 @@ export function wireEventEntry() {
   window.addEventListener('beforeprint', completeLists);
 }
 
+// Counts full renders: renderFilterOptions comes first in every one, so the analysis panels
+// can tell one render from the next, even two in the same task.
+let renderPass = 0;
+export const currentRenderPass = () => renderPass;
+
 export function renderFilterOptions() {
+  renderPass += 1;
   const actors = actorOptions(app.state);
   const actorFilter = $('filterActor');
   actorFilter.innerHTML = optionsMarkup('Alle personen / instanties', actors).source;
