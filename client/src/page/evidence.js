@@ -9,6 +9,7 @@ import { storeFileBlob, deleteFileBlob, sha256File } from './filestore.js';
 import {
   evidenceSelectOptions, evidenceListMarkup, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
+import { setMarkup } from './timeline.js';
 
 const COPIED_MS = 1200;
 
@@ -70,7 +71,7 @@ export function wireAutoNameAll() {
 export function renderEvidenceSelect() {
   const select = $('eventEvidence');
   const previous = select.value;
-  select.innerHTML = evidenceSelectOptions(app.state).source;
+  setMarkup(select, evidenceSelectOptions(app.state));
   const stillThere = Array.from(select.options).some((option) => option.value === previous);
   select.value = stillThere ? previous : '';
 }
@@ -78,14 +79,14 @@ export function renderEvidenceSelect() {
 // Compared as text: the attribute is text, while an imported id may be a number.
 const itemById = (id) => app.state.evidence.find((item) => text(item.id) === id);
 
-/** Attaches `handler(item, element)` to every element carrying `attribute`, by the item's id. */
+/** Routes `eventName` on the list to `handler(item, element)` for the element carrying `attribute`. */
 function onItems(container, attribute, eventName, handler) {
-  for (const element of container.querySelectorAll(`[${attribute}]`)) {
-    element.addEventListener(eventName, () => {
-      const item = itemById(element.getAttribute(attribute));
-      if (item) handler(item, element);
-    });
-  }
+  container.addEventListener(eventName, (event) => {
+    const element = event.target.closest(`[${attribute}]`);
+    if (!element || !container.contains(element)) return;
+    const item = itemById(element.getAttribute(attribute));
+    if (item) handler(item, element);
+  });
 }
 
 function saveAndRender() {
@@ -183,13 +184,12 @@ async function copyGeneratedName(item, button) {
   }, COPIED_MS);
 }
 
-export function renderEvidence() {
-  const container = $('evidenceList');
-  trackPointer();
-  const focused = focusedControl(container);
-  container.innerHTML = evidenceListMarkup(app.state).source;
-  restoreFocus(container, focused);
+// Handlers sit on the list itself, once, so a rebuild of hundreds of cards attaches none.
+let listWired = false;
 
+function wireEvidenceList(container) {
+  if (listWired) return;
+  listWired = true;
   onItems(container, 'data-del-doc', 'click', deleteEvidence);
   onItems(container, 'data-code', 'change', (item, input) => {
     item.zelvoCode = input.value.trim().toUpperCase();
@@ -213,6 +213,14 @@ export function renderEvidence() {
     saveAndRender();
   });
   onItems(container, 'data-copy-name', 'click', copyGeneratedName);
+}
+
+export function renderEvidence() {
+  const container = $('evidenceList');
+  trackPointer();
+  wireEvidenceList(container);
+  const focused = focusedControl(container);
+  if (setMarkup(container, evidenceListMarkup(app.state))) restoreFocus(container, focused);
 }
 
 export function renderDocumentControl() {

@@ -127,6 +127,44 @@ export function completeLists() {
   pendingLists.clear();
 }
 
+// The markup each container was last given. Most renders change a few records only, and
+// rebuilding an unchanged list of hundreds of cards or thousands of options costs far more
+// than comparing its markup.
+const lastMarkup = new WeakMap();
+
+/** What a rebuild would leave in the form controls: each back at the value its markup gives. */
+function resetSelect(select) {
+  const preset = Array.prototype.findIndex.call(select.options, (option) => option.defaultSelected);
+  const index = preset < 0 ? 0 : preset;
+  if (select.selectedIndex !== index) select.selectedIndex = index;
+}
+
+function resetControls(container) {
+  if (container.tagName === 'SELECT') {
+    resetSelect(container);
+    return;
+  }
+  for (const select of container.querySelectorAll('select')) resetSelect(select);
+  for (const input of container.querySelectorAll('input')) {
+    if (input.value !== input.defaultValue) input.value = input.defaultValue;
+  }
+}
+
+/**
+ * Sets a container's content, unless it already holds exactly this markup: then its elements
+ * (and the focus among them) are kept and only its controls are put back to their markup values.
+ */
+export function setMarkup(container, markup) {
+  const source = String(markup);
+  if (container.firstChild && lastMarkup.get(container) === source) {
+    resetControls(container);
+    return false;
+  }
+  container.innerHTML = source;
+  lastMarkup.set(container, source);
+  return true;
+}
+
 /** Content that needs no batches; drops any still pending for the container. */
 export function setListContent(container, markup) {
   pendingLists.delete(container.id);

@@ -4,6 +4,7 @@ import { uid, nowMoment } from '../domain/util.js';
 import { newTask, newActor, deleteTask, setTaskStatus, deleteActor } from '../domain/worklists.js';
 import { taskEventOptionsHTML, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
 import { renderNow } from './analysis.js';
+import { setMarkup } from './timeline.js';
 
 function saveAndRender() {
   app.save();
@@ -61,25 +62,28 @@ export function wireWorklists() {
   $('caseName').addEventListener('input', saveCaseName);
   wireSettings();
   $('printBtn').addEventListener('click', () => window.print());
+  wireTaskList();
+}
+
+// One listener per kind on the list, present and future cards alike.
+function wireTaskList() {
+  const list = $('taskList');
+  list.addEventListener('click', (click) => {
+    const button = click.target.closest('[data-del-task]');
+    if (button && list.contains(button) && deleteTask(app.state, button.dataset.delTask)) saveAndRender();
+  });
+  list.addEventListener('change', (change) => {
+    const select = change.target.closest('[data-task-status]');
+    if (select && list.contains(select) && setTaskStatus(app.state, select.dataset.taskStatus, select.value)) saveAndRender();
+  });
 }
 
 export function renderTaskEventOptions() {
-  $('taskEvent').innerHTML = String(taskEventOptionsHTML(app.state));
+  setMarkup($('taskEvent'), taskEventOptionsHTML(app.state));
 }
 
 export function renderTasks() {
-  const list = $('taskList');
-  list.innerHTML = String(tasksHTML(app.state, app.today()));
-  for (const button of list.querySelectorAll('[data-del-task]')) {
-    button.addEventListener('click', () => {
-      if (deleteTask(app.state, button.dataset.delTask)) saveAndRender();
-    });
-  }
-  for (const select of list.querySelectorAll('[data-task-status]')) {
-    select.addEventListener('change', () => {
-      if (setTaskStatus(app.state, select.dataset.taskStatus, select.value)) saveAndRender();
-    });
-  }
+  setMarkup($('taskList'), tasksHTML(app.state, app.today()));
 }
 
 export function renderActors() {
