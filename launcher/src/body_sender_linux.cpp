@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -78,11 +80,27 @@ void discard_pending_broken_pipe_signal() {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// The head goes out with MSG_MORE, so it leaves in the same segments as the start
-// of the body instead of as a small packet of its own.
+// Corked, the head leaves in the same segments as the start of the body, and the
+// uncork pushes the last partial segment out at once. Without it the kernel may
+// hold that tail back until the reader's delayed acknowledgement, some 40 ms per
+// answer; MSG_MORE alone does not prevent that.
+class Cork {
+public:
+    explicit Cork(tcp::socket& socket) : socket_(socket) { set(1); }
+    ~Cork() {
+        if (socket_.is_open()) set(0);  // a closed socket's number may already be someone else's
+    }
+    Cork(const Cork&) = delete;
+    Cork& operator=(const Cork&) = delete;
+
+private:
+    void set(int on) { ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof on); }
+    tcp::socket& socket_;
+};
+
 asio::awaitable<bool> send_head(tcp::socket& socket, std::string_view head) {
     while (!head.empty()) {
-        ssize_t n = ::send(socket.native_handle(), head.data(), head.size(), MSG_MORE | MSG_NOSIGNAL);
+        ssize_t n = ::send(socket.native_handle(), head.data(), head.size(), MSG_NOSIGNAL);
         if (n >= 0) {
             head.remove_prefix(static_cast<std::size_t>(n));
             continue;
@@ -164,6 +182,7 @@ asio::awaitable<bool> BodySender::send(tcp::socket& socket, std::string_view hea
     if (!file || !block_broken_pipe_signal_on_this_thread() || !make_non_blocking(socket)) {
         co_return co_await send_by_copy(socket, head, body);
     }
+    Cork cork(socket);
     if (!co_await send_head(socket, head)) co_return false;
     switch (co_await send_memory_file(socket, *file)) {
         case FileSend::sent:
