@@ -2,7 +2,7 @@
 import { app, $ } from './app.js';
 import { uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, freshFilters } from '../domain/timeline.js';
-import { html } from '../render/html.js';
+import { html, Markup } from '../render/html.js';
 import {
   optionsMarkup, actorOptions, timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
   communicationTable, COMMUNICATION_EMPTY,
@@ -111,18 +111,18 @@ batchChannel.port1.onmessage = ({ data: id }) => appendBatch(pendingLists.get(id
 
 function appendBatch(job) {
   if (!job) return;
-  const { target, items, markupOf } = job;
-  const end = Math.min(items.length, job.next + LATER_BATCH);
-  target.insertAdjacentHTML('beforeend', html`${items.slice(job.next, end).map(markupOf)}`.source);
+  const { target, sources } = job;
+  const end = Math.min(sources.length, job.next + LATER_BATCH);
+  target.insertAdjacentHTML('beforeend', sources.slice(job.next, end).join(''));
   job.next = end;
-  if (end < items.length) batchChannel.port2.postMessage(job.id);
+  if (end < sources.length) batchChannel.port2.postMessage(job.id);
   else if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
 }
 
 /** Runs every pending batch now: before printing, and when a caller needs the whole list. */
 export function completeLists() {
   for (const job of [...pendingLists.values()]) {
-    while (job.next < job.items.length) appendBatch(job);
+    while (job.next < job.sources.length) appendBatch(job);
   }
   pendingLists.clear();
 }
@@ -165,19 +165,33 @@ export function setMarkup(container, markup) {
   return true;
 }
 
+// What each batched list was last filled with: its shell and the markup of every item.
+const lastFill = new WeakMap();
+
+const sameSources = (a, b) => a.length === b.length && a.every((source, i) => source === b[i]);
+
 /** Content that needs no batches; drops any still pending for the container. */
 export function setListContent(container, markup) {
   pendingLists.delete(container.id);
+  lastFill.delete(container);
   container.innerHTML = markup.source;
 }
 
-/** Fills a container: shell(first markups) as its content, later items appended to targetOf(container). */
+/**
+ * Fills a container: shell(first markups) as its content, later items appended to targetOf(container).
+ * A list that would come out exactly as it stands is left alone, its pending batches included.
+ */
 export function fillList(container, shell, items, markupOf, targetOf) {
+  const sources = items.map((item) => markupOf(item).source);
+  const frame = shell([]).source;
+  const last = lastFill.get(container);
+  if (last && container.firstChild && last.frame === frame && sameSources(last.sources, sources)) return;
+  lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
-  const first = Math.min(items.length, FIRST_BATCH);
-  container.innerHTML = shell(items.slice(0, first).map(markupOf)).source;
-  if (first === items.length) return;
-  const job = { id: container.id, target: targetOf(container), items, markupOf, next: first };
+  const first = Math.min(sources.length, FIRST_BATCH);
+  container.innerHTML = shell(new Markup(sources.slice(0, first).join(''))).source;
+  if (first === sources.length) return;
+  const job = { id: container.id, target: targetOf(container), sources, next: first };
   pendingLists.set(job.id, job);
   batchChannel.port2.postMessage(job.id);
 }
