@@ -178,6 +178,39 @@ export function setListContent(container, markup) {
 }
 
 /**
+ * In a complete list (one element per item, after the shell's own elements) replaces only the
+ * run between the items that stayed the same at the start and at the end: an edit, an addition
+ * or a removal touches a few cards instead of thousands. False when the run is too long to
+ * insert at once, or the list does not hold the elements it was filled with.
+ */
+function replaceChangedRun(target, before, after) {
+  if (!target) return false;
+  const offset = target.children.length - before.length;
+  if (offset < 0) return false;
+  let head = 0;
+  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
+  let tail = 0;
+  while (tail < before.length - head && tail < after.length - head
+    && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
+  const inserted = after.slice(head, after.length - tail);
+  if (inserted.length > FIRST_BATCH) return false;
+  const elements = target.children;
+  const removed = before.length - head - tail;
+  if (removed > 0) {
+    const range = document.createRange();
+    range.setStartBefore(elements[offset + head]);
+    range.setEndAfter(elements[offset + head + removed - 1]);
+    range.deleteContents();
+  }
+  const next = elements[offset + head];
+  const markup = inserted.join('');
+  if (!markup) return true;
+  if (next) next.insertAdjacentHTML('beforebegin', markup);
+  else target.insertAdjacentHTML('beforeend', markup);
+  return true;
+}
+
+/**
  * Fills a container: shell(first markups) as its content, later items appended to targetOf(container).
  * A list that would come out exactly as it stands is left alone, its pending batches included.
  */
@@ -185,7 +218,13 @@ export function fillList(container, shell, items, markupOf, targetOf) {
   const sources = items.map((item) => markupOf(item).source);
   const frame = shell([]).source;
   const last = lastFill.get(container);
-  if (last && container.firstChild && last.frame === frame && sameSources(last.sources, sources)) return;
+  if (last && container.firstChild && last.frame === frame) {
+    if (sameSources(last.sources, sources)) return;
+    if (!pendingLists.has(container.id) && replaceChangedRun(targetOf(container), last.sources, sources)) {
+      lastFill.set(container, { frame, sources });
+      return;
+    }
+  }
   lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
   const first = Math.min(sources.length, FIRST_BATCH);

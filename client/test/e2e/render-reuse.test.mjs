@@ -1,0 +1,96 @@
+// Renders keep the cards that stay the same and replace only what changed: after every kind
+// of change the lists must read exactly as a freshly loaded page shows the same dossier.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHarness, openApp, KEY } from './harness.mjs';
+
+const h = useHarness();
+const NOW = '2026-08-22T10:00:00';
+const LISTS = ['timeline', 'communicationOverview', 'gapOverview', 'taskList', 'taskEvent', 'evidenceList', 'eventEvidence'];
+
+const iso = (day) => new Date(Date.UTC(2026, 0, 1 + day)).toISOString().slice(0, 10);
+
+/** Enough events that the timeline fills in batches; every third has a follow-up; one long gap. */
+function fixture() {
+  const events = Array.from({ length: 120 }, (_, i) => ({
+    id: `ev${i}`,
+    date: iso(i * 2 + (i >= 100 ? 60 : 0)),
+    type: 'Gesprek',
+    title: `Gebeurtenis ${i}`,
+    desc: `Regel ${i}`,
+    evidenceId: i % 4 === 0 ? `doc${i % 10}` : '',
+    followupSent: i % 3 === 0 ? 'ja' : 'nvt',
+    responseStatus: i % 3 === 0 ? 'pending' : 'nvt',
+  }));
+  const evidence = Array.from({ length: 10 }, (_, i) => ({ id: `doc${i}`, name: `stuk-${i}.pdf`, type: 'application/pdf', size: 1000 + i }));
+  const tasks = [{ id: 't1', title: 'Bellen', eventId: 'ev60', deadline: '2026-09-01', status: 'open' }];
+  return { events, evidence, tasks, actors: [] };
+}
+
+/** The lists' markup once every batch has landed. */
+async function listsOf(page) {
+  return page.evaluate(async (ids) => {
+    const snapshot = () => ids.map((id) => document.getElementById(id).innerHTML).join('\u0000');
+    let before = '';
+    for (let still = 0; still < 3;) {
+      await new Promise((r) => setTimeout(r, 0));
+      const now = snapshot();
+      still = now === before ? still + 1 : 0;
+      before = now;
+    }
+    return Object.fromEntries(ids.map((id) => [id, document.getElementById(id).innerHTML]));
+  }, LISTS);
+}
+
+/** Stores the record and tells the page, the way a save in another window does. */
+async function changeElsewhere(page, change) {
+  await page.evaluate(([key, source]) => {
+    const record = JSON.parse(window.localStorage.getItem(key));
+    // eslint-disable-next-line no-new-func
+    new Function('record', source)(record);
+    const value = JSON.stringify(record);
+    window.localStorage.setItem(key, value);
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
+  }, [KEY, change]);
+}
+
+async function assertSameAsFreshPage(context, page, step) {
+  const shown = await listsOf(page);
+  const fresh = await openApp(context, { now: NOW });
+  const expected = await listsOf(fresh);
+  await fresh.close();
+  for (const id of LISTS) assert.equal(shown[id], expected[id], `${step}: #${id}`);
+}
+
+test('after edits, additions and removals the lists read as a fresh page shows them', async () => {
+  const context = await h.newContext();
+  await context.addInitScript(([key, value]) => {
+    if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
+  }, [KEY, JSON.stringify(fixture())]);
+  const page = await openApp(context, { now: NOW });
+  await listsOf(page);
+
+  const steps = [
+    ['title edited in the middle', "record.events[60].title = 'Gewijzigd <b>&</b>';"],
+    ['event added between others', "record.events.push({ id: 'evNew', date: '2026-03-03', type: 'Mail', title: 'Nieuw', followupSent: 'ja', responseStatus: 'pending' });"],
+    ['first and last events removed', 'record.events.sort((a, b) => (a.date < b.date ? -1 : 1)); record.events.shift(); record.events.pop();'],
+    ['evidence renamed and a follow-up answered', "record.evidence[0].name = 'hernoemd.pdf'; record.events[3].responseStatus = 'ja';"],
+    ['the long gap split by a new event', `record.events.push({ id: 'evGap', date: '${iso(99 * 2 + 30)}', type: 'Gesprek', title: 'Tussenin' });`],
+    ['unchanged dossier', ''],
+  ];
+  for (const [step, change] of steps) {
+    await changeElsewhere(page, change);
+    await assertSameAsFreshPage(context, page, step);
+  }
+
+  // A removal through the card's own button, then a filter that leaves few cards.
+  await page.click('#timeline [data-del-ev="ev30"]');
+  await assertSameAsFreshPage(context, page, 'deleted by its button');
+  await page.fill('#filterQuery', 'Gebeurtenis 1');
+  const filtered = await listsOf(page);
+  const titles = await page.locator('#timeline article.event h3').allTextContents();
+  assert.ok(titles.length > 0 && titles.every((t) => t.includes('Gebeurtenis 1')), filtered.timeline.slice(0, 200));
+  await page.fill('#filterQuery', '');
+  await assertSameAsFreshPage(context, page, 'filter cleared');
+  await context.close();
+});
