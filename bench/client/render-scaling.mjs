@@ -9,6 +9,8 @@
 // same text and taken off, which leaves the render itself; "with layout" adds the forced
 // style and layout pass that follows it; "lists filled" runs until the timeline and the
 // communication table, which fill in batches after render() returns, are complete and laid out.
+// These renders bring the dossier already shown, so lists that come out unchanged are kept;
+// "after one event was edited" alternates two dossiers that differ in one event's title.
 // Goals: render at 2,000 events ≤ 40 ms (median); 10× the events ≤ 12× the time.
 import { performance } from 'node:perf_hooks';
 import { generateDossier } from '../lib/generate.mjs';
@@ -111,6 +113,7 @@ async function browserPart() {
   console.log(`\n# Full render() in headless Chromium on the real launcher (median of ${RUNS})`);
   const results = {};
   const breakdowns = {};
+  const edited = {};
   try {
     for (const size of SIZES) {
       const context = await browser.newContext(contextOptions());
@@ -159,6 +162,7 @@ async function browserPart() {
         }
         return { total: med(total), layout: med(layout), complete: med(complete), parse: med(parse) };
       }, [KEY, RUNS, size]);
+      edited[size] = await editedRender(page, KEY, editedText(size), RUNS);
       breakdowns[size] = await rendererBreakdown(context, page, KEY);
       await context.close();
     }
@@ -175,6 +179,8 @@ async function browserPart() {
     console.log([String(size).padStart(8), ms(render[size]).padStart(12), ms(r.layout - r.parse).padStart(14),
       ms(r.complete - r.parse).padStart(14), ms(r.parse).padStart(14), ms(r.total).padStart(15)].join(''));
   }
+  console.log('\nrender after one event was edited (the lists that show it are rebuilt):');
+  for (const size of SIZES) console.log(`${String(size).padStart(8)}${ms(edited[size]).padStart(12)}`);
   console.log('\nper panel renderer (sampled profile, ms per render):');
   const names = Object.keys(breakdowns[SIZES[0]]);
   console.log(['renderer'.padEnd(24), ...SIZES.map((s) => `${s} ev`.padStart(12))].join(''));
@@ -185,6 +191,39 @@ async function browserPart() {
     console.log(`render at 2000 events: ${ms(render[2000])} (goal ≤ 40 ms): ${render[2000] <= 40 ? 'met' : 'NOT met'}`);
   }
   console.log(growthLine('render (browser)', render));
+}
+
+/** The generated dossier with the title of one event in the middle changed. */
+function editedText(size) {
+  const dossier = generateDossier({ events: size, snapshots: 0 });
+  dossier.events[size >> 1].title += ' (bewerkt)';
+  return JSON.stringify(dossier);
+}
+
+/**
+ * Median render when every storage event brings a dossier that differs from the one shown
+ * (alternately the edited and the original), so no list can be kept as it stands.
+ */
+async function editedRender(page, key, editedValue, runs) {
+  return page.evaluate(async ([storageKey, other, count]) => {
+    const original = window.localStorage.getItem(storageKey);
+    const times = [];
+    for (let i = 0; i < count + 2; i++) {
+      const value = i % 2 === 0 ? other : original;
+      const t0 = performance.now();
+      window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: value, storageArea: window.localStorage }));
+      const t1 = performance.now();
+      JSON.parse(value);
+      const t2 = performance.now();
+      await new Promise((r) => setTimeout(r, 0));
+      if (i >= 2) times.push((t1 - t0) - (t2 - t1));
+    }
+    // Leave the original shown for what follows.
+    window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: original, storageArea: window.localStorage }));
+    const sorted = times.sort((a, b) => a - b);
+    const mid = sorted.length >> 1;
+    return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  }, [key, editedValue, runs]);
 }
 
 const PROFILED_RENDERS = 5;
