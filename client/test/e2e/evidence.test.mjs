@@ -252,6 +252,10 @@ test('moving on from an edited field keeps the focus, the next click and every t
   await page.click('[data-auto="doc_a"]');
   assert.deepEqual([(await itemA()).zelvoContent, (await itemA()).zelvoNumber], ['nieuw', '01']);
 
+  // The content field's change rebuilds the list once the click is over, from a zero-delay
+  // timer; digits typed before that rebuild would go into a field that is about to be replaced.
+  await timersQueuedSoFarHaveRun(page);
+
   // The browser reports a change at every digit of the year; the date must come out whole.
   // Day and month are equal, so the field's order of day and month does not matter.
   await page.focus('[data-date="doc_a"]');
@@ -322,6 +326,11 @@ test('copying the generated name: clipboard with its 1200 ms label, else the pro
     assert.equal(await page.locator('[data-copy-name="doc_a"]').textContent(), 'Kopieer ZELVO-naam');
   });
 });
+
+/** Resolves once every page timer already due has fired (timers of equal delay run in order). */
+function timersQueuedSoFarHaveRun(page) {
+  return page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+}
 
 async function assertEventually(condition, timeoutMs = 5000) {
   const deadline = Date.now() + timeoutMs;
