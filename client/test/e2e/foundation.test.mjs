@@ -259,6 +259,8 @@ test('served from another web address the worker registers, and offline the cach
   assert.ok(!cached.includes('/sw.js'));
   // A GET that the network answers with 404 is stored too, and served from then on.
   assert.equal(await page.evaluate(async () => (await fetch('/ontbreekt.txt')).status), 404);
+  // The worker stores its copy after answering; going offline before that would test nothing stored.
+  await expectCount(() => page.evaluate(async () => (await caches.match('/ontbreekt.txt'))?.status ?? null), 404);
 
   await context.setOffline(true);
   await page.reload();
