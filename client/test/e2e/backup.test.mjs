@@ -70,9 +70,14 @@ function rebuiltPanels(page) {
   }), PANELS);
 }
 
+/** Chooses one evidence file and waits until the intake has saved it (the demo item may already be there). */
 async function chooseEvidence(page, name, content) {
+  const before = ((await readRecord(page)) || { evidence: [] }).evidence.length;
   await page.setInputFiles('#fileInput', { name, mimeType: 'application/pdf', buffer: Buffer.from(content) });
-  await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length > 0, KEY);
+  await page.waitForFunction(
+    ([key, count]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length > count,
+    [KEY, before],
+  );
 }
 
 function fileStoreKeys(page) {
