@@ -94,7 +94,7 @@ stop_launcher
 
 # --- nginx serving the same bytes, loopback only -----------------------------------------
 # The second nginx copies the file through user memory (no sendfile), as the launcher
-# must for bytes that live in the executable: it shows how much of a gap is sendfile.
+# does on systems without its sendfile path: it shows how much of a gap is sendfile.
 write_nginx_conf() {  # write_nginx_conf NAME PORT SENDFILE
     cat >"$tmp/$1.conf" <<EOF
 worker_processes $server_cpus;
