@@ -1,6 +1,7 @@
 // Small dossiers for the analysis tests. Events carry the entry form's defaults so
 // each case states only what it is about.
 import { buildRecord } from '../../src/domain/record.js';
+import { addDemo } from '../../src/domain/backup.js';
 
 let counter = 0;
 
@@ -28,64 +29,14 @@ export function dossier(fields = {}) {
   return buildRecord(fields);
 }
 
-/** The demo content, built by hand so the analyses are tested without the backup module. */
+/** The demo loaded into an empty dossier, with fixed ids: doc_demo, actor_demo, ev_demo1, ev_demo2, task_demo. */
 export function demoDossier() {
-  const actor = { id: 'actor_demo', name: 'Hulpverlener X', role: 'Hulpverlening', ref: 'Demo' };
-  const item = {
-    id: 'doc_demo',
-    name: 'bevestiging_telefoongesprek_01-08-2026.pdf',
-    size: 0,
-    type: 'application/pdf',
-    zelvoCode: 'JRB',
-    zelvoNumber: '01',
-    zelvoContent: 'bevestiging telefoongesprek',
-    zelvoDate: '2026-08-01',
-    stored: false,
+  const seen = {};
+  const fixedId = (prefix) => {
+    seen[prefix] = (seen[prefix] || 0) + 1;
+    return prefix === 'ev' ? `ev_demo${seen[prefix]}` : `${prefix}_demo`;
   };
-  const call = {
-    id: 'ev_demo1',
-    date: '2026-08-01',
-    type: 'Gesprek / telefoon',
-    title: 'Telefoongesprek met hulpverlener X',
-    desc: 'Er werd meegedeeld dat het verslag zou worden nagekeken en dat ik schriftelijk antwoord zou krijgen.',
-    actorId: actor.id,
-    tags: ['verslag', 'opvolging'],
-    evidenceId: item.id,
-    confidence: 'aanwijzing',
-    followupSent: 'yes',
-    followupDate: '2026-08-01',
-    responseStatus: 'pending',
-    responseDate: '',
-  };
-  const mail = {
-    id: 'ev_demo2',
-    date: '2026-08-20',
-    type: 'E-mail',
-    title: 'Vraag om ontbrekend verslag',
-    desc: 'Per mail gevraagd om het verslag en om bevestiging of het werd doorgestuurd.',
-    actorId: actor.id,
-    tags: ['ontbrekend document'],
-    evidenceId: '',
-    confidence: 'vaststaand',
-    followupSent: 'nvt',
-    followupDate: '',
-    responseStatus: 'pending',
-    responseDate: '',
-  };
-  const task = {
-    id: 'task_demo',
-    title: 'Herinnering sturen over ontbrekend verslag',
-    type: 'Herinnering sturen',
-    deadline: '2026-08-25',
-    eventId: mail.id,
-    priority: 'high',
-    note: 'Kort en feitelijk herinneren.',
-    status: 'open',
-    createdAt: '2026-08-22T08:00:00.000Z',
-  };
-  return buildRecord({
-    caseName: 'Demo dossier', events: [call, mail], evidence: [item], tasks: [task], actors: [actor],
-  });
+  return addDemo(buildRecord({}), new Date('2026-08-22T08:00:00.000Z'), fixedId);
 }
 
 export const DEMO_DAY = '2026-08-22';
