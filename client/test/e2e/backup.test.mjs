@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { useHarness, openApp, readRecord, storeRecord, KEY } from './harness.mjs';
+import { useHarness, openApp, readRecord, storeRecord, KEY, markPanels, rebuiltPanels } from './harness.mjs';
 
 const h = useHarness();
 const MOMENT = '2026-01-05T10:00:00.000Z'; // 11:00 in Brussels, so today is 2026-01-05
@@ -55,20 +55,6 @@ function nextDialog(page, answer) {
   });
 }
 
-/** Marks every panel's current content so a later check sees which panels were rebuilt. */
-const PANELS = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview',
-  'insights', 'evidenceList', 'nowList', 'snapshotList'];
-async function markPanels(page) {
-  await page.evaluate((ids) => {
-    for (const id of ids) for (const child of document.getElementById(id).children) child.dataset.mark = '1';
-  }, PANELS);
-}
-function rebuiltPanels(page) {
-  return page.evaluate((ids) => ids.filter((id) => {
-    const children = [...document.getElementById(id).children];
-    return children.length > 0 && children.every((c) => !c.dataset.mark);
-  }), PANELS);
-}
 
 /** Chooses one evidence file and waits until the intake has saved it (the demo item may already be there). */
 async function chooseEvidence(page, name, content) {

@@ -33,6 +33,7 @@
 //       { type, message, defaultValue } is pushed to the returned array
 //   readRecord(page)                    the stored Dossier (parsed) or null
 //   storeRecord(page, record)           writes the record under KEY and reloads the page
+//   markPanels(page), rebuiltPanels(page)  mark the panels' content; later, the ids of panels rebuilt since
 //   useHarness({ args, hostNames })     node:test hooks: before() starts launcher and browser,
 //       after() stops both; returns { launcher, browser, newContext(options) }; contexts made
 //       through newContext are closed after each test
@@ -250,4 +251,19 @@ export function useHarness({ args, hostNames, launcherOptions } = {}) {
     return context;
   };
   return h;
+}
+
+/** Marks every panel's current content so a later check sees which panels were rebuilt. */
+export const PANELS = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview',
+  'insights', 'evidenceList', 'nowList', 'snapshotList'];
+export async function markPanels(page) {
+  await page.evaluate((ids) => {
+    for (const id of ids) for (const child of document.getElementById(id).children) child.dataset.mark = '1';
+  }, PANELS);
+}
+export function rebuiltPanels(page) {
+  return page.evaluate((ids) => ids.filter((id) => {
+    const children = [...document.getElementById(id).children];
+    return children.length > 0 && children.every((c) => !c.dataset.mark);
+  }), PANELS);
 }

@@ -2,7 +2,7 @@
 // real Chromium on the real launcher, with the page's clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, storeRecord, KEY } from './harness.mjs';
+import { useHarness, openApp, readRecord, storeRecord, KEY, markPanels, rebuiltPanels } from './harness.mjs';
 
 const h = useHarness();
 const MOMENT = '2026-03-27T10:00:00.000Z'; // 11:00 in Brussels: today is 2026-03-27
@@ -48,19 +48,6 @@ function taskCards(page) {
   })));
 }
 
-const PANELS = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview',
-  'insights', 'evidenceList', 'nowList', 'snapshotList'];
-async function markPanels(page) {
-  await page.evaluate((ids) => {
-    for (const id of ids) for (const child of document.getElementById(id).children) child.dataset.mark = '1';
-  }, PANELS);
-}
-function rebuiltPanels(page) {
-  return page.evaluate((ids) => ids.filter((id) => {
-    const children = [...document.getElementById(id).children];
-    return children.length > 0 && children.every((c) => !c.dataset.mark);
-  }), PANELS);
-}
 
 test('tasks: the form adds, resets and links; the list sorts, tags and follows status changes', async () => {
   const page = await open({ events: [event('ev_b', '2026-03-20', 'Zitting'), event('ev_a', '', 'Zonder datum')] });
