@@ -6,15 +6,12 @@
 import { performance } from 'node:perf_hooks';
 import {
   inferCodeFromFilename, inferContentFromFilename, inferDateFromFilename, applyAutomaticNaming,
-  renumberAllByCode, generatedZelvoName, newEvidenceItem,
+  nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../client/src/domain/naming.js';
 import { duplicateGroups, versionGroups } from '../client/src/domain/doccontrol.js';
 import { seededRandom } from './lib/generate.mjs';
+import { numberOption as option, median } from './lib/cli.mjs';
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
-}
 const NAMES = option('names', 10000);
 const RUNS = option('runs', 5);
 
@@ -41,7 +38,6 @@ function fileNames(count, random = seededRandom(7)) {
   return names;
 }
 
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 function timeIt(fn) {
   const times = [];
@@ -75,14 +71,12 @@ report('intake naming, growing dossier (numbering)', timeIt(() => {
   });
 }));
 report('"Benoem alles automatisch" (fill + renumber)', timeIt(() => {
-  for (const item of dossier.evidence) applyAutomaticNaming(dossier, item, null, false);
-  renumberAllByCode(dossier);
+  nameAllAutomatically(dossier);
 }));
 // An imported list without numbers: every item is numbered in step 1 before the renumbering.
 report('  same, on items without numbers', timeIt(() => {
   for (const item of dossier.evidence) item.zelvoNumber = '';
-  for (const item of dossier.evidence) applyAutomaticNaming(dossier, item, null, false);
-  renumberAllByCode(dossier);
+  nameAllAutomatically(dossier);
 }));
 report('generatedZelvoName', timeIt(() => dossier.evidence.forEach(generatedZelvoName)));
 dossier.evidence.forEach((item, i) => { item.hash = String(i % (NAMES - 50)).padStart(64, '0'); });

@@ -13,18 +13,14 @@ import {
 } from '../../client/test/e2e/harness.mjs';
 import { exportText, recordFromImportText, makeSnapshot } from '../../client/src/domain/backup.js';
 import { buildRecord } from '../../client/src/domain/record.js';
+import { numberOption as option, median } from '../lib/cli.mjs';
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
-}
 const RUNS = option('runs', 5);
 const EVENTS = option('events', 2000);
 const SNAPSHOTS = 10;
 
 const ms = (t) => `${t.toFixed(1)} ms`;
 const mb = (chars) => `${(chars / 1048576).toFixed(2)} M chars`;
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 function timed(fn) {
   const times = [];

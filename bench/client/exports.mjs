@@ -16,17 +16,13 @@ import {
   timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV, handoffReportHTML, dossierSummaryText,
 } from '../../client/src/domain/formats.js';
 import { buildRecord } from '../../client/src/domain/record.js';
+import { numberOption as option, median } from '../lib/cli.mjs';
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
-}
 const RUNS = option('runs', 3);
 const FILES = option('files', 500);
 const KB = option('kb', 100);
 
 const ms = (t) => `${t.toFixed(1)} ms`;
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 function timeFormatsInNode(dossier) {
   const record = buildRecord(dossier);

@@ -12,6 +12,7 @@
 //   ZELVO_LAUNCHER=build/native/zelvo-light node bench/client/foundation.mjs [--runs 21]
 import { startLauncher, launchBrowser, contextOptions, APP_URL, KEY } from '../../client/test/e2e/harness.mjs';
 import { generateDossier } from '../lib/generate.mjs';
+import { median } from '../lib/cli.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 21;
@@ -21,11 +22,6 @@ const SIZES = [
   { label: '10,000 events, no snapshots', options: { events: 10000, snapshots: 0 } },
 ];
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const ms = (v) => `${v.toFixed(2)} ms`;
 
 /** Each run in a new page of the same context: a reload would also time the old page's teardown. */

@@ -14,11 +14,8 @@ import { performance } from 'node:perf_hooks';
 import {
   startLauncher, launchBrowser, contextOptions, openApp, KEY,
 } from '../../client/test/e2e/harness.mjs';
+import { numberOption as option } from '../lib/cli.mjs';
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
-}
 const FILES = option('files', 100);
 const MB = option('mb', 1);
 const BIG_MB = option('big-mb', 200);

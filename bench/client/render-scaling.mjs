@@ -23,21 +23,13 @@ import { priorityPanel, dossierStats } from '../../client/src/domain/priority.js
 import { freshFilters, filteredEvents } from '../../client/src/domain/timeline.js';
 import { timelineMarkup, communicationMarkup } from '../../client/src/render/timeline.js';
 import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../client/src/render/analysis.js';
+import { option, median } from '../lib/cli.mjs';
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(`--${name}`);
-  return i > 0 ? process.argv[i + 1] : fallback;
-}
 const SIZES = option('sizes', '1000,2000,10000').split(',').map(Number);
 const RUNS = Number(option('runs', '15'));
 const NODE_ONLY = process.argv.includes('--node-only');
 const TODAY = '2026-08-22';
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const ms = (v) => `${v.toFixed(2)} ms`;
 
 function timeMedian(fn, runs) {
