@@ -1,12 +1,13 @@
 // The dossier's outward formats: the CSV tables, the handover report and the
 // plain-text summary. Each is a contract with whoever opens the file, so the
 // texts, orders and separators here are fixed; always over the whole dossier.
-import { text, fmtDate, sortByDate, actorName } from './util.js';
+import { text, fmtDate, actorName } from './util.js';
 import { checklistItems, caseNameOf, financialStatusOf } from './record.js';
 import { generatedZelvoName } from './naming.js';
 import { detectGaps, evidenceCoverage } from './gaps.js';
 import { detectContradictions, isUnanswered, isWithoutEvidence } from './followup.js';
 import { duplicateGroups, versionGroups } from './doccontrol.js';
+import { sortTimeline } from './timeline.js';
 import { html } from '../render/html.js';
 
 // --- CSV ----------------------------------------------------------------------
@@ -70,7 +71,7 @@ const TIMELINE_HEADER = ['Datum', 'Type', 'Titel', 'Beschrijving', 'Bewijs', 'Be
 
 export function timelineCSV(dossier) {
   const byId = itemsById(dossier);
-  const rows = sortByDate(dossier.events).map((event) => {
+  const rows = sortTimeline(dossier.events).map((event) => {
     const item = linkedItem(byId, event);
     return [event.date, event.type, event.title, event.desc, item ? displayName(item) : '',
       event.confidence, event.followupSent, event.followupDate, event.responseStatus, event.responseDate];
@@ -159,7 +160,7 @@ function checklistList(dossier) {
 
 function timelineTable(dossier) {
   const byId = itemsById(dossier);
-  const rows = sortByDate(dossier.events).map((event) => {
+  const rows = sortTimeline(dossier.events).map((event) => {
     const item = linkedItem(byId, event);
     return html`<tr><td>${fmtDate(event.date)}</td><td>${event.type}</td><td>${event.title}</td><td>${actorName(dossier, event.actorId)}</td><td>${item ? displayName(item) : '—'}</td></tr>`;
   });

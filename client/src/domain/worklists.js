@@ -1,6 +1,7 @@
 // Rules of the smaller working lists: task deadlines, their order and tags, and the
 // task form's event choices. Pure: today is passed in as an ISO date.
-import { text, dueDays, fmtDate, sortByDate } from './util.js';
+import { text, dueDays, fmtDate } from './util.js';
+import { sortTimeline } from './timeline.js';
 
 export const TASK_STATUSES = Object.freeze([
   { value: 'open', label: 'Open' },
@@ -78,7 +79,7 @@ export function taskLine(dossier, task) {
 
 /** The task form's event choices, by date (undated first), stored order on ties. */
 export function taskEventOptions(dossier) {
-  return sortByDate(dossier.events, (ev) => ev.date).map((ev) => ({
+  return sortTimeline(dossier.events).map((ev) => ({
     value: text(ev.id),
     label: `${fmtDate(ev.date)} — ${text(ev.title)}`,
   }));

@@ -243,3 +243,21 @@ test('coverage is linked ÷ all × 100 rounded half up, 0 without events', () =>
     assert.equal(structureCounts(withLinks(linked, total)).coverage, pct, `${linked}/${total}`);
   }
 });
+
+test('the timeline CSV and the task form options order events as the timeline does, an unreadable date first', async () => {
+  const { sortTimeline } = await import('../../src/domain/timeline.js');
+  const { taskEventOptions } = await import('../../src/domain/worklists.js');
+  const d = buildRecord({
+    events: [
+      event({ id: 'a', date: '2026-08-02', title: 'A' }),
+      event({ id: 'b', date: 'gisteren', title: 'B' }),
+      event({ id: 'c', date: '2026-08-01', title: 'C' }),
+    ],
+    evidence: [],
+  });
+  const timelineOrder = sortTimeline(d.events).map((e) => e.title);
+  assert.deepEqual(timelineOrder, ['B', 'C', 'A']);
+  const csvTitles = timelineCSV(d).split('\n').slice(1).map((row) => row.split(';')[2]);
+  assert.deepEqual(csvTitles, timelineOrder.map((t) => `"${t}"`));
+  assert.deepEqual(taskEventOptions(d).map((o) => o.value), ['b', 'c', 'a']);
+});
