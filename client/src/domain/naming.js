@@ -58,14 +58,35 @@ const DATE_PATTERNS = [
 
 const pad2 = (value) => text(value).padStart(2, '0');
 
-/** The first pattern that matches anywhere decides; within it the leftmost match. Not checked against the calendar. */
+// Belgian names write eight digits day first (12032025). A year of 19xx or 20xx in the last
+// four places puts 19 or 20 where a year-first reading needs its month, so the two readings
+// never compete; the day-first one is only tried when nothing above matched.
+const EIGHT_DIGITS = /(?<!\d)(\d{2})(\d{2})((?:19|20)\d{2})(?!\d)/g;
+
+function isCalendarDay(year, month, day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
+
+/** The leftmost eight-digit run that is a real day-month-year date, as year-month-day; else ''. */
+function dayFirstEightDigits(stem) {
+  for (const [, day, month, year] of stem.matchAll(EIGHT_DIGITS)) {
+    if (isCalendarDay(Number(year), Number(month), Number(day))) return `${year}-${month}-${day}`;
+  }
+  return '';
+}
+
+/**
+ * The first pattern that matches anywhere decides; within it the leftmost match. These are
+ * not checked against the calendar. Only when none matches is an eight-digit run read day
+ * first, and then only as a real calendar date (31022025 is none).
+ */
 export function inferDateFromFilename(name) {
   const stem = withoutExt(name);
   for (const { re, ymd } of DATE_PATTERNS) {
     const m = re.exec(stem);
     if (m) return `${m[ymd[0]]}-${pad2(m[ymd[1]])}-${pad2(m[ymd[2]])}`;
   }
-  return '';
+  return dayFirstEightDigits(stem);
 }
 
 // --- code ---------------------------------------------------------------------

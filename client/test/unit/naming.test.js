@@ -81,6 +81,52 @@ test('inferDateFromFilename: pattern order, digit boundaries and range limits', 
   for (const [name, date] of cases) assert.equal(inferDateFromFilename(name), date, name);
 });
 
+describe('inferDateFromFilename: eight digits written day first', () => {
+  test('a real day-month-year date that no other rule reads is taken day first', () => {
+    const cases = [
+      ['pv_politie_12032025.pdf', '2025-03-12'],
+      ['brief 01012000.pdf', '2000-01-01'],
+      ['x29022024y.pdf', '2024-02-29'], // leap day; letters may touch
+      ['verslag 31121999.docx', '1999-12-31'],
+      ['20122012.pdf', '2012-12-20'], // 2012-20-12 is no year-first date
+      ['a 31022025 b 15032025.pdf', '2025-03-15'], // the leftmost real one
+      ['12032025', '2025-03-12'], // no extension to cut
+    ];
+    for (const [name, date] of cases) assert.equal(inferDateFromFilename(name), date, name);
+  });
+
+  test('what the other rules read stays as it was, wherever the day-first run stands', () => {
+    const cases = [
+      ['x 12032025 en 20240102.pdf', '2024-01-02'], // year-first eight digits win
+      ['x 12032025 en 2024-01-02.pdf', '2024-01-02'],
+      ['x 12032025 en 05-06-2024.pdf', '2024-06-05'],
+      ['brief 20240231.pdf', '2024-02-31'], // year first, unchecked against the calendar
+      ['IMG_20240314_123456.jpg', '2024-03-14'],
+      ['documents HOF 20240102.pdf', '2024-01-02'],
+    ];
+    for (const [name, date] of cases) assert.equal(inferDateFromFilename(name), date, name);
+  });
+
+  test('impossible days, months, years and runs of another length give no date', () => {
+    const cases = [
+      '31022025.pdf', '29022023.pdf', '31042025.pdf', '00000000.pdf', '00032025.pdf',
+      '12002025.pdf', '12132025.pdf', '12031899.pdf', '12032100.pdf',
+      '120320251.pdf', '012032025.pdf', '1203202.pdf',
+      'x 2025.12032025', // the last dot-part is the extension
+    ];
+    for (const name of cases) assert.equal(inferDateFromFilename(name), '', name);
+  });
+
+  test('at intake the date comes from the name and the generated name carries it', () => {
+    const dossier = { evidence: [] };
+    const item = newEvidenceItem('doc_1', { name: 'pv_politie_12032025.pdf', size: 1, type: '' }, '');
+    dossier.evidence.push(item);
+    applyAutomaticNaming(dossier, item, { lastModified: new Date(2026, 0, 5, 12).getTime() });
+    assert.deepEqual([item.zelvoCode, item.zelvoDate, item.zelvoDateSource], ['POLITIE', '2025-03-12', 'bestandsnaam']);
+    assert.match(generatedZelvoName(item), /^POLITIE01-.*-2025-03-12\.pdf$/);
+  });
+});
+
 test('inferCodeFromFilename: list order decides, only ASCII letters bind a code', () => {
   const cases = [
     ['xOCJx.pdf', 'DOC'],
