@@ -13,9 +13,23 @@ import { html } from '../render/html.js';
 // --- CSV ----------------------------------------------------------------------
 const BOM = '\uFEFF';
 
+// Spreadsheet programs run a cell that starts with = + - @ (and some with a tab or carriage
+// return) as a formula. Such a cell gets a leading apostrophe, which they read as "text".
+// A minus sign is left alone only where the whole cell is a plain number (-3, -1,5): a
+// digit after it is not enough, "-1+cmd|..." is a formula all the same.
+const FORMULA_START = /^[=+@\t\r]/;
+const PLAIN_NEGATIVE_NUMBER = /^-\d[\d.,]*$/;
+
+/** The cell's text as a spreadsheet program may read it without running anything. */
+export function inertCell(value) {
+  const cell = text(value);
+  if (FORMULA_START.test(cell) || (cell.startsWith('-') && !PLAIN_NEGATIVE_NUMBER.test(cell))) return `'${cell}`;
+  return cell;
+}
+
 /** One field: always quoted, inner quotes doubled, line breaks and semicolons kept. */
 export function csvEscape(value) {
-  return `"${text(value).replace(/"/g, '""')}"`;
+  return `"${inertCell(value).replace(/"/g, '""')}"`;
 }
 
 /** BOM, then the rows joined by ";" and "\n", no line feed after the last. */

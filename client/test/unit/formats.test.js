@@ -65,6 +65,65 @@ test('csvEscape quotes every value and doubles inner quotes, nothing else', () =
   for (const [input, expected] of cases) assert.equal(csvEscape(input), expected);
 });
 
+test('csvEscape makes cells that a spreadsheet would run as a formula inert', () => {
+  const cases = [
+    ['=SUM(A1:A2)', `"'=SUM(A1:A2)"`],
+    ['+32 470 12 34 56', `"'+32 470 12 34 56"`],
+    ['@SUM(1)', `"'@SUM(1)"`],
+    ['\tTAB', `"'\tTAB"`],
+    ['\r=1', `"'\r=1"`],
+    ['-A1', `"'-A1"`],
+    ['- eerste punt', `"'- eerste punt"`],
+    ['-', `"'-"`],
+    ['-1+cmd|\' /C calc\'!A0', `"'-1+cmd|' /C calc'!A0"`], // a digit after the minus is not enough
+    ['-2e3', `"'-2e3"`],
+    ['=HYPERLINK("http://x")', `"'=HYPERLINK(""http://x"")"`], // quotes still doubled
+    // left as they are: plain numbers, and formula signs anywhere but first
+    ['-3', '"-3"'],
+    ['-1,5', '"-1,5"'],
+    ['-1.000,50', '"-1.000,50"'],
+    ['3-2', '"3-2"'],
+    [' =1', '" =1"'],
+    ['a=b', '"a=b"'],
+    ['2026-08-01', '"2026-08-01"'],
+    ['\nlijn', '"\nlijn"'],
+    [-4, '"-4"'],
+  ];
+  for (const [input, expected] of cases) assert.equal(csvEscape(input), expected, JSON.stringify(input));
+});
+
+/** The cells of a CSV text as the writer quoted them, quotes undoubled. */
+function csvCells(csv) {
+  return [...csv.matchAll(/"((?:[^"]|"")*)"/g)].map((m) => m[1].replace(/""/g, '"'));
+}
+
+test('every CSV the program writes neutralises formula cells from any member', () => {
+  const evil = '=cmd|\'/C calc\'!A0';
+  const d = buildRecord({
+    caseName: evil,
+    actors: [{ id: 'a1', name: evil, role: '+rol', ref: '@ref' }],
+    evidence: [{ id: 'd1', name: `${evil}.pdf`, zelvoCode: '-X', zelvoNumber: '=1', zelvoContent: evil, zelvoDate: '+2026' }],
+    events: [event({ id: 'e1', date: '=1', type: '@t', title: evil, desc: '\t=1', evidenceId: 'd1',
+      confidence: '-c', followupSent: '+', followupDate: '=d', responseStatus: '@', responseDate: '-d' })],
+    tasks: [{ id: 't1', title: evil, type: '=t', deadline: '+d', eventId: 'e1', priority: '@p', note: '-n', status: '=s' }],
+    checklist: { decision: '=present' },
+  });
+  const csvs = {
+    timelineCSV: timelineCSV(d),
+    nameMapCSV: nameMapCSV(d),
+    placedNameMapCSV: nameMapCSV(d, new Map([['d1', '=X/=y.pdf']])),
+    actionListCSV: actionListCSV(d),
+    actorListCSV: actorListCSV(d),
+    checklistCSV: checklistCSV(d),
+  };
+  for (const [writer, csv] of Object.entries(csvs)) {
+    const cells = csvCells(csv);
+    const neutralised = cells.filter((cell) => cell.startsWith("'"));
+    assert.ok(neutralised.length > 0, writer);
+    for (const cell of cells) assert.doesNotMatch(cell, /^[=+@\t\r-]/, `${writer}: ${cell}`);
+  }
+});
+
 test('an empty dossier gives each CSV as the BOM and its header alone', () => {
   const empty = buildRecord(null);
   assert.equal(timelineCSV(empty), `${BOM}"Datum";"Type";"Titel";"Beschrijving";"Bewijs";"Bewijsstatus";"Opvolging";"Datum opvolging";"Antwoord";"Datum antwoord"`);
