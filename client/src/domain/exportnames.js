@@ -6,6 +6,11 @@ import { safePart } from './naming.js';
 
 /** Characters that Windows refuses in names (Linux refuses "/" and NUL, covered too). */
 const REFUSED_CHARACTERS = /[\\/:*?"<>|\u0000-\u001f\u007f]/g;
+/**
+ * Bidirectional controls (embeddings, overrides, isolates and the marks) reorder what a
+ * file manager shows: "x\u202Efdp.exe" reads as "xexe.pdf". They are dropped, not replaced.
+ */
+const BIDI_CONTROLS = /\p{Bidi_Control}/gu;
 /** Windows device names, refused with or without an extension ("CON", "lpt1.pdf"). */
 const DEVICE_NAME = /^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])$/i;
 /** Both systems cap one name at 255 units; room is left for a " (n)" suffix. */
@@ -43,12 +48,13 @@ function fitLength(name) {
 }
 
 /**
- * A name both file systems accept: refused characters become "_", trailing dots and
- * spaces go (Windows drops them itself, so "a." would silently be "a"), device names
- * get a "_", over-long names are shortened; an empty result (also "." and "..") is `fallback`.
+ * A name both file systems accept: bidirectional controls go, refused characters become
+ * "_", trailing dots and spaces go (Windows drops them itself, so "a." would silently be
+ * "a"), device names get a "_", over-long names are shortened; an empty result (also "."
+ * and "..") is `fallback`.
  */
 export function safeName(value, fallback) {
-  let name = text(value).replace(REFUSED_CHARACTERS, '_').replace(/[. ]+$/, '');
+  let name = text(value).replace(BIDI_CONTROLS, '').replace(REFUSED_CHARACTERS, '_').replace(/[. ]+$/, '');
   if (!name) return fallback;
   name = fitLength(avoidDeviceName(name));
   return name || fallback;

@@ -3,6 +3,9 @@ import assert from 'node:assert/strict';
 import {
   safeName, createFolderNamer, dateStamp, analysisFolderName, handoffReportFileName, MAX_NAME_BYTES,
 } from '../../src/domain/exportnames.js';
+import { exportFileName, snapshotFileName } from '../../src/domain/backup.js';
+
+const BIDI_CONTROLS = ['\u202A', '\u202B', '\u202C', '\u202D', '\u202E', '\u2066', '\u2067', '\u2068', '\u2069', '\u200E', '\u200F', '\u061C'];
 
 test('safeName makes names that Windows or Linux refuse writable, and leaves sound names alone', () => {
   const cases = [
@@ -38,6 +41,42 @@ test('safeName makes names that Windows or Linux refuse writable, and leaves sou
   for (const [input, expected] of cases) {
     assert.equal(safeName(input, 'FALLBACK'), expected, JSON.stringify(input));
   }
+});
+
+test('safeName drops bidirectional controls, so no name can show another extension than it has', () => {
+  const cases = [
+    ['invoice\u202Efdp.exe', 'invoicefdp.exe'], // shown as "invoiceexe.pdf" before
+    ['\u2067JRB\u2069', 'JRB'],
+    ['brief\u200F.\u200Epdf', 'brief.pdf'],
+    ['a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2068g\u061Ch', 'abcdefgh'],
+    ['verslag.pdf\u202E', 'verslag.pdf'],
+    ['verslag. \u202E', 'verslag'], // trailing dots and spaces behind a control go too
+    ['CON\u202E', 'CON_'],
+    ['\u202E\u202D', 'FALLBACK'],
+    ['\u202E/x', '_x'],
+    ['שלום.pdf', 'שלום.pdf'], // right-to-left letters themselves stay
+  ];
+  for (const [input, expected] of cases) {
+    assert.equal(safeName(input, 'FALLBACK'), expected, JSON.stringify(input));
+  }
+});
+
+test('no export file or folder name keeps a bidirectional control', () => {
+  const hostile = `Dossier ${BIDI_CONTROLS.join('x')}.exe`;
+  const namer = createFolderNamer();
+  const placement = namer.place(`JRB${BIDI_CONTROLS.join('')}`, `${hostile}.pdf`);
+  const names = {
+    exportFileName: exportFileName({ caseName: hostile }),
+    snapshotFileName: snapshotFileName(hostile),
+    handoffReportFileName: handoffReportFileName(hostile),
+    analysisFolderName: analysisFolderName(hostile, new Date('2026-08-01T10:00:00Z')),
+    codeFolder: placement.folder,
+    copy: placement.file,
+  };
+  for (const [maker, name] of Object.entries(names)) {
+    for (const control of BIDI_CONTROLS) assert.ok(!name.includes(control), `${maker}: ${JSON.stringify(name)}`);
+  }
+  assert.deepEqual([placement.folder, placement.changed], ['JRB', true]);
 });
 
 test('safeName shortens an over-long name by whole characters and keeps its extension', () => {
