@@ -15,6 +15,33 @@ function momentText(now) {
   return typeof now === 'string' ? now : nowMoment(now);
 }
 
+/**
+ * The record (or a snapshot of it) cannot be written as JSON text: nested deeper than the
+ * engine can follow (an imported file may be), circular, or holding a value JSON has no
+ * form for. The message is Dutch and says which, for the page to show.
+ */
+export class RecordNotSerializableError extends Error {
+  constructor(cause) {
+    super(serializationProblem(cause), { cause });
+    this.name = 'RecordNotSerializableError';
+  }
+}
+
+function serializationProblem(error) {
+  if (error instanceof RangeError) return 'een gegeven is te diep genest';
+  if (error instanceof TypeError && /circular|cyclic/i.test(error.message)) return 'een gegeven verwijst naar zichzelf';
+  return 'een gegeven kan niet als tekst geschreven worden';
+}
+
+/** JSON.stringify, failing only with RecordNotSerializableError. */
+export function jsonText(value, indent = undefined) {
+  try {
+    return JSON.stringify(value, null, indent);
+  } catch (error) {
+    throw new RecordNotSerializableError(error);
+  }
+}
+
 /** An own member even under the name "__proto__", which a parsed file may carry. */
 function putMember(target, name, value) {
   Object.defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
@@ -30,9 +57,9 @@ export function exportObject(dossier, now = new Date()) {
   return out;
 }
 
-/** The export file's exact text: two-space indentation, no closing line break. */
+/** The export file's exact text: two-space indentation, no closing line break. Throws RecordNotSerializableError. */
 export function exportText(dossier, now = new Date()) {
-  return JSON.stringify(exportObject(dossier, now), null, 2);
+  return jsonText(exportObject(dossier, now), 2);
 }
 
 /** ZELVO_<name>.json, every run of other signs than A-Z, a-z, 0-9, - and _ as one underscore. */
@@ -43,7 +70,7 @@ export function exportFileName(dossier) {
 
 /** A deep copy of the record in its own member order, with no snapshots so payloads never nest. */
 export function snapshotPayload(dossier) {
-  const copy = JSON.parse(JSON.stringify(dossier));
+  const copy = JSON.parse(jsonText(dossier));
   const payload = {};
   for (const name of Object.keys(copy)) putMember(payload, name, name === 'snapshots' ? [] : copy[name]);
   return payload;
@@ -75,10 +102,10 @@ export function makeSnapshot(dossier, label, now = new Date(), newId = uid) {
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-/** A snapshot's file text, or null when an imported snapshot carries no payload to write. */
+/** A snapshot's file text, or null when an imported snapshot carries no payload to write. Throws RecordNotSerializableError. */
 export function snapshotText(snapshot) {
   if (!snapshot || !isPlainObject(snapshot.data)) return null;
-  return JSON.stringify(snapshot.data, null, 2);
+  return jsonText(snapshot.data, 2);
 }
 
 export function isValidImport(value) {

@@ -4,7 +4,7 @@ import { text } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
   JSON_TYPE, exportText, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
-  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation,
+  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError,
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
@@ -16,9 +16,27 @@ const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
 const SNAPSHOT_NOT_STORED = 'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. '
   + 'Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.';
 const SNAPSHOT_WITHOUT_DATA = 'Deze momentopname bevat geen gegevens om te downloaden.';
+const NO_FILE = 'Er werd geen bestand gemaakt.';
+const NOT_EXPORTED = ['Het dossier kon niet geëxporteerd worden', NO_FILE];
+const SNAPSHOT_NOT_MADE = ['De momentopname kon niet gemaakt worden', ''];
+const SNAPSHOT_NOT_DOWNLOADED = ['De momentopname kon niet gedownload worden', NO_FILE];
+
+/**
+ * Runs a step that writes the record as text: { value } with the step's result, or null
+ * when the record cannot be written, which is then told in Dutch instead of failing silently.
+ */
+function writingRecord([failed, after], step) {
+  try {
+    return { value: step() };
+  } catch (error) {
+    if (!(error instanceof RecordNotSerializableError)) throw error;
+    alert(`${failed}: ${error.message}.${after ? ` ${after}` : ''}`);
+    return null;
+  }
+}
 
 function exportDossier() {
-  downloadText(exportFileName(app.state), exportText(app.state, new Date()), JSON_TYPE);
+  writingRecord(NOT_EXPORTED, () => downloadText(exportFileName(app.state), exportText(app.state, new Date()), JSON_TYPE));
 }
 
 async function readChosenFile(file) {
@@ -55,7 +73,9 @@ async function importChosenFile() {
  */
 function makeSnapshotNow() {
   const label = snapshotLabel($('snapshotLabel').value, app.today());
-  const snapshot = makeSnapshot(app.state, label, new Date());
+  const made = writingRecord(SNAPSHOT_NOT_MADE, () => makeSnapshot(app.state, label, new Date()));
+  if (!made) return;
+  const snapshot = made.value;
   app.state.snapshots.push(snapshot);
   if (!app.save()) {
     app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
@@ -98,7 +118,9 @@ export function wireBackup() {
 function downloadSnapshot(id) {
   const snapshot = app.state.snapshots.find((s) => text(s.id) === id);
   if (!snapshot) return;
-  const content = snapshotText(snapshot);
+  const written = writingRecord(SNAPSHOT_NOT_DOWNLOADED, () => snapshotText(snapshot));
+  if (!written) return;
+  const content = written.value;
   if (content === null) {
     alert(SNAPSHOT_WITHOUT_DATA);
     return;

@@ -109,6 +109,8 @@ function failureReason(error) {
     case 'TypeError':
     case 'InvalidCharacterError':
       return 'het bestandssysteem weigert deze naam';
+    case 'RecordNotSerializableError':
+      return error.message;
     case 'NoModificationAllowedError':
     case 'InvalidStateError':
     case 'InvalidModificationError':

@@ -391,3 +391,24 @@ test('a snapshot that local storage cannot hold is taken back, with a message, a
   await page.fill('#caseName', 'Na de melding');
   assert.equal((await readRecord(page)).caseName, 'Na de melding');
 });
+
+test('a record nested too deep to write is told, for the export and a snapshot, and no file is made', async () => {
+  const page = await open();
+  page.on('download', () => page.errors.push('a download was made'));
+  const depth = 100000;
+  const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep genest","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
+  await importText(page, deep);
+  await shows(page, 'timeline', 'Diep genest');
+  assert.equal(await page.locator('#saveWarning').isHidden(), false, 'the record cannot be stored either');
+  const cases = [
+    ['#exportBtn', 'Het dossier kon niet geëxporteerd worden: een gegeven is te diep genest. Er werd geen bestand gemaakt.'],
+    ['#snapshotBtn', 'De momentopname kon niet gemaakt worden: een gegeven is te diep genest.'],
+  ];
+  for (const [button, message] of cases) {
+    const told = nextDialog(page, 'accept');
+    await page.click(button);
+    assert.equal((await told).message, message);
+  }
+  assert.equal(await page.locator('#snapshotList .snapshot').count(), 0);
+  assert.deepEqual(page.errors, []);
+});

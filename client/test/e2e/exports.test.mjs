@@ -419,3 +419,17 @@ test('a permission withdrawn before the first folder is told, with nothing writt
     'De export werd gestopt. Los het probleem op en start de export opnieuw.',
   ].join('\n'));
 });
+
+test('a record nested too deep to write stops the analysis folder with a message saying why', async () => {
+  const page = await newPage();
+  const depth = 100000;
+  const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
+  await page.evaluate((text) => localStorage.setItem('zelvo_light_app_v1', text), deep);
+  await page.reload();
+  await page.click('#analysisFolderBtn');
+  assert.match(await nextDialog(page, 1), new RegExp([
+    '^De analysemap werd niet volledig gemaakt\\.',
+    'Mislukt: de overzichtsbestanden opstellen — een gegeven is te diep genest\\.',
+    'Er werd nog geen bestand geschreven\\.',
+  ].join('\n')));
+});

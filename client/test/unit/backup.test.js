@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   exportText, exportFileName, snapshotPayload, snapshotLabel, snapshotFileName, snapshotText,
   makeSnapshot, isValidImport, recordFromImportText, demoContent, addDemo, demoNeedsConfirmation,
+  RecordNotSerializableError,
 } from '../../src/domain/backup.js';
 import { freshDefault, buildRecord } from '../../src/domain/record.js';
 
@@ -266,4 +267,38 @@ test('the demo adds to what is there, names only an unnamed dossier, and asks on
   assert.equal(dossier.events.length, 4);
   assert.equal(dossier.evidence.length, 2);
   assert.equal(dossier.actors.length, 2);
+});
+
+test('a record that cannot be written as text fails with one typed error whose Dutch message says why', () => {
+  // An import file may nest deeper than JSON.stringify can follow; JSON.parse takes it.
+  const deep = () => JSON.parse(`${'['.repeat(200000)}${']'.repeat(200000)}`);
+  const circular = () => {
+    const note = { a: 1 };
+    note.self = note;
+    return note;
+  };
+  const problems = [
+    [deep, 'een gegeven is te diep genest'],
+    [circular, 'een gegeven verwijst naar zichzelf'],
+    [() => 1n, 'een gegeven kan niet als tekst geschreven worden'],
+  ];
+  for (const [value, message] of problems) {
+    const writers = {
+      exportText: () => {
+        const record = buildRecord({ events: [{ id: 'e1', desc: value() }], evidence: [] });
+        return exportText(record, MOMENT);
+      },
+      makeSnapshot: () => makeSnapshot(buildRecord({ events: [], evidence: [], caseName: value() }), 'x', MOMENT, counterIds()),
+      snapshotText: () => snapshotText({ id: 's', data: { events: [value()] } }),
+    };
+    for (const [writer, write] of Object.entries(writers)) {
+      assert.throws(write, (error) => {
+        assert.ok(error instanceof RecordNotSerializableError, writer);
+        assert.equal(error.name, 'RecordNotSerializableError');
+        assert.equal(error.message, message, writer);
+        assert.ok(error.cause instanceof Error);
+        return true;
+      });
+    }
+  }
 });
