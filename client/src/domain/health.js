@@ -34,7 +34,9 @@ const FINANCE = {
 const NO_FINANCE = { text: 'N.v.t.', score: null, dot: 'n' };
 
 export function financeOf(dossier) {
-  return FINANCE[financialStatusOf(dossier)] || NO_FINANCE;
+  const code = financialStatusOf(dossier);
+  // Own members only: a stored "constructor" or "toString" is no status.
+  return Object.hasOwn(FINANCE, code) ? FINANCE[code] : NO_FINANCE;
 }
 
 export function componentScores(q, finance) {

@@ -1,7 +1,7 @@
 // Automatic naming of evidence: code, sequence number, content and date proposals
 // derived from the registered file name, and the generated name built from them.
 // Pure: the dossier is passed in; nothing here saves or renders.
-import { text, isoDateOf } from './util.js';
+import { text, isoDateOf, finiteNumber } from './util.js';
 
 /** Decides between several codes in one name: the first in this list wins. */
 export const CODES = Object.freeze([
@@ -137,8 +137,9 @@ export function inferContentFromFilename(name) {
 
 /** Local calendar date of the file's last-modified time; empty when there is none (0 counts as none). */
 export function fileModifiedISO(file) {
-  if (!file || !file.lastModified) return '';
-  const date = new Date(Number(file.lastModified));
+  const modified = file ? finiteNumber(file.lastModified, 0) : 0;
+  if (!modified) return '';
+  const date = new Date(modified);
   return Number.isNaN(date.getTime()) ? '' : isoDateOf(date);
 }
 
@@ -153,8 +154,8 @@ export function autoNumberForCode(dossier, code, id) {
   let highest = 0;
   for (const item of dossier.evidence || []) {
     if (item.id === id || normalCode(item.zelvoCode) !== wanted) continue;
-    const n = Number(text(item.zelvoNumber));
-    if (Number.isFinite(n) && n > highest) highest = n;
+    const n = finiteNumber(text(item.zelvoNumber), 0);
+    if (n > highest) highest = n;
   }
   return numberText(highest + 1);
 }
@@ -227,7 +228,7 @@ export function newEvidenceItem(id, file, hash) {
   return {
     id,
     name: text(file.name),
-    size: Number(file.size) || 0,
+    size: finiteNumber(file.size, 0),
     type: evidenceTypeOf(file.name, file.type),
     zelvoCode: '',
     zelvoNumber: '',

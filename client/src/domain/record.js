@@ -1,5 +1,5 @@
 // The Dossier record: its defaults, the checklist table and the start-up build/repair.
-import { text } from './util.js';
+import { text, finiteNumber } from './util.js';
 
 export const KEY = 'zelvo_light_app_v1';
 
@@ -71,9 +71,10 @@ export function replaceContents(state, next) {
   return state;
 }
 
+/** A threshold as stored, or `fallback` where it is no positive number. */
 export function settingNumber(value, fallback) {
-  const n = Number(value);
-  return Number.isFinite(n) && n > 0 ? n : fallback;
+  const n = finiteNumber(value, 0);
+  return n > 0 ? n : fallback;
 }
 
 export const gapThresholdOf = (d) => settingNumber(d.gapThreshold, 30);

@@ -21,7 +21,9 @@ const NO_SIGNAL = { c: 'gray', l: 'N.v.t.' };
 
 /** Dot colour and label of a follow-up value (followupSent or responseStatus). */
 export function signal(value) {
-  return SIGNALS[text(value)] || NO_SIGNAL;
+  const code = text(value);
+  // Own members only: a stored "__proto__" or "constructor" is no follow-up value.
+  return Object.hasOwn(SIGNALS, code) ? SIGNALS[code] : NO_SIGNAL;
 }
 
 /** Evidence status tag; a non-empty evidenceId counts as linked even when the item is gone. */

@@ -12,6 +12,21 @@ export function text(value) {
   }
 }
 
+/**
+ * The one way a stored or imported value is read as a number: a conversion that throws
+ * (an imported object whose "valueOf" and "toString" are no functions, a symbol), NaN and
+ * the infinities all count as absent and give `fallback`.
+ */
+export function finiteNumber(value, fallback = null) {
+  let n;
+  try {
+    n = Number(value);
+  } catch {
+    return fallback;
+  }
+  return Number.isFinite(n) ? n : fallback;
+}
+
 /** prefix_<ms in base 36><six random base-36 chars>. */
 export function uid(prefix = 'id', now = Date.now(), random = Math.random()) {
   return `${prefix}_${now.toString(36)}${random.toString(36).slice(2, 8)}`;
@@ -57,7 +72,7 @@ export function fmtDate(iso) {
 }
 
 export function fmtSize(bytes) {
-  const n = Number(bytes) || 0;
+  const n = finiteNumber(bytes, 0);
   if (n < 1024) return `${n} B`;
   if (n < 1048576) return `${(n / 1024).toFixed(1)} KB`;
   return `${(n / 1048576).toFixed(1)} MB`;

@@ -23,7 +23,7 @@ export function evidenceSelectOptions(dossier) {
 function storageLine(item) {
   // Items from before the stored flag existed count as available.
   const availability = item.stored === false ? '⚠️ bestand niet lokaal opgeslagen' : '✓ lokaal beschikbaar';
-  return `${text(item.type) || 'bestand'} · ${fmtSize(item.size || 0)} · ${availability}`;
+  return `${text(item.type) || 'bestand'} · ${fmtSize(item.size)} · ${availability}`;
 }
 
 function numberLine(item) {

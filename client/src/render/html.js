@@ -13,9 +13,21 @@ export class Markup {
 
 function piece(value) {
   if (value instanceof Markup) return value.source;
-  if (Array.isArray(value)) return value.map(piece).join('');
+  if (Array.isArray(value)) return pieces(value);
   if (value === false || value === null || value === undefined) return '';
   return esc(value);
+}
+
+/**
+ * A list of markup joined. A list that comes straight from the record may nest deeper than
+ * the stack can follow (an imported file): it then reads as its text, as any other value.
+ */
+function pieces(list) {
+  try {
+    return list.map(piece).join('');
+  } catch {
+    return esc(list);
+  }
 }
 
 /** Tagged template: html`<b>${title}</b>` escapes `title`; nested html`` and arrays of it stay markup. */

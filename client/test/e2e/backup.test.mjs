@@ -412,3 +412,26 @@ test('a record nested too deep to write is told, for the export and a snapshot, 
   assert.equal(await page.locator('#snapshotList .snapshot').count(), 0);
   assert.deepEqual(page.errors, []);
 });
+
+test('stored numbers that cannot be read as numbers fall back to their defaults and every panel renders', async () => {
+  const page = await open();
+  const unreadable = { toString: 1, valueOf: 1 };
+  await importText(page, JSON.stringify({
+    gapThreshold: unreadable,
+    reminderThreshold: unreadable,
+    events: [
+      { id: 'ev_1', date: '2025-01-01', title: 'Eerste', evidenceId: 'doc_1', responseStatus: 'pending' },
+      { id: 'ev_2', date: '2025-03-01', title: 'Tweede', evidenceId: '', followupSent: { toString: 'x' } },
+    ],
+    evidence: [{ id: 'doc_1', name: 'brief.pdf', size: unreadable, type: 'application/pdf', zelvoNumber: unreadable }],
+    financialStatus: 'constructor',
+  }));
+  await everyPanelRendered(page);
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual([await page.inputValue('#gapThreshold'), await page.inputValue('#reminderThreshold')], ['30', '14']);
+  await shows(page, 'gapOverview', 'Tijdlijn-gat van 59 dagen');
+  await shows(page, 'evidenceList', 'application/pdf · 0 B');
+  await shows(page, 'insights', 'Deze staan minstens 14 dagen open.');
+  assert.match(await page.innerText('#healthOverall'), /^\d+%$/);
+  assert.equal(await page.innerText('#healthFinance'), 'N.v.t.');
+});
