@@ -11,3 +11,4 @@ node bench/client/intake.mjs
 node bench/client/render-scaling.mjs
 node bench/naming.mjs
 node bench/client/foundation.mjs
+node bench/client/save.mjs

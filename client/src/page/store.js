@@ -12,6 +12,74 @@ export function loadFrom(storage) {
   }
 }
 
+// --- the record's text -----------------------------------------------------------
+/** Freezes every object reachable from the value, without recursion (a record may nest deep). */
+function freezeAll(value) {
+  const pending = [value];
+  while (pending.length) {
+    const next = pending.pop();
+    if (next === null || typeof next !== 'object' || Object.isFrozen(next)) continue;
+    Object.freeze(next);
+    for (const key of Object.keys(next)) pending.push(next[key]);
+  }
+}
+
+/**
+ * Gives the record's text, byte for byte what JSON.stringify(record) gives, at a fraction of
+ * its cost: each snapshot holds a full copy of the dossier and makes up most of the text, yet
+ * it never changes once taken, so its text is kept and reused at every later save.
+ *
+ * A kept text stays valid because what it was made from cannot change unseen: the snapshot's
+ * own members are compared at each save (a label set anew, a payload replaced, a member
+ * added), and every object beneath them is frozen once its text is kept, so the payload of a
+ * snapshot cannot be edited in place (in the page's strict code such an edit throws). Code
+ * that wants another payload builds a new one.
+ */
+export function createRecordWriter() {
+  const known = new WeakMap();
+
+  function snapshotText(snapshot) {
+    const keys = Object.keys(snapshot);
+    const kept = known.get(snapshot);
+    if (kept && kept.keys.length === keys.length
+      && keys.every((key, i) => key === kept.keys[i] && snapshot[key] === kept.values[i])) return kept.text;
+    const text = JSON.stringify(snapshot);
+    const values = keys.map((key) => snapshot[key]);
+    for (const value of values) freezeAll(value);
+    known.set(snapshot, { keys, values, text });
+    return text;
+  }
+
+  function entryText(entry) {
+    if (entry !== null && typeof entry === 'object' && !Array.isArray(entry)) return snapshotText(entry);
+    // As in any JSON array: what has no JSON form (undefined, a function, a hole) is null.
+    const text = JSON.stringify(entry);
+    return text === undefined ? 'null' : text;
+  }
+
+  // Pieces are joined with "+", which links the long texts instead of copying them (join
+  // and template literals copy); the storage copies the result once, as it copies any text.
+  function listText(list) {
+    let text = '[';
+    for (let i = 0; i < list.length; i++) text = text + (i ? ',' : '') + entryText(list[i]);
+    return text + ']';
+  }
+
+  return function recordText(record) {
+    let text = '{';
+    let first = true;
+    for (const key of Object.keys(record)) {
+      const value = record[key];
+      const member = key === 'snapshots' && Array.isArray(value) ? listText(value) : JSON.stringify(value);
+      // As JSON.stringify does: a member without JSON form (undefined, a function) is left out.
+      if (member === undefined) continue;
+      text = text + (first ? '' : ',') + JSON.stringify(key) + ':' + member;
+      first = false;
+    }
+    return text + '}';
+  };
+}
+
 const UNAVAILABLE_STORAGE = Object.freeze({
   getItem() { throw new Error('local storage unavailable'); },
   setItem() { throw new Error('local storage unavailable'); },
@@ -37,6 +105,8 @@ export function showSaveResult(stored) {
 }
 
 export function createStore(storage, reportSaveResult = showSaveResult) {
+  const recordText = createRecordWriter();
+
   function buildState() {
     return buildRecord(loadFrom(storage));
   }
@@ -45,7 +115,7 @@ export function createStore(storage, reportSaveResult = showSaveResult) {
   function save(state) {
     let stored = true;
     try {
-      storage.setItem(KEY, JSON.stringify(state));
+      storage.setItem(KEY, recordText(state));
     } catch {
       stored = false;
     }

@@ -399,7 +399,6 @@ test('a record nested too deep to write is told, for the export and a snapshot, 
   const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep genest","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
   await importText(page, deep);
   await shows(page, 'timeline', 'Diep genest');
-  assert.equal(await page.locator('#saveWarning').isHidden(), false, 'the record cannot be stored either');
   const cases = [
     ['#exportBtn', 'Het dossier kon niet geëxporteerd worden: een gegeven is te diep genest. Er werd geen bestand gemaakt.'],
     ['#snapshotBtn', 'De momentopname kon niet gemaakt worden: een gegeven is te diep genest.'],

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createStore, loadFrom } from '../../src/page/store.js';
-import { KEY, buildRecord } from '../../src/domain/record.js';
+import { createStore, loadFrom, createRecordWriter } from '../../src/page/store.js';
+import { KEY, buildRecord, replaceContents } from '../../src/domain/record.js';
+import { makeSnapshot } from '../../src/domain/backup.js';
 
 /** Local storage with an optional quota in characters; getItem/setItem may be made to fail. */
 function fakeStorage({ quota = Infinity, failRead = false } = {}) {
@@ -121,4 +122,116 @@ test('a blocked local storage still gives a store: empty at start, every save re
   assert.deepEqual(reports, [false]);
   const real = fakeStorage();
   assert.equal(pageStorage({ localStorage: real }), real);
+});
+
+// --- the record's text: snapshots written once, reused while unchanged ---------------
+
+function recordWithSnapshots() {
+  const state = buildRecord({
+    caseName: 'Dossier',
+    events: [{ id: 'ev_1', date: '2026-01-02', title: 'Gesprek', tags: ['school'] }],
+    evidence: [{ id: 'doc_1', name: 'brief.pdf', size: 12 }],
+  });
+  let n = 0;
+  const ids = (prefix) => `${prefix}_${++n}`;
+  state.snapshots.push(makeSnapshot(state, 'Een', '2026-01-02T10:00:00.000Z', ids));
+  state.events.push({ id: 'ev_2', date: '2026-01-03', title: 'Brief' });
+  state.snapshots.push(makeSnapshot(state, 'Twee', '2026-01-03T10:00:00.000Z', ids));
+  return state;
+}
+
+const moveToEnd = (object, key) => {
+  const value = object[key];
+  delete object[key];
+  object[key] = value;
+};
+
+const CHANGES = [
+  ['nothing changed', () => {}],
+  ['another member edited', (s) => { s.caseName = 'Ander dossier'; }],
+  ['an event added and one edited in place', (s) => { s.events.push({ id: 'ev_3' }); s.events[0].title = 'Nieuw'; }],
+  ['a snapshot added', (s) => { s.snapshots.push(makeSnapshot(s, 'Drie', '2026-01-04T10:00:00.000Z', () => 'snap_3')); }],
+  ['a snapshot removed', (s) => { s.snapshots.splice(0, 1); }],
+  ['a snapshot label edited', (s) => { s.snapshots[0].label = 'Hernoemd'; }],
+  ['a snapshot payload replaced', (s) => { s.snapshots[0].data = { caseName: 'Ander', events: [] }; }],
+  ['a snapshot member added', (s) => { s.snapshots[0].note = 'x'; }],
+  ['a snapshot member removed', (s) => { delete s.snapshots[0].note; delete s.snapshots[0].fileCount; }],
+  ['a snapshot member set to undefined', (s) => { s.snapshots[0].eventCount = undefined; }],
+  ['snapshot members in another order', (s) => { moveToEnd(s.snapshots[0], 'id'); }],
+  ['record members in another order', (s) => { moveToEnd(s, 'caseName'); moveToEnd(s, 'snapshots'); }],
+  ['the same snapshot listed twice', (s) => { s.snapshots.push(s.snapshots[0]); }],
+  ['entries that are no objects, and a hole', (s) => {
+    s.snapshots.push(null, 5, 'x', [1, { a: 2 }], undefined, () => 1);
+    s.snapshots.length += 1;
+  }],
+  ['a snapshot member that is NaN', (s) => { s.snapshots[0].eventCount = NaN; }],
+  ['a member named __proto__', (s) => {
+    Object.defineProperty(s.snapshots[0], '__proto__', { value: { x: 1 }, enumerable: true, configurable: true, writable: true });
+    Object.defineProperty(s, '__proto__', { value: [1], enumerable: true, configurable: true, writable: true });
+  }],
+  ['members without JSON form', (s) => { s.extra = undefined; s.fn = () => 1; s.toJSON = 'no function'; }],
+  ['snapshots that are no list, then a list again', (s) => { s.snapshots = { a: 1 }; }],
+  ['snapshots a list again', (s) => { s.snapshots = [s.events[0]]; }],
+  ['another window\'s record adopted', (s) => { replaceContents(s, buildRecord(JSON.parse(JSON.stringify(recordWithSnapshots())))); }],
+];
+
+test('the record text is JSON.stringify(record) byte for byte through every kind of change', () => {
+  const state = recordWithSnapshots();
+  const recordText = createRecordWriter();
+  assert.equal(recordText(state), JSON.stringify(state), 'first save');
+  for (const [change, apply] of CHANGES) {
+    apply(state);
+    assert.equal(recordText(state), JSON.stringify(state), change);
+    assert.equal(recordText(state), JSON.stringify(state), `${change}, saved again`);
+  }
+});
+
+test('an unchanged snapshot is written once; one whose member was set anew is written again', () => {
+  let written = 0;
+  const state = recordWithSnapshots();
+  state.snapshots[0].data.marker = { toJSON: () => { written += 1; return 'm'; } };
+  const recordText = createRecordWriter();
+  recordText(state);
+  state.caseName = 'Ander';
+  recordText(state);
+  recordText(state);
+  assert.equal(written, 1);
+  state.snapshots[0].label = 'Hernoemd';
+  assert.equal(recordText(state), JSON.stringify(state));
+  assert.equal(written, 3, 'written again, and once by the comparison');
+});
+
+test('after a save a snapshot payload cannot be edited in place, while the live record stays editable', () => {
+  const state = recordWithSnapshots();
+  const recordText = createRecordWriter();
+  const before = recordText(state);
+  const [snapshot] = state.snapshots;
+  const edits = [
+    () => { snapshot.data.caseName = 'x'; },
+    () => { snapshot.data.events[0].title = 'x'; },
+    () => { snapshot.data.events.push({}); },
+    () => { delete snapshot.data.evidence; },
+  ];
+  for (const edit of edits) assert.throws(edit, TypeError);
+  assert.equal(recordText(state), before);
+  assert.equal(before, JSON.stringify(state));
+  state.events[0].title = 'Bewerkt';
+  state.evidence[0].size = 13;
+  state.snapshots[0].label = 'Hernoemd';
+  assert.equal(recordText(state), JSON.stringify(state));
+});
+
+test('a record that cannot be written is refused by save, and the next sound save succeeds', () => {
+  const storage = fakeStorage();
+  const reports = [];
+  const store = createStore(storage, (stored) => reports.push(stored));
+  const state = recordWithSnapshots();
+  const circular = { a: 1 };
+  circular.self = circular;
+  state.snapshots.push({ id: 'snap_circular', label: 'Kring', data: { events: [circular] } });
+  assert.equal(store.save(state), false);
+  state.snapshots.pop();
+  assert.equal(store.save(state), true);
+  assert.equal(storage.map.get(KEY), JSON.stringify(state));
+  assert.deepEqual(reports, [false, true]);
 });
