@@ -95,7 +95,7 @@ async function browserPart() {
         ways.stringify.push(stringify);
       }
       const stored = localStorage.getItem(key);
-      return { ...ways, chars: stored.length, latin1: !/[^\u0000-\u00ff]/.test(stored) };
+      return { ...ways, chars: stored.length, latin1: !/[\u0100-\uffff]/.test(stored) };
     }, [KEY, ROUNDS]);
     console.log(`save() in Chromium on the real launcher, ${result.chars} characters stored`
       + `${result.latin1 ? ' (all Latin-1)' : ' (holds characters beyond Latin-1)'}, ${ROUNDS} rounds`);
