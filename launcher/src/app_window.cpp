@@ -1,6 +1,7 @@
 #include "app_window.h"
 
 #include <array>
+#include <cstdio>
 
 #include "path.h"
 
@@ -83,18 +84,26 @@ std::string posix_browser_path(const Platform& platform) {
     return {};
 }
 
-void posix_open_app(Platform& platform, std::string_view address, std::string_view opener) {
+bool posix_open_app(Platform& platform, std::string_view address, std::string_view opener) {
+    // Started all the same without a session: a display we do not know of may serve.
+    const bool session = platform.env("DISPLAY") || platform.env("WAYLAND_DISPLAY");
     std::string browser = posix_browser_path(platform);
     if (browser.empty()) {
-        (void)platform.start_process(std::string(opener), {std::string(address)}, true);
-        return;
+        return !platform.start_process(std::string(opener), {std::string(address)}, true) && session;
     }
     std::string profile = join_path('/', {posix_local_app_dir(platform), profile_folder_name});
     (void)platform.create_folders(profile, 0700);
     std::vector<std::string> arguments = app_mode_arguments(address, profile);
     // Chromium refuses to start as root without it.
     if (platform.runs_as_root()) arguments.push_back("--no-sandbox");
-    (void)platform.start_process(browser, arguments, false);
+    return !platform.start_process(browser, arguments, false) && session;
+}
+
+std::string no_window_line(std::string_view address) {
+    // The origin is what a user types; the query only keeps caches apart.
+    std::string_view origin = address.substr(0, address.find('?'));
+    return "ZELVO Light draait op " + std::string(origin) +
+           " maar kon geen venster openen; open dat adres in je browser.\n";
 }
 
 // ---- This OS ------------------------------------------------------------------
@@ -121,7 +130,7 @@ void openApp(Platform& platform, std::string_view address) {
 #elif defined(__APPLE__)
     posix_open_app(platform, address, "open");
 #else
-    posix_open_app(platform, address, "xdg-open");
+    if (!posix_open_app(platform, address, "xdg-open")) std::fputs(no_window_line(address).c_str(), stderr);
 #endif
 }
 

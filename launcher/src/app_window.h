@@ -31,8 +31,14 @@ void windows_open_app(Platform& platform, std::string_view address, char separat
 
 // POSIX: XDG_DATA_HOME, else ~/.local/share; the first of Edge, Chromium or Chrome
 // on PATH; without one the desktop's opener ("xdg-open", on macOS "open").
+// False when no window can have come up: nothing could be started, or there is no
+// graphical session (neither DISPLAY nor WAYLAND_DISPLAY) to show one in.
 std::string posix_local_app_dir(const Platform& platform);
 std::string posix_browser_path(const Platform& platform);
-void posix_open_app(Platform& platform, std::string_view address, std::string_view opener);
+bool posix_open_app(Platform& platform, std::string_view address, std::string_view opener);
+
+// The line a Linux start prints to standard error when no window could be opened,
+// so that someone who started it from a terminal knows where to go.
+std::string no_window_line(std::string_view address);
 
 }  // namespace zelvo

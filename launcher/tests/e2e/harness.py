@@ -51,9 +51,10 @@ def check(condition, message):
 
 
 class Sandbox:
-    """A temporary home with fake programs on PATH."""
+    """A temporary home with fake programs on PATH, inside a desktop session
+    unless told otherwise."""
 
-    def __init__(self, programs=("chromium",), linger=None):
+    def __init__(self, programs=("chromium",), linger=None, session=True):
         self.root = tempfile.mkdtemp(prefix="zelvo-e2e-")
         self.bin = os.path.join(self.root, "bin")
         self.home = os.path.join(self.root, "home")
@@ -74,6 +75,9 @@ class Sandbox:
         }
         if linger:
             self.env["FAKE_LINGER"] = str(linger)
+        if session:
+            # A desktop session to show windows in; the fake programs need no display.
+            self.env["DISPLAY"] = ":0"
         self.processes = []
 
     @property

@@ -1,5 +1,6 @@
 """First start, hand-over to a running instance, and foreign holders of the port."""
 import os
+import select
 import stat
 import time
 
@@ -134,6 +135,46 @@ def without_a_browser_the_desktop_opener_gets_the_address():
         box.close()
 
 
+NO_WINDOW_LINE = (b"ZELVO Light draait op http://127.0.0.1:38421/ maar kon geen venster openen; "
+                  b"open dat adres in je browser.\n")
+
+
+def stderr_after_start(process, limit=3.0):
+    """What the launcher wrote to standard error up to its first line end (or the limit)."""
+    err, deadline = b"", time.monotonic() + limit
+    while b"\n" not in err and time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stderr], [], [], 0.05)
+        if ready:
+            chunk = os.read(process.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            err += chunk
+    return err
+
+
+def with_no_window_possible_one_line_names_the_address():
+    cases = [
+        # why, fake programs, desktop session, programs expected to be started
+        ("started from a terminal without a desktop session", ("chromium",), False, ["chromium"]),
+        ("neither a browser nor an opener to start", (), True, []),
+    ]
+    for why, programs, session, expected_starts in cases:
+        box = Sandbox(programs=programs, session=session)
+        try:
+            launcher = box.start(OPTIONS.launcher)
+            check(wait_for_port(), f"{why}: the port never opened")
+            err = stderr_after_start(launcher)
+            check(err == NO_WINDOW_LINE, f"{why}: standard error {err!r}")
+            check(get("/__zelvo_alive")[0] == 204, f"{why}: not serving after the line")
+            starts = [record["name"] for record in box.wait_for_starts(len(expected_starts))]
+            check(starts == expected_starts, f"{why}: started {starts}")
+            launcher.kill()
+            out, rest = launcher.communicate(timeout=5)
+            check(out == b"" and rest == b"", f"{why}: printed more: {out!r} {rest!r}")
+        finally:
+            box.close()
+
+
 run([
     ("first start opens the app window and serves the folder", first_start_opens_the_app_window_and_serves_the_folder),
     ("second start hands over", second_start_hands_over),
@@ -141,4 +182,5 @@ run([
      two_starts_at_the_same_moment_give_one_instance_and_two_windows),
     ("foreign holder ends the start without a window", foreign_holder_ends_the_start_without_a_window),
     ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
+    ("with no window possible one line names the address", with_no_window_possible_one_line_names_the_address),
 ])

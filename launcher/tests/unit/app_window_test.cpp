@@ -196,5 +196,39 @@ TEST(OpenAppPosix, WithoutBrowserTheOpenerAndNoFolder) {
     EXPECT_EQ(p.started[0].args, (std::vector<std::string>{"http://127.0.0.1:38421/?v=21"}));
 }
 
+TEST(OpenAppPosix, TellsWhetherAWindowCanHaveComeUp) {
+    struct Case {
+        const char* what;
+        bool browser;
+        bool fail_start;
+        std::map<std::string, std::string> session;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"browser in an X session", true, false, {{"DISPLAY", ":0"}}, true},
+        {"opener in a Wayland session", false, false, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {"browser from a terminal without a session", true, false, {}, false},
+        {"empty session variables count as none", false, false, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+        {"browser that cannot be started", true, true, {{"DISPLAY", ":0"}}, false},
+        {"no opener on the path", false, true, {{"DISPLAY", ":0"}}, false},
+    };
+    for (const Case& c : cases) {
+        FakePlatform p;
+        p.variables = {{"PATH", "/usr/bin"}, {"HOME", "/home/an"}};
+        p.variables.insert(c.session.begin(), c.session.end());
+        if (c.browser) p.add_file("/usr/bin/chromium");
+        p.fail_start = c.fail_start;
+        EXPECT_EQ(posix_open_app(p, app_address, "xdg-open"), c.expected) << c.what;
+        // Without a session the start is still tried: a display we do not know of may serve.
+        EXPECT_EQ(p.started.size(), 1u) << c.what;
+    }
+}
+
+TEST(OpenAppPosix, NoWindowLineNamesTheOriginOnOneLine) {
+    EXPECT_EQ(no_window_line(app_address),
+              "ZELVO Light draait op http://127.0.0.1:38421/ maar kon geen venster openen; "
+              "open dat adres in je browser.\n");
+}
+
 }  // namespace
 }  // namespace zelvo
