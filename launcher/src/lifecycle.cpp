@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "probe.h"
 #include "server.h"
+#include "stop_request.h"
 #include "web_files.h"
 
 namespace zelvo {
@@ -38,6 +39,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
         if (isExistingZelvo(listen_port, timing.probe_timeout)) openApp(platform, app_address);
         return;
     }
+    stop_when_asked();
 
     const WebFile* page = find_web_file(web_files(), "index.html");
     if (!page) return;  // the listener closes with it; no window
