@@ -34,9 +34,22 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zelvo_icon DEPENDS "${ZELVO_ICO}")
 
-set(ZELVO_RC "${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.rc")
-set_source_files_properties("${ZELVO_RC}" PROPERTIES OBJECT_DEPENDS
-  "${ZELVO_ICO};${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.manifest")
+# --- Version resource: the version is the one in package.json -----------------------
+set(ZELVO_PACKAGE_JSON "${CMAKE_CURRENT_SOURCE_DIR}/../package.json")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZELVO_PACKAGE_JSON}")
+file(READ "${ZELVO_PACKAGE_JSON}" ZELVO_PACKAGE)
+string(JSON ZELVO_VERSION GET "${ZELVO_PACKAGE}" version)
+if(NOT ZELVO_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+  message(FATAL_ERROR "package.json: version \"${ZELVO_VERSION}\" is not MAJOR.MINOR.PATCH")
+endif()
+set(ZELVO_VERSION_MAJOR "${CMAKE_MATCH_1}")
+set(ZELVO_VERSION_MINOR "${CMAKE_MATCH_2}")
+set(ZELVO_VERSION_PATCH "${CMAKE_MATCH_3}")
+set(ZELVO_MANIFEST "${ZELVO_RES_DIR}/zelvo-light.manifest")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.manifest.in" "${ZELVO_MANIFEST}" @ONLY)
+set(ZELVO_RC "${ZELVO_RES_DIR}/zelvo-light.rc")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/res/zelvo-light.rc.in" "${ZELVO_RC}" @ONLY)
+set_source_files_properties("${ZELVO_RC}" PROPERTIES OBJECT_DEPENDS "${ZELVO_ICO};${ZELVO_MANIFEST}")
 
 foreach(exe IN LISTS ZELVO_EXECUTABLES)
   # GUI subsystem: no console window. mingw's start-up code still calls main.

@@ -59,7 +59,10 @@ icons=$(ls "$web_dir"/icon-192.png "$web_dir"/icon-512.png 2>/dev/null | wc -l)
 check "icon holds the web folder's icons, else the fallback" \
     grep -q "Has $(( icons > 0 ? icons : 1 )) elements" <<<"$resources"
 check "product name" grep -q 'VALUE "ProductName", "ZELVO Light"' <<<"$resources"
-check "product version" grep -q 'VALUE "ProductVersion", "2.1"' <<<"$resources"
+# The version resource carries the one version the project keeps, in package.json.
+version="$(sed -n 's/^ *"version": *"\([0-9.]*\)".*/\1/p' "$(dirname "$0")/../../../package.json")"
+check "file version $version.0" grep -q "VALUE \"FileVersion\", \"$version.0\"" <<<"$resources"
+check "product version ${version%.*}" grep -q "VALUE \"ProductVersion\", \"${version%.*}\"" <<<"$resources"
 check "manifest runs as invoker" grep -q 'level=""asInvoker""' <<<"$resources"
 
 # --- Wine prefix and the tests built for Windows ------------------------------------
