@@ -8,9 +8,11 @@ NATIVE_DIR  := build/native
 WINDOWS_DIR := build/windows
 ASAN_DIR    := build/asan
 FUZZ_DIR    := build/fuzz
+PACKAGE_DIR := build/package
+DIST_DIR    := dist
 
-.PHONY: all deps build client native windows run test test-unit test-launcher \
-        test-windows test-e2e test-fuzz test-asan bench screenshots clean
+.PHONY: all deps build client native windows package run test test-unit test-launcher \
+        test-windows test-e2e test-fuzz test-asan test-package bench screenshots clean
 
 all: build
 
@@ -32,13 +34,17 @@ windows: client
 
 build: native windows
 
+# The Windows installer and the Debian package, into dist/.
+package: deps client windows
+	./packaging/build.sh $(WEB) $(WINDOWS_DIR) $(DIST_DIR) $(PACKAGE_DIR)
+
 # --- run -------------------------------------------------------------------
 run: deps native
 	./$(NATIVE_DIR)/zelvo-light
 
 # --- tests -----------------------------------------------------------------
 test: deps build
-	$(MAKE) test-unit test-launcher test-windows test-e2e test-asan test-fuzz
+	$(MAKE) test-unit test-launcher test-windows test-e2e test-asan test-fuzz test-package
 
 test-unit:
 	node --test client/test/unit/
@@ -62,6 +68,13 @@ test-asan:
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure
 
+# The Debian package installed for real (root), and the installer under Wine when
+# Wine is installed; both start the installed program on port 38421.
+test-package: package
+	./packaging/tests/deb.sh $(DIST_DIR) $(WEB)
+	@if command -v wine >/dev/null; then ./packaging/tests/windows.sh $(DIST_DIR) $(WINDOWS_DIR) $(WEB) $(PACKAGE_DIR); \
+	 else echo "wine not installed: installer tests skipped"; fi
+
 FUZZ_SECONDS ?= 60
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S launcher -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELVO_WEB_DIR=$(WEB) \
@@ -77,4 +90,4 @@ screenshots: deps native
 	ZELVO_LAUNCHER=$(CURDIR)/$(NATIVE_DIR)/zelvo-light node client/tools/screenshots.mjs
 
 clean:
-	rm -rf build web
+	rm -rf build web $(DIST_DIR)
