@@ -15,7 +15,7 @@ work="$(realpath "$4")"
 
 version="$(node -p 'require(process.argv[1]).version' "$root/package.json")"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package.json: version '$version' is not x.y.z" >&2; exit 1; }
-# Same bytes from the same commit: every stamp is the commit's time.
+# Dates inside the package and the changelog are the commit's, not the build's.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
 
 for file in index.html icon-192.png icon-512.png; do

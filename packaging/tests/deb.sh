@@ -111,6 +111,9 @@ dpkg_locked() {  # dpkg_locked ARGS... : runs dpkg, retrying while another run h
     echo "$out"; return 1
 }
 status() { dpkg-query -W -f='${Status}' zelvo-light 2>/dev/null || true; }
+# The package is installed machine-wide: runs from several worktrees take turns.
+exec 9>/tmp/zelvo-light-package-test.lock
+flock 9
 
 check "dpkg -i installs it" dpkg_locked -i "$deb"
 check "installed" same "$(status)" "install ok installed"
