@@ -87,7 +87,7 @@ Function ${un}StopRunningProgram
   ${If} $0 P<> 0
     System::Call 'kernel32::SetEvent(p r0)'
     System::Call 'kernel32::CloseHandle(p r0)'
-    DetailPrint "${APP} draaide nog en is gestopt."
+    DetailPrint "${APP} draaide nog en is gevraagd te stoppen."
   ${EndIf}
   StrCpy $1 0
   ${Do}
