@@ -108,22 +108,6 @@ std::string no_window_line(std::string_view address) {
 
 // ---- This OS ------------------------------------------------------------------
 
-std::string localAppDir(const Platform& platform) {
-#ifdef _WIN32
-    return windows_local_app_dir(platform);
-#else
-    return posix_local_app_dir(platform);
-#endif
-}
-
-std::string edgePath(const Platform& platform) {
-#ifdef _WIN32
-    return windows_edge_path(platform);
-#else
-    return posix_browser_path(platform);
-#endif
-}
-
 void openApp(Platform& platform, std::string_view address) {
 #if defined(_WIN32)
     windows_open_app(platform, address);

@@ -1,6 +1,6 @@
 // The app window: the browser in app mode on the page, with a profile folder of
 // the program's own. The rules of each OS are pure logic over Platform, so every
-// variant is tested on any OS with a fake; the plain names pick the variant for
+// variant is tested on any OS with a fake; the plain name picks the variant for
 // the OS this binary was compiled for.
 #pragma once
 
@@ -15,9 +15,7 @@ namespace zelvo {
 inline constexpr std::string_view data_folder_name = "ZELVO Light";
 inline constexpr std::string_view profile_folder_name = "EdgeProfile";
 
-// `localAppDir`, `edgePath` and `openApp` for this OS.
-std::string localAppDir(const Platform& platform);
-std::string edgePath(const Platform& platform);
+// Opens the address in an app window the way this OS does it.
 void openApp(Platform& platform, std::string_view address);
 
 // The five arguments, in order, that open the address in an app window.

@@ -80,6 +80,4 @@ bool isExistingZelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
     return answered && is_identity_answer(head);
 }
 
-bool isExistingZelvo() { return isExistingZelvo(listen_port, std::chrono::milliseconds(900)); }
-
 }  // namespace zelvo
