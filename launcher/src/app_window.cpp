@@ -108,7 +108,7 @@ std::string no_window_line(std::string_view address) {
 
 // ---- This OS ------------------------------------------------------------------
 
-void openApp(Platform& platform, std::string_view address) {
+void open_app(Platform& platform, std::string_view address) {
 #if defined(_WIN32)
     windows_open_app(platform, address);
 #elif defined(__APPLE__)

@@ -16,7 +16,7 @@ inline constexpr std::string_view data_folder_name = "ZELVO Light";
 inline constexpr std::string_view profile_folder_name = "EdgeProfile";
 
 // Opens the address in an app window the way this OS does it.
-void openApp(Platform& platform, std::string_view address);
+void open_app(Platform& platform, std::string_view address);
 
 // The five arguments, in order, that open the address in an app window.
 std::vector<std::string> app_mode_arguments(std::string_view address, std::string_view profile_folder);

@@ -36,7 +36,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
     if (open_listener(listener, listen_port)) {
-        if (isExistingZelvo(listen_port, timing.probe_timeout)) openApp(platform, app_address);
+        if (is_existing_zelvo(listen_port, timing.probe_timeout)) open_app(platform, app_address);
         return;
     }
     stop_when_asked();
@@ -47,7 +47,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
 
     Service service(io, std::move(listener), site, activity, timing.header_timeout);
     service.start();
-    openApp(platform, app_address);
+    open_app(platform, app_address);
 
     SteadyTicker ticker(timing.tick);
     run_idle_loop(ticker, activity, timing.idle_limit_seconds);

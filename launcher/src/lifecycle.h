@@ -38,10 +38,10 @@ private:
 };
 
 // Returns at the first tick at which more than idle_limit_seconds whole seconds
-// have passed since `lastActivity`; returns the number of ticks waited.
+// have passed since the last activity; returns the number of ticks waited.
 std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds);
 
-// The whole life of the process, from stamping `lastActivity` to the idle stop or
+// The whole life of the process, from stamping the last activity to the idle stop or
 // the hand-over. Reports nothing.
 void run_launcher(Platform& platform, const Timing& timing);
 

@@ -17,17 +17,17 @@
 namespace zelvo {
 namespace {
 
-std::error_code lastError() {
+std::error_code last_error() {
     return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 
-std::error_code win32Error(DWORD code) {
+std::error_code win32_error(DWORD code) {
     return std::error_code(static_cast<int>(code), std::system_category());
 }
 
 // Invalid UTF-8 is refused rather than silently replaced: a replaced character would
 // name another file.
-bool toWide(std::string_view text, std::wstring& out) {
+bool to_wide(std::string_view text, std::wstring& out) {
     out.clear();
     if (text.empty()) return true;
     const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
@@ -39,7 +39,7 @@ bool toWide(std::string_view text, std::wstring& out) {
 }
 
 // Unpaired surrogates are refused for the same reason.
-std::optional<std::string> toUtf8(std::wstring_view text) {
+std::optional<std::string> to_utf8(std::wstring_view text) {
     if (text.empty()) return std::string();
     const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
                                          static_cast<int>(text.size()), nullptr, 0, nullptr,
@@ -56,7 +56,7 @@ std::optional<std::string> toUtf8(std::wstring_view text) {
 
 // Unset and empty alike give nullopt; a value that changes between the two calls is
 // read again.
-std::optional<std::wstring> wideEnv(const std::wstring& name) {
+std::optional<std::wstring> wide_env(const std::wstring& name) {
     std::wstring value(256, L'\0');
     for (;;) {
         const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(),
@@ -70,23 +70,23 @@ std::optional<std::wstring> wideEnv(const std::wstring& name) {
     }
 }
 
-bool isMissingError(DWORD code) {
+bool is_missing_error(DWORD code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
            code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH ||
            code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE;
 }
 
-bool isDirectory(const std::wstring& path) {
+bool is_directory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Server name and share name of a UNC path, each with its separator if there is one.
-std::size_t skipServerAndShare(const std::wstring& path, std::size_t i) {
+std::size_t skip_server_and_share(const std::wstring& path, std::size_t i) {
     for (int part = 0; part < 2; ++part) {
-        while (i < path.size() && !isSeparator(path[i])) ++i;
+        while (i < path.size() && !is_separator(path[i])) ++i;
         if (i < path.size()) ++i;
     }
     return i;
@@ -94,42 +94,42 @@ std::size_t skipServerAndShare(const std::wstring& path, std::size_t i) {
 
 // Length of the part of a path that cannot be created: "C:\", "C:", "\",
 // "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\", or nothing for a relative path.
-std::size_t rootLength(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return skipServerAndShare(path, 8);
+std::size_t root_length(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return skip_server_and_share(path, 8);
     std::size_t i = path.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
-    if (i == 0 && path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        return skipServerAndShare(path, 2);
+    if (i == 0 && path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        return skip_server_and_share(path, 2);
     }
     if (path.size() >= i + 2 && path[i + 1] == L':') {
         i += 2;
-        if (i < path.size() && isSeparator(path[i])) ++i;
+        if (i < path.size() && is_separator(path[i])) ++i;
         return i;
     }
-    if (i < path.size() && isSeparator(path[i])) ++i;
+    if (i < path.size() && is_separator(path[i])) ++i;
     return i;
 }
 
 class Win32Platform final : public Platform {
 public:
     std::optional<std::string> env(std::string_view name) const override {
-        std::wstring wideName;
-        if (name.empty() || !toWide(name, wideName)) return std::nullopt;
-        auto value = wideEnv(wideName);
+        std::wstring wide_name;
+        if (name.empty() || !to_wide(name, wide_name)) return std::nullopt;
+        auto value = wide_env(wide_name);
         if (!value) return std::nullopt;
-        auto text = toUtf8(*value);
+        auto text = to_utf8(*value);
         if (!text || text->empty()) return std::nullopt;
         return text;
     }
 
     std::error_code path_status(const std::string& path, PathStatus& status) const override {
         status = PathStatus{};
-        std::wstring widePath;
-        if (!toWide(path, widePath)) return win32Error(ERROR_NO_UNICODE_TRANSLATION);
-        if (widePath.empty()) return {};
-        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        std::wstring wide_path;
+        if (!to_wide(path, wide_path)) return win32_error(ERROR_NO_UNICODE_TRANSLATION);
+        if (wide_path.empty()) return {};
+        const DWORD attributes = GetFileAttributesW(wide_path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const DWORD code = GetLastError();
-            return isMissingError(code) ? std::error_code() : win32Error(code);
+            return is_missing_error(code) ? std::error_code() : win32_error(code);
         }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             status.kind = PathKind::directory;
@@ -143,21 +143,21 @@ public:
     // Windows folders have no permission bits; the folder inherits the parent's ACL,
     // which under the user's profile admits only the user, the system and administrators.
     std::error_code create_folders(const std::string& path, unsigned /*mode*/) override {
-        std::wstring widePath;
-        if (!toWide(path, widePath)) return win32Error(ERROR_NO_UNICODE_TRANSLATION);
-        if (widePath.empty()) return win32Error(ERROR_INVALID_NAME);
+        std::wstring wide_path;
+        if (!to_wide(path, wide_path)) return win32_error(ERROR_NO_UNICODE_TRANSLATION);
+        if (wide_path.empty()) return win32_error(ERROR_INVALID_NAME);
 
-        const std::size_t root = rootLength(widePath);
-        std::wstring current = widePath.substr(0, root);
+        const std::size_t root = root_length(wide_path);
+        std::wstring current = wide_path.substr(0, root);
         std::size_t pos = root;
-        while (pos < widePath.size()) {
+        while (pos < wide_path.size()) {
             std::size_t end = pos;
-            while (end < widePath.size() && !isSeparator(widePath[end])) ++end;
+            while (end < wide_path.size() && !is_separator(wide_path[end])) ++end;
             if (end > pos) {
                 // The root already ends where it should: "C:\", "C:", "\\srv\share\".
                 if (current.size() > root) current.push_back(L'\\');
-                current.append(widePath, pos, end - pos);
-                if (auto error = createOneFolder(current)) return error;
+                current.append(wide_path, pos, end - pos);
+                if (auto error = create_one_folder(current)) return error;
             }
             pos = end + 1;
         }
@@ -168,19 +168,19 @@ public:
                                   const std::vector<std::string>& args,
                                   bool search_path) override {
         std::wstring executable;
-        if (!toWide(program, executable) || executable.empty()) {
-            return win32Error(ERROR_INVALID_NAME);
+        if (!to_wide(program, executable) || executable.empty()) {
+            return win32_error(ERROR_INVALID_NAME);
         }
         if (search_path) {
-            if (auto error = searchPath(executable)) return error;
+            if (auto error = find_on_path(executable)) return error;
         }
-        auto executableUtf8 = toUtf8(executable);
-        std::wstring commandLine;
-        if (!executableUtf8 ||
-            !toWide(windowsCommandLine(*executableUtf8, args), commandLine)) {
-            return win32Error(ERROR_NO_UNICODE_TRANSLATION);
+        auto executable_utf8 = to_utf8(executable);
+        std::wstring command_line;
+        if (!executable_utf8 ||
+            !to_wide(windows_command_line(*executable_utf8, args), command_line)) {
+            return win32_error(ERROR_NO_UNICODE_TRANSLATION);
         }
-        return createDetachedProcess(executable, commandLine);
+        return create_detached_process(executable, command_line);
     }
 
     std::int64_t unix_seconds() const override {
@@ -190,33 +190,33 @@ public:
         ticks.LowPart = now.dwLowDateTime;
         ticks.HighPart = now.dwHighDateTime;
         // 100 ns ticks since 1601-01-01.
-        constexpr std::uint64_t unixEpochTicks = 116444736000000000ULL;
-        return static_cast<std::int64_t>((ticks.QuadPart - unixEpochTicks) / 10000000ULL);
+        constexpr std::uint64_t unix_epoch_ticks = 116444736000000000ULL;
+        return static_cast<std::int64_t>((ticks.QuadPart - unix_epoch_ticks) / 10000000ULL);
     }
 
     bool runs_as_root() const override { return false; }
 
 private:
-    static std::error_code createOneFolder(const std::wstring& folder) {
-        if (isDirectory(folder)) return {};
+    static std::error_code create_one_folder(const std::wstring& folder) {
+        if (is_directory(folder)) return {};
         if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
         const DWORD code = GetLastError();
         // Another process may have made it meanwhile; a file of that name is an error.
-        if (code == ERROR_ALREADY_EXISTS && isDirectory(folder)) return {};
-        return win32Error(code);
+        if (code == ERROR_ALREADY_EXISTS && is_directory(folder)) return {};
+        return win32_error(code);
     }
 
     // Only the folders of PATH: not the launcher's own folder nor the current folder,
     // where a planted program of the same name could be waiting.
-    static std::error_code searchPath(std::wstring& executable) {
-        auto path = wideEnv(L"PATH");
-        if (!path) return win32Error(ERROR_FILE_NOT_FOUND);
+    static std::error_code find_on_path(std::wstring& executable) {
+        auto path = wide_env(L"PATH");
+        if (!path) return win32_error(ERROR_FILE_NOT_FOUND);
         std::wstring found(MAX_PATH, L'\0');
         for (;;) {
             const DWORD n = SearchPathW(path->c_str(), executable.c_str(), L".exe",
                                         static_cast<DWORD>(found.size()), found.data(),
                                         nullptr);
-            if (n == 0) return lastError();
+            if (n == 0) return last_error();
             if (n < found.size()) {
                 found.resize(n);
                 executable = std::move(found);
@@ -237,7 +237,7 @@ private:
         }
     };
 
-    static UniqueHandle openNullDevice() {
+    static UniqueHandle open_null_device() {
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
@@ -248,21 +248,21 @@ private:
     // The child inherits the null device and nothing else: sockets are inheritable by
     // default on Windows, and a browser that inherited the listening socket would keep
     // the port held long after the launcher has ended.
-    static std::error_code createDetachedProcess(const std::wstring& executable,
-                                                 std::wstring commandLine) {
-        UniqueHandle nul = openNullDevice();
-        if (!nul) return lastError();
+    static std::error_code create_detached_process(const std::wstring& executable,
+                                                 std::wstring command_line) {
+        UniqueHandle nul = open_null_device();
+        if (!nul) return last_error();
         HANDLE inherited = nul.get();
 
-        SIZE_T listSize = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-        std::vector<unsigned char> listStorage(listSize);
-        auto rawList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
-        if (!InitializeProcThreadAttributeList(rawList, 1, 0, &listSize)) return lastError();
-        std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter> list(rawList);
+        SIZE_T list_size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+        std::vector<unsigned char> list_storage(list_size);
+        auto raw_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+        if (!InitializeProcThreadAttributeList(raw_list, 1, 0, &list_size)) return last_error();
+        std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter> list(raw_list);
         if (!UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                        &inherited, sizeof(inherited), nullptr, nullptr)) {
-            return lastError();
+            return last_error();
         }
 
         STARTUPINFOEXW startup{};
@@ -274,10 +274,10 @@ private:
         startup.lpAttributeList = list.get();
 
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+        if (!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                             CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
                             nullptr, &startup.StartupInfo, &process)) {
-            return lastError();
+            return last_error();
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);

@@ -51,7 +51,7 @@ bool is_identity_answer(std::string_view response_head) {
     return false;
 }
 
-bool isExistingZelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
+bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
     using asio::ip::tcp;
     asio::io_context io;
     tcp::socket socket(io);

@@ -13,6 +13,6 @@ bool is_identity_answer(std::string_view response_head);
 
 // GET of the identity path on 127.0.0.1:port over a direct connection, the whole
 // exchange bounded by timeout. Every failure gives false.
-bool isExistingZelvo(std::uint16_t port, std::chrono::milliseconds timeout);
+bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout);
 
 }  // namespace zelvo

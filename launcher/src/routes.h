@@ -1,5 +1,5 @@
 // The route set of the HTTP service as a pure function from a parsed request to
-// an answer. The activity clock is injected so tests can watch `lastActivity`.
+// an answer. The activity clock is injected so tests can watch the last activity.
 #pragma once
 
 #include <atomic>
@@ -16,20 +16,20 @@
 
 namespace zelvo {
 
-// `lastActivity`: whole Unix seconds from the wall clock, shared without a lock
+// The last activity: whole Unix seconds from the wall clock, shared without a lock
 // between the request handlers (writers) and the idle loop (reader).
 class Activity {
 public:
-    explicit Activity(std::function<std::int64_t()> clock) : clock_(std::move(clock)), lastActivity_(clock_()) {}
+    explicit Activity(std::function<std::int64_t()> clock) : clock_(std::move(clock)), last_activity_(clock_()) {}
 
-    void touch() { lastActivity_.store(clock_(), std::memory_order_relaxed); }
-    std::int64_t last() const { return lastActivity_.load(std::memory_order_relaxed); }
+    void touch() { last_activity_.store(clock_(), std::memory_order_relaxed); }
+    std::int64_t last() const { return last_activity_.load(std::memory_order_relaxed); }
     std::int64_t now() const { return clock_(); }
 
 private:
     static_assert(std::atomic<std::int64_t>::is_always_lock_free);
     std::function<std::int64_t()> clock_;
-    std::atomic<std::int64_t> lastActivity_;
+    std::atomic<std::int64_t> last_activity_;
 };
 
 // What the service serves: the page bytes (read once at start) and the file tree.

@@ -3,51 +3,51 @@
 namespace zelvo {
 namespace {
 
-bool needsQuotes(std::string_view arg) {
+bool needs_quotes(std::string_view arg) {
     return arg.empty() || arg.find_first_of(" \t\n\v") != std::string_view::npos;
 }
 
-void appendBackslashes(std::string& out, std::size_t count) { out.append(count, '\\'); }
+void append_backslashes(std::string& out, std::size_t count) { out.append(count, '\\'); }
 
 }  // namespace
 
-std::string quoteWindowsArg(std::string_view arg) {
-    const bool quoted = needsQuotes(arg);
+std::string quote_windows_arg(std::string_view arg) {
+    const bool quoted = needs_quotes(arg);
     std::string out;
     out.reserve(arg.size() + 2);
     if (quoted) out.push_back('"');
 
-    std::size_t pendingBackslashes = 0;
+    std::size_t pending_backslashes = 0;
     for (char c : arg) {
         if (c == '\\') {
-            ++pendingBackslashes;
+            ++pending_backslashes;
             continue;
         }
         if (c == '"') {
             // 2n+1 backslashes before a quote give n backslashes and a literal quote.
-            appendBackslashes(out, pendingBackslashes * 2 + 1);
+            append_backslashes(out, pending_backslashes * 2 + 1);
         } else {
             // Backslashes not followed by a quote are taken literally.
-            appendBackslashes(out, pendingBackslashes);
+            append_backslashes(out, pending_backslashes);
         }
-        pendingBackslashes = 0;
+        pending_backslashes = 0;
         out.push_back(c);
     }
     // Trailing backslashes would escape the closing quote: double them when one follows.
-    appendBackslashes(out, quoted ? pendingBackslashes * 2 : pendingBackslashes);
+    append_backslashes(out, quoted ? pending_backslashes * 2 : pending_backslashes);
 
     if (quoted) out.push_back('"');
     return out;
 }
 
-std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& args) {
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
     std::string line;
     line.push_back('"');
     line.append(program);
     line.push_back('"');
     for (const auto& arg : args) {
         line.push_back(' ');
-        line.append(quoteWindowsArg(arg));
+        line.append(quote_windows_arg(arg));
     }
     return line;
 }

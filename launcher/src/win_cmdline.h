@@ -11,10 +11,10 @@
 namespace zelvo {
 
 // One argument, quoted and escaped for any position after the program name.
-std::string quoteWindowsArg(std::string_view arg);
+std::string quote_windows_arg(std::string_view arg);
 
 // The whole command line: the program name (split by simpler rules, so it is only ever
 // wrapped in quotes and never escaped) followed by each argument, blank-separated.
-std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& args);
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 
 }  // namespace zelvo

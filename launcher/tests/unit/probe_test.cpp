@@ -46,10 +46,10 @@ TEST(IdentityAnswer, MatchesStatusAndTheExactValue) {
 TEST(Probe, FindsARunningServiceAndNothingElse) {
     const WebFile files[] = {{"index.html", "x"}};
     testing::RunningService running(Site{"x", files});
-    EXPECT_TRUE(isExistingZelvo(running.port(), 900ms));
+    EXPECT_TRUE(is_existing_zelvo(running.port(), 900ms));
     EXPECT_EQ(running.activity().last(), 1000);  // the probe is no activity
     running.now = 5000;
-    EXPECT_TRUE(isExistingZelvo(running.port(), 900ms));
+    EXPECT_TRUE(is_existing_zelvo(running.port(), 900ms));
     EXPECT_EQ(running.activity().last(), 1000);
 }
 
@@ -58,7 +58,7 @@ TEST(Probe, GivesUpOnAHolderThatNeverAnswers) {
     asio::ip::tcp::acceptor silent(io);
     ASSERT_FALSE(open_listener(silent, 0));  // listens, never accepts
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(isExistingZelvo(silent.local_endpoint().port(), 300ms));
+    EXPECT_FALSE(is_existing_zelvo(silent.local_endpoint().port(), 300ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
 }
 

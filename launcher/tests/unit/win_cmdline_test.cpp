@@ -44,7 +44,7 @@ const std::vector<QuoteCase>& quoteCases() {
 
 TEST(WinCmdline, QuotesEachArgumentByTheWindowsRules) {
     for (const auto& c : quoteCases()) {
-        EXPECT_EQ(quoteWindowsArg(c.arg), c.expected) << c.name;
+        EXPECT_EQ(quote_windows_arg(c.arg), c.expected) << c.name;
     }
 }
 
@@ -58,12 +58,12 @@ TEST(WinCmdline, CommandLineQuotesProgramAndKeepsArgumentOrder) {
         "--disable-background-mode",
         "--disable-features=msEdgeSidebarV2",
     };
-    EXPECT_EQ(windowsCommandLine(edge, args),
+    EXPECT_EQ(windows_command_line(edge, args),
               "\"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe\" "
               "--app=http://127.0.0.1:38421/?v=21 "
               "\"--user-data-dir=C:\\Users\\Zo\xc3\xab\\AppData\\Local\\ZELVO Light\\EdgeProfile\" "
               "--no-first-run --disable-background-mode --disable-features=msEdgeSidebarV2");
-    EXPECT_EQ(windowsCommandLine("rundll32", {}), "\"rundll32\"");
+    EXPECT_EQ(windows_command_line("rundll32", {}), "\"rundll32\"");
 }
 
 #ifdef _WIN32
@@ -82,7 +82,7 @@ TEST(WinCmdline, WindowsSplitsTheLineBackIntoTheSameArguments) {
     const std::string program = "C:\\Program Files\\ZELVO Light\\zelvo-light.exe";
 
     int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(widen(windowsCommandLine(program, args)).c_str(), &argc);
+    LPWSTR* argv = CommandLineToArgvW(widen(windows_command_line(program, args)).c_str(), &argc);
     ASSERT_NE(argv, nullptr);
     ASSERT_EQ(argc, int(args.size()) + 1);
     EXPECT_EQ(std::wstring(argv[0]), widen(program));
