@@ -60,9 +60,9 @@ std::string posix_local_app_dir(const Platform& platform) {
 }
 
 std::string posix_browser_path(const Platform& platform) {
-    static constexpr std::array<std::string_view, 6> names = {
-        "microsoft-edge", "microsoft-edge-stable", "chromium", "chromium-browser", "google-chrome",
-        "google-chrome-stable"};
+    static constexpr std::array<std::string_view, 6> names = {"microsoft-edge", "microsoft-edge-stable",
+                                                              "chromium",       "chromium-browser",
+                                                              "google-chrome",  "google-chrome-stable"};
     auto search_path = platform.env("PATH");
     if (!search_path) return {};
     for (std::string_view name : names) {

@@ -18,9 +18,8 @@ bool is_token_char(unsigned char c) {
 }
 
 bool is_token(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return is_token_char(static_cast<unsigned char>(c));
-    });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -336,7 +335,7 @@ void BodyDiscarder::finish_size_line() {
     std::uint64_t size = 0;
     while (digits < line.size()) {
         char c = line[digits];
-        int value = (c >= '0' && c <= '9') ? c - '0'
+        int value = (c >= '0' && c <= '9')   ? c - '0'
                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                              : -1;

@@ -25,9 +25,9 @@ enum class BodyFraming { none, length, chunked };
 
 struct Request {
     std::string method;
-    std::string target;    // the request-target as sent
-    std::string path;      // its path, still percent-encoded
-    std::string query;     // after '?', without it
+    std::string target;  // the request-target as sent
+    std::string path;    // its path, still percent-encoded
+    std::string query;   // after '?', without it
     bool has_query = false;
     int minor_version = 1;  // HTTP/1.x
     std::vector<HeaderField> fields;
@@ -44,7 +44,7 @@ struct Request {
 };
 
 enum class HeadStatus {
-    incomplete,             // no complete header yet: read more
+    incomplete,  // no complete header yet: read more
     complete,
     bad_request,            // 400
     too_large,              // 431
@@ -60,8 +60,7 @@ struct HeadResult {
 
 // Looks for a complete request header at the start of buffer. scan_from lets a
 // caller that appends data skip bytes already searched for the header's end.
-HeadResult parse_request_head(std::string_view buffer, std::size_t limit = max_header_bytes,
-                              std::size_t scan_from = 0);
+HeadResult parse_request_head(std::string_view buffer, std::size_t limit = max_header_bytes, std::size_t scan_from = 0);
 
 // Offset just past the empty line that ends the header, or npos. Leading empty
 // lines before the request line are skipped, as clients may send them.
@@ -89,7 +88,7 @@ private:
     State state_;
     bool chunked_ = false;
     std::uint64_t remaining_ = 0;
-    std::string line_;          // the chunk-size or trailer line being collected
+    std::string line_;  // the chunk-size or trailer line being collected
     std::size_t trailer_bytes_ = 0;
 };
 

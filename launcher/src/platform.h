@@ -40,8 +40,7 @@ public:
     // outputs go to the null device and it inherits none of the launcher's sockets.
     // With search_path the program name is looked up on the executable search path.
     // Each element of args reaches the child as exactly one argument.
-    virtual std::error_code start_process(const std::string& program,
-                                          const std::vector<std::string>& args,
+    virtual std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
                                           bool search_path) = 0;
 
     // Wall-clock Unix time in whole seconds (not a monotonic clock).

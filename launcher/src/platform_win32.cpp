@@ -17,38 +17,32 @@
 namespace zelvo {
 namespace {
 
-std::error_code last_error() {
-    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-}
+std::error_code last_error() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
-std::error_code win32_error(DWORD code) {
-    return std::error_code(static_cast<int>(code), std::system_category());
-}
+std::error_code win32_error(DWORD code) { return std::error_code(static_cast<int>(code), std::system_category()); }
 
 // Invalid UTF-8 is refused rather than silently replaced: a replaced character would
 // name another file.
 bool to_wide(std::string_view text, std::wstring& out) {
     out.clear();
     if (text.empty()) return true;
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (size <= 0) return false;
     out.resize(static_cast<std::size_t>(size));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                               static_cast<int>(text.size()), out.data(), size) == size;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(),
+                               size) == size;
 }
 
 // Unpaired surrogates are refused for the same reason.
 std::optional<std::string> to_utf8(std::wstring_view text) {
     if (text.empty()) return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     if (size <= 0) return std::nullopt;
     std::string out(static_cast<std::size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                            static_cast<int>(text.size()), out.data(), size, nullptr,
-                            nullptr) != size) {
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size,
+                            nullptr, nullptr) != size) {
         return std::nullopt;
     }
     return out;
@@ -59,8 +53,7 @@ std::optional<std::string> to_utf8(std::wstring_view text) {
 std::optional<std::wstring> wide_env(const std::wstring& name) {
     std::wstring value(256, L'\0');
     for (;;) {
-        const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(),
-                                                static_cast<DWORD>(value.size()));
+        const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (n == 0) return std::nullopt;
         if (n < value.size()) {
             value.resize(n);
@@ -71,9 +64,8 @@ std::optional<std::wstring> wide_env(const std::wstring& name) {
 }
 
 bool is_missing_error(DWORD code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
-           code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH ||
-           code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+           code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE;
 }
 
 bool is_directory(const std::wstring& path) {
@@ -164,8 +156,7 @@ public:
         return {};
     }
 
-    std::error_code start_process(const std::string& program,
-                                  const std::vector<std::string>& args,
+    std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
                                   bool search_path) override {
         std::wstring executable;
         if (!to_wide(program, executable) || executable.empty()) {
@@ -176,8 +167,7 @@ public:
         }
         auto executable_utf8 = to_utf8(executable);
         std::wstring command_line;
-        if (!executable_utf8 ||
-            !to_wide(windows_command_line(*executable_utf8, args), command_line)) {
+        if (!executable_utf8 || !to_wide(windows_command_line(*executable_utf8, args), command_line)) {
             return win32_error(ERROR_NO_UNICODE_TRANSLATION);
         }
         return create_detached_process(executable, command_line);
@@ -213,9 +203,8 @@ private:
         if (!path) return win32_error(ERROR_FILE_NOT_FOUND);
         std::wstring found(MAX_PATH, L'\0');
         for (;;) {
-            const DWORD n = SearchPathW(path->c_str(), executable.c_str(), L".exe",
-                                        static_cast<DWORD>(found.size()), found.data(),
-                                        nullptr);
+            const DWORD n = SearchPathW(path->c_str(), executable.c_str(), L".exe", static_cast<DWORD>(found.size()),
+                                        found.data(), nullptr);
             if (n == 0) return last_error();
             if (n < found.size()) {
                 found.resize(n);
@@ -232,15 +221,12 @@ private:
     using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
     struct AttributeListDeleter {
-        void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
-            DeleteProcThreadAttributeList(list);
-        }
+        void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const { DeleteProcThreadAttributeList(list); }
     };
 
     static UniqueHandle open_null_device() {
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+        HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return UniqueHandle(nul == INVALID_HANDLE_VALUE ? nullptr : nul);
     }
@@ -248,8 +234,7 @@ private:
     // The child inherits the null device and nothing else: sockets are inheritable by
     // default on Windows, and a browser that inherited the listening socket would keep
     // the port held long after the launcher has ended.
-    static std::error_code create_detached_process(const std::wstring& executable,
-                                                 std::wstring command_line) {
+    static std::error_code create_detached_process(const std::wstring& executable, std::wstring command_line) {
         UniqueHandle nul = open_null_device();
         if (!nul) return last_error();
         HANDLE inherited = nul.get();
@@ -260,8 +245,8 @@ private:
         auto raw_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
         if (!InitializeProcThreadAttributeList(raw_list, 1, 0, &list_size)) return last_error();
         std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter> list(raw_list);
-        if (!UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                       &inherited, sizeof(inherited), nullptr, nullptr)) {
+        if (!UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited),
+                                       nullptr, nullptr)) {
             return last_error();
         }
 
@@ -275,8 +260,8 @@ private:
 
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                            nullptr, &startup.StartupInfo, &process)) {
+                            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                            &process)) {
             return last_error();
         }
         CloseHandle(process.hThread);

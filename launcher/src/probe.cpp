@@ -55,9 +55,8 @@ bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
     using asio::ip::tcp;
     asio::io_context io;
     tcp::socket socket(io);
-    const std::string request = "GET " + std::string(identity_path) + " HTTP/1.1\r\nHost: " +
-                                std::string(listen_host) + ":" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET " + std::string(identity_path) + " HTTP/1.1\r\nHost: " + std::string(listen_host) +
+                                ":" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     std::string head;
     bool answered = false;
     tcp::endpoint endpoint(asio::ip::make_address_v4(std::string(listen_host)), port);

@@ -49,8 +49,7 @@ Response alive_answer() {
 
 Response page_answer(const Site& site) {
     Response r;
-    r.fields = {{"Content-Type", std::string(text_html)},
-                {"Cache-Control", "no-cache, no-store, must-revalidate"}};
+    r.fields = {{"Content-Type", std::string(text_html)}, {"Cache-Control", "no-cache, no-store, must-revalidate"}};
     r.body = site.page;
     return r;
 }
@@ -77,16 +76,26 @@ Response catch_all(const Site& site, std::string_view decoded_path, Activity& ac
 
 std::string_view status_text(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 431: return "Request Header Fields Too Large";
-        case 501: return "Not Implemented";
-        case 505: return "HTTP Version Not Supported";
-        default: return "Unknown";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 501:
+            return "Not Implemented";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Unknown";
     }
 }
 
@@ -109,8 +118,8 @@ std::string_view sniff_content_type(std::string_view bytes) {
         text.remove_prefix(1);
     }
     static constexpr std::array<std::string_view, 17> html_tags = {
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-        "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+        "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+        "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
     for (std::string_view tag : html_tags) {
         if (starts_with_icase(text, tag) && text.size() > tag.size() &&
             (text[tag.size()] == ' ' || text[tag.size()] == '>')) {

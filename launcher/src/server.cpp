@@ -94,7 +94,7 @@ struct Service::State {
     Site site;
     Activity& activity;
     std::chrono::milliseconds header_timeout;
-    BodySender sender;  // the page and the files made ready once, at start
+    BodySender sender;      // the page and the files made ready once, at start
     bool stopping = false;  // io thread only
     std::set<std::shared_ptr<Connection>> connections;
 
@@ -181,7 +181,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
             connected = co_await read_more(*c, buffer);
             if (connected) head = parse_request_head(buffer, max_header_bytes, scanned);
         }
-        if (!connected) break;  // gone, or cut by the header deadline
+        if (!connected) break;         // gone, or cut by the header deadline
         c->set_deadline(no_deadline);  // no limit on the body or on writing
 
         if (head.status != HeadStatus::complete) {

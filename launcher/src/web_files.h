@@ -7,7 +7,7 @@
 namespace zelvo {
 
 struct WebFile {
-    std::string_view name;   // base name, e.g. "sw.js"
+    std::string_view name;  // base name, e.g. "sw.js"
     std::string_view bytes;
 };
 

@@ -87,10 +87,10 @@ TEST(OpenAppWindows, StartsEdgeInAppModeWithItsOwnProfile) {
     ASSERT_EQ(p.started.size(), 1u);
     EXPECT_EQ(p.started[0].program, program_files_edge);
     EXPECT_FALSE(p.started[0].search_path);
-    EXPECT_EQ(p.started[0].args,
-              (std::vector<std::string>{"--app=http://127.0.0.1:38421/?v=21", "--user-data-dir=" + profile,
-                                        "--no-first-run", "--disable-background-mode",
-                                        "--disable-features=msEdgeSidebarV2"}));
+    EXPECT_EQ(
+        p.started[0].args,
+        (std::vector<std::string>{"--app=http://127.0.0.1:38421/?v=21", "--user-data-dir=" + profile, "--no-first-run",
+                                  "--disable-background-mode", "--disable-features=msEdgeSidebarV2"}));
 }
 
 TEST(OpenAppWindows, ProfileInHomeWhenLocalAppDataIsUnsetAndFailuresAreIgnored) {
@@ -122,15 +122,31 @@ TEST(PosixBrowser, FirstNameInPriorityOrderAcrossThePath) {
         std::vector<std::string> files, not_executable, folders;
         std::string expected;
     } cases[] = {
-        {"Edge before Chromium even later on PATH", "/usr/bin:/opt/edge",
-         {"/usr/bin/chromium", "/opt/edge/microsoft-edge"}, {}, {}, "/opt/edge/microsoft-edge"},
-        {"Chromium before Chrome", "/usr/bin", {"/usr/bin/google-chrome", "/usr/bin/chromium-browser"}, {}, {},
+        {"Edge before Chromium even later on PATH",
+         "/usr/bin:/opt/edge",
+         {"/usr/bin/chromium", "/opt/edge/microsoft-edge"},
+         {},
+         {},
+         "/opt/edge/microsoft-edge"},
+        {"Chromium before Chrome",
+         "/usr/bin",
+         {"/usr/bin/google-chrome", "/usr/bin/chromium-browser"},
+         {},
+         {},
          "/usr/bin/chromium-browser"},
         {"the earlier folder wins for one name", "/a:/b", {"/a/chromium", "/b/chromium"}, {}, {}, "/a/chromium"},
         {"not executable is passed over", "/a:/b", {"/b/chromium"}, {"/a/chromium"}, {}, "/b/chromium"},
-        {"a folder is passed over", "/a:/b", {"/b/google-chrome-stable"}, {}, {"/a/chromium"},
+        {"a folder is passed over",
+         "/a:/b",
+         {"/b/google-chrome-stable"},
+         {},
+         {"/a/chromium"},
          "/b/google-chrome-stable"},
-        {"empty entries and trailing slashes", "::/usr/local/bin/:", {"/usr/local/bin/microsoft-edge-stable"}, {}, {},
+        {"empty entries and trailing slashes",
+         "::/usr/local/bin/:",
+         {"/usr/local/bin/microsoft-edge-stable"},
+         {},
+         {},
          "/usr/local/bin/microsoft-edge-stable"},
         {"none", "/usr/bin:/bin", {"/usr/bin/firefox"}, {}, {}, ""},
         {"no PATH", "", {"/usr/bin/chromium"}, {}, {}, ""},

@@ -134,7 +134,8 @@ public:
     }
 
     // Queues the sends in order on the server thread; the future holds one result each.
-    std::future<std::vector<bool>> send(BodySender& sender, std::vector<std::pair<std::string_view, std::string_view>> answers) {
+    std::future<std::vector<bool>> send(BodySender& sender,
+                                        std::vector<std::pair<std::string_view, std::string_view>> answers) {
         auto results = std::make_shared<std::promise<std::vector<bool>>>();
         auto future = results->get_future();
         asio::co_spawn(io_, run(sender, std::move(answers)), [results](std::exception_ptr e, std::vector<bool> r) {
@@ -194,10 +195,8 @@ TEST(BodySender, ASlowReaderGetsEveryAnswerWholeAndInOrder) {
     Connection connection;
     // The page twice around a copied answer and a HEAD: every send of a held body
     // starts from its own first byte.
-    auto results = connection.send(sender, {{head, page},
-                                            {small_head, "404 page not found\n"},
-                                            {head_only, {}},
-                                            {head, page}});
+    auto results =
+        connection.send(sender, {{head, page}, {small_head, "404 page not found\n"}, {head_only, {}}, {head, page}});
     SlowReader& reader = connection.reader();
     EXPECT_EQ(reader.read_head(), head);
     EXPECT_TRUE(reader.read(page.size()) == page) << "first page differs";

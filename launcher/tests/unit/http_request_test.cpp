@@ -12,7 +12,9 @@ HeadResult parse(std::string_view text) { return parse_request_head(text); }
 TEST(RequestHead, ParsesTargetVersionAndFields) {
     HeadResult r = parse("GET /index.html?v=21&x HTTP/1.1\r\nHost: 127.0.0.1:38421\r\nX-Thing:  a b \t\r\n\r\nrest");
     ASSERT_EQ(r.status, HeadStatus::complete);
-    EXPECT_EQ(r.consumed, std::string_view("GET /index.html?v=21&x HTTP/1.1\r\nHost: 127.0.0.1:38421\r\nX-Thing:  a b \t\r\n\r\n").size());
+    EXPECT_EQ(r.consumed,
+              std::string_view("GET /index.html?v=21&x HTTP/1.1\r\nHost: 127.0.0.1:38421\r\nX-Thing:  a b \t\r\n\r\n")
+                  .size());
     EXPECT_EQ(r.request.method, "GET");
     EXPECT_EQ(r.request.path, "/index.html");
     EXPECT_TRUE(r.request.has_query);
@@ -102,7 +104,8 @@ TEST(RequestHead, BodyFramingAndConnection) {
         {"zero length", "Content-Length: 0\r\n", 1, BodyFraming::none, 0, true, false, false},
         {"chunked", "Transfer-Encoding: Chunked\r\n", 1, BodyFraming::chunked, 0, true, false, false},
         {"chunked last", "Transfer-Encoding: gzip, chunked\r\n", 1, BodyFraming::chunked, 0, true, false, false},
-        {"both framings", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", 1, BodyFraming::chunked, 0, true, true, false},
+        {"both framings", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", 1, BodyFraming::chunked, 0, true, true,
+         false},
         {"expect", "Expect: 100-Continue\r\nContent-Length: 3\r\n", 1, BodyFraming::length, 3, true, false, true},
         {"expect in 1.0 ignored", "Expect: 100-continue\r\n", 0, BodyFraming::none, 0, false, false, false},
     };
@@ -195,10 +198,10 @@ TEST(BodyDiscarder, StopsExactlyAtTheEndOfTheBody) {
 
 TEST(BodyDiscarder, RefusesMalformedChunks) {
     const char* cases[] = {
-        "x\r\n",                              // no hex digits
-        "5\r\nhelloX\r\n",                    // data not followed by a line end
-        "1234567890abcdef0\r\n",              // size beyond any sane body
-        "5 junk\r\n",                         // garbage after the size
+        "x\r\n",                  // no hex digits
+        "5\r\nhelloX\r\n",        // data not followed by a line end
+        "1234567890abcdef0\r\n",  // size beyond any sane body
+        "5 junk\r\n",             // garbage after the size
     };
     for (const char* text : cases) {
         BodyDiscarder body(BodyFraming::chunked, 0);

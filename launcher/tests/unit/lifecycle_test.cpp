@@ -14,7 +14,7 @@ TEST(IdleLoop, StopsAtTheFirstTickPastTheLimit) {
     struct Case {
         const char* why;
         double start;
-        double lateness;       // how late each tick comes, in seconds
+        double lateness;        // how late each tick comes, in seconds
         std::int64_t touch_at;  // a request arrives at this tick (0: never)
         double jump_at_first;   // the wall clock is set by this much before the first tick
         std::int64_t expected_ticks;

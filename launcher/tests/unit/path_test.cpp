@@ -13,8 +13,8 @@ TEST(PercentDecode, DecodesEscapesAndRefusesBrokenOnes) {
         {"/sw.js", "/sw.js"},
         {"/%2e%2e/x", "/../x"},
         {"/%2E%2e", "/.."},
-        {"/a%20b+c", "/a b+c"},   // '+' is no blank in a path
-        {"/%25", "/%"},           // decoded once only
+        {"/a%20b+c", "/a b+c"},  // '+' is no blank in a path
+        {"/%25", "/%"},          // decoded once only
         {"/%252e", "/%2e"},
         {"/caf%C3%A9", "/caf\xc3\xa9"},
         {"/%00", std::string("/\0", 2)},
@@ -35,9 +35,9 @@ TEST(CleanUrlPath, GivesTheRedirectTarget) {
     } cases[] = {
         {"/", "/"},
         {"/sw.js", "/sw.js"},
-        {"/a/", "/a/"},             // trailing slash kept
+        {"/a/", "/a/"},  // trailing slash kept
         {"//", "/"},
-        {"//sw.js", "/sw.js"},       // never a scheme-relative "//host" target
+        {"//sw.js", "/sw.js"},  // never a scheme-relative "//host" target
         {"///evil.example/x", "/evil.example/x"},
         {"/a//b", "/a/b"},
         {"/./sw.js", "/sw.js"},

@@ -46,6 +46,11 @@ using Fields = std::map<std::string, std::string>;
 const Fields no_cache_page = {{"Content-Type", "text/html; charset=utf-8"},
                               {"Cache-Control", "no-cache, no-store, must-revalidate"}};
 const Fields plain_error = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
+const Fields script = {{"Content-Type", "text/javascript; charset=utf-8"}};
+const Fields plain_file = {{"Content-Type", "text/plain; charset=utf-8"}};
+const Fields identity_fields = {{"X-Zelvo-App", std::string(identity_value)},
+                                {"Cache-Control", "no-store"},
+                                {"Content-Type", "text/plain; charset=utf-8"}};
 
 TEST(Routes, AnswerTable) {
     struct Case {
@@ -63,21 +68,14 @@ TEST(Routes, AnswerTable) {
         {"POST", "/", std::nullopt, 200, site.page, no_cache_page, true},
         {"GET", "/Index.html", std::nullopt, 404, "404 page not found\n", plain_error, true},
         {"GET", "/web/index.html", std::nullopt, 404, "404 page not found\n", plain_error, true},
-        {"GET", "/sw.js", std::nullopt, 200, fixture_files[4].bytes,
-         {{"Content-Type", "text/javascript; charset=utf-8"}}, true},
+        {"GET", "/sw.js", std::nullopt, 200, fixture_files[4].bytes, script, true},
         {"GET", "/icon-192.png", std::nullopt, 200, fixture_files[0].bytes, {{"Content-Type", "image/png"}}, true},
         {"GET", "/icon-512.png", std::nullopt, 200, fixture_files[1].bytes, {{"Content-Type", "image/png"}}, true},
-        {"GET", "/manifest.webmanifest", std::nullopt, 200, fixture_files[3].bytes,
-         {{"Content-Type", "text/plain; charset=utf-8"}}, true},
+        {"GET", "/manifest.webmanifest", std::nullopt, 200, fixture_files[3].bytes, plain_file, true},
         {"GET", "/sw.js/", std::nullopt, 404, "404 page not found\n", plain_error, true},
-        {"GET", "/s%77.js", std::nullopt, 200, fixture_files[4].bytes,
-         {{"Content-Type", "text/javascript; charset=utf-8"}}, true},
-        {"GET", "/__zelvo_identity", std::nullopt, 200, identity_value,
-         {{"X-Zelvo-App", std::string(identity_value)}, {"Cache-Control", "no-store"},
-          {"Content-Type", "text/plain; charset=utf-8"}}, false},
-        {"HEAD", "/__zelvo_identity", "x", 200, identity_value,
-         {{"X-Zelvo-App", std::string(identity_value)}, {"Cache-Control", "no-store"},
-          {"Content-Type", "text/plain; charset=utf-8"}}, false},
+        {"GET", "/s%77.js", std::nullopt, 200, fixture_files[4].bytes, script, true},
+        {"GET", "/__zelvo_identity", std::nullopt, 200, identity_value, identity_fields, false},
+        {"HEAD", "/__zelvo_identity", "x", 200, identity_value, identity_fields, false},
         {"GET", "/__zelvo_identity/", std::nullopt, 404, "404 page not found\n", plain_error, true},
         {"GET", "/__zelvo_identity/x", std::nullopt, 404, "404 page not found\n", plain_error, true},
         {"GET", "/__zelvo_alive", std::nullopt, 204, "", {{"Cache-Control", "no-store"}}, true},
@@ -151,9 +149,10 @@ TEST(ResponseHead, CanonicalNamesLengthAndConnection) {
 
     Clocked clock;
     Response identity = handle_request(request("GET", "/__zelvo_identity"), site, clock.activity);
-    EXPECT_EQ(serialize_head(identity, 1, true),
-              "HTTP/1.1 200 OK\r\nX-Zelvo-App: " + std::string(identity_value) +
-                  "\r\nCache-Control: no-store\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 23\r\n\r\n");
+    EXPECT_EQ(
+        serialize_head(identity, 1, true),
+        "HTTP/1.1 200 OK\r\nX-Zelvo-App: " + std::string(identity_value) +
+            "\r\nCache-Control: no-store\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 23\r\n\r\n");
 
     Response alive = handle_request(request("GET", "/__zelvo_alive"), site, clock.activity);
     EXPECT_EQ(serialize_head(alive, 1, false),
@@ -162,7 +161,8 @@ TEST(ResponseHead, CanonicalNamesLengthAndConnection) {
               "HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
 
     Response moved = handle_request(request("GET", "//"), site, clock.activity);
-    EXPECT_EQ(serialize_head(moved, 1, true), "HTTP/1.1 301 Moved Permanently\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(serialize_head(moved, 1, true),
+              "HTTP/1.1 301 Moved Permanently\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
 }
 
 TEST(ResponseHead, ErrorAnswersCloseTheConnection) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #ifdef _WIN32
+// windows.h first: the other Windows headers need its types.
 #include <windows.h>
+
 #include <shellapi.h>
 #endif
 
@@ -49,8 +51,7 @@ TEST(WinCmdline, QuotesEachArgumentByTheWindowsRules) {
 }
 
 TEST(WinCmdline, CommandLineQuotesProgramAndKeepsArgumentOrder) {
-    const std::string edge =
-        "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
+    const std::string edge = "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
     const std::vector<std::string> args = {
         "--app=http://127.0.0.1:38421/?v=21",
         "--user-data-dir=C:\\Users\\Zo\xc3\xab\\AppData\\Local\\ZELVO Light\\EdgeProfile",

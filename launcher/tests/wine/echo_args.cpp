@@ -2,7 +2,9 @@
 // its standard handles are, so the process tests can see exactly what a child receives.
 // Output: UTF-8 entries, each ended by a NUL byte, written to the file named by
 // ZELVO_ECHO_OUT (through a temporary name, so a reader never sees half a file).
+// windows.h first: the other Windows headers need its types.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <string>
@@ -26,10 +28,14 @@ char handleKind(DWORD which) {
     HANDLE h = GetStdHandle(which);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return '-';
     switch (GetFileType(h)) {
-        case FILE_TYPE_CHAR: return 'c';
-        case FILE_TYPE_DISK: return 'd';
-        case FILE_TYPE_PIPE: return 'p';
-        default: return '?';
+        case FILE_TYPE_CHAR:
+            return 'c';
+        case FILE_TYPE_DISK:
+            return 'd';
+        case FILE_TYPE_PIPE:
+            return 'p';
+        default:
+            return '?';
     }
 }
 
@@ -53,8 +59,8 @@ int wmain() {
     const std::wstring target = env(L"ZELVO_ECHO_OUT");
     if (target.empty()) return 2;
     const std::wstring temporary = target + L".part";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     DWORD written = 0;
     WriteFile(file, out.data(), DWORD(out.size()), &written, nullptr);

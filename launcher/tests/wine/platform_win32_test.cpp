@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// winsock2.h before windows.h, or windows.h brings in the older winsock.h.
 #include <winsock2.h>
+
 #include <windows.h>
 
 #include <chrono>
@@ -32,11 +34,9 @@ std::wstring widen(const std::string& text) {
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -52,9 +52,8 @@ public:
     ScratchFolder() {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        path_ = fs::path(temp) /
-                widen("zelvo test " + kZoe + " " + std::to_string(GetCurrentProcessId()) + "-" +
-                      std::to_string(counter_++));
+        path_ = fs::path(temp) / widen("zelvo test " + kZoe + " " + std::to_string(GetCurrentProcessId()) + "-" +
+                                       std::to_string(counter_++));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -170,8 +169,7 @@ TEST(Win32Platform, FolderCreationFailsWhereAFileIsInTheWay) {
     ScratchFolder scratch;
     std::ofstream(scratch.path() / L"ZELVO Light") << "not a folder";
     EXPECT_TRUE(real_platform().create_folders(scratch.utf8() + "\\ZELVO Light", 0700));
-    EXPECT_TRUE(
-        real_platform().create_folders(scratch.utf8() + "\\ZELVO Light\\EdgeProfile", 0700));
+    EXPECT_TRUE(real_platform().create_folders(scratch.utf8() + "\\ZELVO Light\\EdgeProfile", 0700));
 }
 
 TEST(Win32Platform, WallClockIsUnixSeconds) {
@@ -232,8 +230,7 @@ TEST_F(ProcessTest, ProgramNameIsLookedUpOnPath) {
     EnvGuard pathGuard(L"PATH");
     const std::wstring path = L"C:\\nowhere;" + ownFolder();
     SetEnvironmentVariableW(L"PATH", path.c_str());
-    ASSERT_FALSE(real_platform().start_process("zelvo_echo_args",
-                                               {"url.dll,FileProtocolHandler", "http://x/"}, true));
+    ASSERT_FALSE(real_platform().start_process("zelvo_echo_args", {"url.dll,FileProtocolHandler", "http://x/"}, true));
     const auto echoed = waitForEcho(echoOut_);
     ASSERT_EQ(echoed.size(), 3u);
     EXPECT_EQ(echoed[1], "url.dll,FileProtocolHandler");
@@ -254,8 +251,7 @@ TEST_F(ProcessTest, ChildInheritsNoSocket) {
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
     SOCKET listener = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
     ASSERT_NE(listener, INVALID_SOCKET);
-    ASSERT_TRUE(SetHandleInformation(reinterpret_cast<HANDLE>(listener), HANDLE_FLAG_INHERIT,
-                                     HANDLE_FLAG_INHERIT));
+    ASSERT_TRUE(SetHandleInformation(reinterpret_cast<HANDLE>(listener), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
