@@ -61,13 +61,13 @@ bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
     bool answered = false;
     tcp::endpoint endpoint(asio::ip::make_address_v4(std::string(listen_host)), port);
 
-    socket.async_connect(endpoint, [&](std::error_code ec) {
-        if (ec) return;
-        asio::async_write(socket, asio::buffer(request), [&](std::error_code ec, std::size_t) {
-            if (ec) return;
+    socket.async_connect(endpoint, [&](std::error_code connect_error) {
+        if (connect_error) return;
+        asio::async_write(socket, asio::buffer(request), [&](std::error_code write_error, std::size_t) {
+            if (write_error) return;
             asio::async_read_until(socket, asio::dynamic_buffer(head, max_header_bytes), "\r\n\r\n",
-                                   [&](std::error_code ec, std::size_t n) {
-                                       if (ec) return;
+                                   [&](std::error_code read_error, std::size_t n) {
+                                       if (read_error) return;
                                        head.resize(n);
                                        answered = true;
                                    });
