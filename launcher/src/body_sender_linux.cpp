@@ -19,14 +19,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/use_awaitable.hpp>
+#include "no_throw.h"
 
 namespace zelvo {
 namespace {
 
 using asio::ip::tcp;
-constexpr auto no_throw = asio::experimental::as_tuple(asio::use_awaitable);
 
 struct MemoryFile {
     const char* data;  // the bytes it was made from, to recognise the body

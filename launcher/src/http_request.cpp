@@ -24,12 +24,6 @@ bool is_token(std::string_view text) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Field values may hold any byte but the control characters (tab excepted).
 bool is_valid_field_value(std::string_view value) {
     return std::none_of(value.begin(), value.end(), [](char ch) {
@@ -44,10 +38,6 @@ bool is_valid_target(std::string_view target) {
         auto c = static_cast<unsigned char>(ch);
         return c <= 0x20 || c == 0x7f;
     });
-}
-
-bool starts_with_icase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
 }
 
 std::vector<std::string_view> comma_list(std::string_view value) {
@@ -199,6 +189,16 @@ void settle_connection(Request& request) {
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool starts_with_icase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 const std::string* Request::field(std::string_view name) const {

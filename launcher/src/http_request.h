@@ -66,7 +66,12 @@ HeadResult parse_request_head(std::string_view buffer, std::size_t limit = max_h
 // lines before the request line are skipped, as clients may send them.
 std::size_t find_head_end(std::string_view buffer, std::size_t scan_from = 0);
 
+// ASCII letters compared without regard to case; every other byte as it is.
 bool iequals(std::string_view a, std::string_view b);
+bool starts_with_icase(std::string_view text, std::string_view prefix);
+
+// Without the blanks (spaces and tabs) at either end.
+std::string_view trim_blanks(std::string_view text);
 
 // Consumes a request body from successive reads without storing it.
 class BodyDiscarder {

@@ -35,7 +35,8 @@ void run_launcher(Platform& platform, const Timing& timing) {
 
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
-    if (open_listener(listener, listen_port)) {
+    if (auto error = open_listener(listener, listen_port)) {
+        // Normally another process holds the port: hand over if it is this release.
         if (is_existing_zelvo(listen_port, timing.probe_timeout)) open_app(platform, app_address);
         return;
     }

@@ -11,6 +11,8 @@
 
 namespace zelvo {
 
+// Every time constant of the launcher's life, here and nowhere else. The test
+// build of main shortens the first three.
 struct Timing {
     std::chrono::milliseconds tick{30000};
     std::int64_t idle_limit_seconds = 180;

@@ -2,23 +2,19 @@
 // with code 0, whatever happened.
 #include "lifecycle.h"
 
-// The test build shortens these three; the real build keeps 30 s / 180 s / 2 s.
-#ifndef ZELVO_TICK_MS
-#define ZELVO_TICK_MS 30000
-#endif
-#ifndef ZELVO_IDLE_LIMIT_S
-#define ZELVO_IDLE_LIMIT_S 180
-#endif
-#ifndef ZELVO_SHUTDOWN_MS
-#define ZELVO_SHUTDOWN_MS 2000
-#endif
-
 int main() {
     try {
         zelvo::Timing timing;
+        // The test build shortens these three so that the idle stop can be watched.
+#ifdef ZELVO_TICK_MS
         timing.tick = std::chrono::milliseconds(ZELVO_TICK_MS);
+#endif
+#ifdef ZELVO_IDLE_LIMIT_S
         timing.idle_limit_seconds = ZELVO_IDLE_LIMIT_S;
+#endif
+#ifdef ZELVO_SHUTDOWN_MS
         timing.shutdown_bound = std::chrono::milliseconds(ZELVO_SHUTDOWN_MS);
+#endif
         zelvo::run_launcher(zelvo::real_platform(), timing);
     } catch (...) {
     }

@@ -14,12 +14,6 @@
 namespace zelvo {
 namespace {
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view next_line(std::string_view& text) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -59,7 +53,7 @@ bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
                                 ":" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     std::string head;
     bool answered = false;
-    tcp::endpoint endpoint(asio::ip::make_address_v4(std::string(listen_host)), port);
+    tcp::endpoint endpoint(asio::ip::make_address_v4(listen_host), port);
 
     socket.async_connect(endpoint, [&](std::error_code connect_error) {
         if (connect_error) return;

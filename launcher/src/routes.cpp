@@ -105,10 +105,6 @@ bool has_extension(std::string_view name, std::string_view extension) {
     return iequals(tail, extension);
 }
 
-bool starts_with_icase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
-}
-
 // Content sniffing for files whose extension has no type: the markup and image
 // signatures that matter, else text or binary by the bytes' look.
 std::string_view sniff_content_type(std::string_view bytes) {

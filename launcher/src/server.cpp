@@ -6,13 +6,13 @@
 #include <vector>
 
 #include <asio/co_spawn.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
 #include "body_sender.h"
+#include "constants.h"
+#include "no_throw.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -23,7 +23,6 @@ namespace {
 
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-constexpr auto no_throw = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr auto no_deadline = Clock::time_point::max();
 // How long a closing connection may still send before it is cut, so that our
 // final answer is not lost to a reset from unread bytes.
@@ -244,7 +243,7 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
 
 std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
     std::error_code ec;
-    tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    tcp::endpoint endpoint(asio::ip::make_address_v4(listen_host), port);
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return ec;
     keep_from_children(acceptor);

@@ -16,7 +16,8 @@
 
 namespace zelvo {
 
-// Opens the listening socket on 127.0.0.1 at the given port. On Windows no
+// Opens the listening socket on 127.0.0.1 at the given port; an error when the
+// port cannot be had (normally: another process holds it). On Windows no
 // address-reuse option is set, so the open fails while any other socket holds the
 // address. On POSIX the reuse option is set: there it only lets the port be bound
 // over connections of an earlier run still in TIME_WAIT and never beside a live

@@ -6,11 +6,13 @@
 #include <asio/error.hpp>
 #include <asio/write.hpp>
 
+#include "constants.h"
+
 namespace zelvo::testing {
 
 RunningService::RunningService(Site site, std::chrono::milliseconds header_timeout) {
     asio::ip::tcp::acceptor listener(io_);
-    if (open_listener(listener, 0)) return;
+    if (auto error = open_listener(listener, 0)) return;
     port_ = listener.local_endpoint().port();
     service_ = std::make_unique<Service>(io_, std::move(listener), site, activity_, header_timeout);
     service_->start();
@@ -18,7 +20,7 @@ RunningService::RunningService(Site site, std::chrono::milliseconds header_timeo
 
 TestClient::TestClient(std::uint16_t port) {
     std::error_code ec;
-    socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port}, ec);
+    socket_.connect({asio::ip::make_address_v4(listen_host), port}, ec);
     connected_ = !ec;
 }
 

@@ -9,13 +9,14 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "lifecycle.h"
 #include "server.h"
 
 namespace zelvo::testing {
 
 class RunningService {
 public:
-    explicit RunningService(Site site, std::chrono::milliseconds header_timeout = std::chrono::milliseconds(5000));
+    explicit RunningService(Site site, std::chrono::milliseconds header_timeout = Timing{}.header_timeout);
     std::uint16_t port() const { return port_; }
     Service& service() { return *service_; }
     Activity& activity() { return activity_; }
