@@ -158,61 +158,83 @@ asio::awaitable<bool> discard_body(Connection& c, const Request& request, std::s
     co_return body.done();
 }
 
-asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_ptr<Connection> c) {
-    std::string buffer;
-    bool first = true;  // the first request's header time runs from the accept
-    c->set_deadline(Clock::now() + st->header_timeout);
-    for (;;) {
-        if (buffer.empty()) {
-            if (!first) c->set_deadline(no_deadline);  // idle keep-alive waits without limit
-            if (st->stopping) break;
-            if (!co_await read_more(*c, buffer)) break;
-        }
-        if (!first) c->set_deadline(Clock::now() + st->header_timeout);
-        first = false;
-        st->set_idle(*c, false);
+// Counts the connection busy from the first byte of a request until its answer is
+// out, so that a graceful stop waits for it and closes only the idle ones.
+class BusyMark {
+public:
+    BusyMark(State& st, Connection& c) : st_(st), c_(c) { st_.set_idle(c_, false); }
+    ~BusyMark() { st_.set_idle(c_, true); }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
 
-        HeadResult head = parse_request_head(buffer);
-        std::size_t scanned = 0;
-        bool connected = true;
-        while (head.status == HeadStatus::incomplete && connected) {
-            scanned = buffer.size();
-            connected = co_await read_more(*c, buffer);
-            if (connected) head = parse_request_head(buffer, max_header_bytes, scanned);
-        }
-        if (!connected) break;         // gone, or cut by the header deadline
-        c->set_deadline(no_deadline);  // no limit on the body or on writing
+private:
+    State& st_;
+    Connection& c_;
+};
 
-        if (head.status != HeadStatus::complete) {
-            if (co_await write_answer(*st, *c, error_response(head.status), nullptr, false)) {
-                st->set_idle(*c, true);
-                co_await close_after_answer(*c);
-            }
-            break;
-        }
-        buffer.erase(0, head.consumed);
-        const Request& request = head.request;
-        Response response = handle_request(request, st->site, st->activity);
-
-        if (request.expect_continue && request.framing != BodyFraming::none) {
-            auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(continue_line), no_throw);
-            if (ec) break;
-        }
-        bool body_ok = co_await discard_body(*c, request, buffer);
-        if (!body_ok) {
-            if (c->closed) break;
-            response = error_response(HeadStatus::bad_request);
-        }
-        bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st->stopping;
-        if (!co_await write_answer(*st, *c, response, &request, keep_alive)) break;
-        if (!keep_alive) {
-            st->set_idle(*c, true);  // answered: lingering does not hold up a stop
-            co_await close_after_answer(*c);
-            break;
-        }
-        st->set_idle(*c, true);
+// Reads until buffer starts with a whole request header, under the header
+// deadline (a later request's runs from its first byte), and lifts the deadline
+// once it is there: the body and the answer have no limit. Still incomplete when
+// the connection is gone or was cut by the deadline.
+asio::awaitable<HeadResult> read_head(State& st, Connection& c, std::string& buffer, bool first) {
+    if (!first) c.set_deadline(Clock::now() + st.header_timeout);
+    HeadResult head = parse_request_head(buffer);
+    while (head.status == HeadStatus::incomplete) {
+        std::size_t scanned = buffer.size();
+        if (!co_await read_more(c, buffer)) co_return head;
+        head = parse_request_head(buffer, max_header_bytes, scanned);
     }
-    st->set_idle(*c, true);
+    c.set_deadline(no_deadline);
+    co_return head;
+}
+
+enum class After { next_request, linger, close };
+
+// The routes' answer to a whole header, or the error answer to a malformed one;
+// the request body is read and dropped before the answer goes out.
+asio::awaitable<After> answer(State& st, Connection& c, const HeadResult& head, std::string& buffer) {
+    if (head.status != HeadStatus::complete) {
+        bool sent = co_await write_answer(st, c, error_response(head.status), nullptr, false);
+        co_return sent ? After::linger : After::close;
+    }
+    buffer.erase(0, head.consumed);
+    const Request& request = head.request;
+    Response response = handle_request(request, st.site, st.activity);
+
+    if (request.expect_continue && request.framing != BodyFraming::none) {
+        auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(continue_line), no_throw);
+        if (ec) co_return After::close;
+    }
+    bool body_ok = co_await discard_body(c, request, buffer);
+    if (!body_ok) {
+        if (c.closed) co_return After::close;
+        response = error_response(HeadStatus::bad_request);
+    }
+    bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st.stopping;
+    if (!co_await write_answer(st, c, response, &request, keep_alive)) co_return After::close;
+    co_return keep_alive ? After::next_request : After::linger;
+}
+
+// A connection's life: wait for a request, read its header, answer it, and go on
+// while the answer keeps the connection open.
+asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_ptr<Connection> c) {
+    std::string buffer;  // bytes read and not yet used: the start of the next request
+    for (bool first = true;; first = false) {
+        if (buffer.empty()) {
+            // Idle until the next request's first byte. The first request's header
+            // time runs from the accept; later, a keep-alive connection waits without limit.
+            c->set_deadline(first ? Clock::now() + st->header_timeout : no_deadline);
+            if (st->stopping || !co_await read_more(*c, buffer)) break;
+        }
+        After after = After::close;
+        {
+            BusyMark busy(*st, *c);
+            HeadResult head = co_await read_head(*st, *c, buffer, first);
+            if (head.status != HeadStatus::incomplete) after = co_await answer(*st, *c, head, buffer);
+        }
+        if (after == After::linger) co_await close_after_answer(*c);  // answered: it holds up no stop
+        if (after != After::next_request) break;
+    }
     c->close();
     st->connections.erase(c);
 }
