@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ public:
 
     // Creates the folder and every missing parent with the given permission bits
     // (ignored where the file system has none). An existing folder is left as is.
+    // Each platform makes one folder at a time and leaves the walk over the
+    // parents to create_each_level.
     virtual std::error_code create_folders(const std::string& path, unsigned mode) = 0;
 
     // Starts a process and returns without waiting for it; its standard input and
@@ -52,5 +55,14 @@ public:
 
 // The implementation for the OS this binary was compiled for.
 Platform& real_platform();
+
+// The walk over a path's levels that every create_folders shares: make_folder is
+// called for each level below the root, from the top down, and the walk stops at
+// the first error. A level that exists already must give no error. Levels are
+// joined with the separator. Windows rules come with '\\' as the separator: '/'
+// separates too, and the root ("C:\", "C:", "\", "\\server\share\", "\\?\C:\",
+// "\\?\UNC\server\share\") is never made. With '/' the root is "/".
+std::error_code create_each_level(std::string_view path, char separator,
+                                  const std::function<std::error_code(const std::string& folder)>& make_folder);
 
 }  // namespace zelvo

@@ -17,6 +17,17 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// One folder whose parent exists. One already there is fine, whatever made it;
+// anything else of that name is an error.
+std::error_code make_folder(const std::string& folder, mode_t mode) {
+    if (::mkdir(folder.c_str(), mode) == 0) return {};
+    if (errno != EEXIST) return last_error();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return last_error();
+    if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+    return {};
+}
+
 // Spawn settings: the child starts with default signal handling and an empty
 // mask, in a session of its own (so it outlives us), with the null device as its
 // standard streams and none of our descriptors.
@@ -99,17 +110,8 @@ public:
 
     std::error_code create_folders(const std::string& path, unsigned mode) override {
         if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
-        for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-            std::string prefix = path.substr(0, end);
-            if (!prefix.empty() && ::mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
-                return last_error();
-            }
-            if (end == std::string::npos) break;
-        }
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return last_error();
-        if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
-        return {};
+        return create_each_level(
+            path, '/', [mode](const std::string& folder) { return make_folder(folder, static_cast<mode_t>(mode)); });
     }
 
     std::error_code start_process(const std::string& program, const std::vector<std::string>& args,

@@ -73,34 +73,6 @@ bool is_directory(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// Server name and share name of a UNC path, each with its separator if there is one.
-std::size_t skip_server_and_share(const std::wstring& path, std::size_t i) {
-    for (int part = 0; part < 2; ++part) {
-        while (i < path.size() && !is_separator(path[i])) ++i;
-        if (i < path.size()) ++i;
-    }
-    return i;
-}
-
-// Length of the part of a path that cannot be created: "C:\", "C:", "\",
-// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\", or nothing for a relative path.
-std::size_t root_length(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return skip_server_and_share(path, 8);
-    std::size_t i = path.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
-    if (i == 0 && path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        return skip_server_and_share(path, 2);
-    }
-    if (path.size() >= i + 2 && path[i + 1] == L':') {
-        i += 2;
-        if (i < path.size() && is_separator(path[i])) ++i;
-        return i;
-    }
-    if (i < path.size() && is_separator(path[i])) ++i;
-    return i;
-}
-
 class Win32Platform final : public Platform {
 public:
     std::optional<std::string> env(std::string_view name) const override {
@@ -138,22 +110,12 @@ public:
         std::wstring wide_path;
         if (!to_wide(path, wide_path)) return win32_error(ERROR_NO_UNICODE_TRANSLATION);
         if (wide_path.empty()) return win32_error(ERROR_INVALID_NAME);
-
-        const std::size_t root = root_length(wide_path);
-        std::wstring current = wide_path.substr(0, root);
-        std::size_t pos = root;
-        while (pos < wide_path.size()) {
-            std::size_t end = pos;
-            while (end < wide_path.size() && !is_separator(wide_path[end])) ++end;
-            if (end > pos) {
-                // The root already ends where it should: "C:\", "C:", "\\srv\share\".
-                if (current.size() > root) current.push_back(L'\\');
-                current.append(wide_path, pos, end - pos);
-                if (auto error = create_one_folder(current)) return error;
-            }
-            pos = end + 1;
-        }
-        return {};
+        // Converted whole first, so that a path that cannot be made makes no level of it.
+        return create_each_level(path, '\\', [](const std::string& folder) {
+            std::wstring wide_folder;
+            if (!to_wide(folder, wide_folder)) return win32_error(ERROR_NO_UNICODE_TRANSLATION);
+            return create_one_folder(wide_folder);
+        });
     }
 
     std::error_code start_process(const std::string& program, const std::vector<std::string>& args,

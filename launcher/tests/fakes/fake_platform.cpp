@@ -16,11 +16,21 @@ std::error_code FakePlatform::path_status(const std::string& path, PathStatus& s
     return {};
 }
 
+// The real walk over a folder primitive on the map.
 std::error_code FakePlatform::create_folders(const std::string& path, unsigned mode) {
     created.push_back({path, mode});
     if (fail_folders) return std::make_error_code(std::errc::permission_denied);
-    add_folder(path);
-    return {};
+    return create_each_level(path, separator, [this](const std::string& folder) -> std::error_code {
+        if (refused_folders.count(folder)) return std::make_error_code(std::errc::permission_denied);
+        auto it = paths.find(folder);
+        if (it != paths.end()) {
+            return it->second.kind == PathKind::directory ? std::error_code{}
+                                                          : std::make_error_code(std::errc::not_a_directory);
+        }
+        add_folder(folder);
+        made.push_back(folder);
+        return {};
+    });
 }
 
 std::error_code FakePlatform::start_process(const std::string& program, const std::vector<std::string>& args,

@@ -29,14 +29,17 @@ class FakePlatform : public Platform {
 public:
     std::map<std::string, std::string> variables;
     std::map<std::string, PathStatus> paths;
-    std::set<std::string> failing_paths;  // the status query itself fails
+    std::set<std::string> failing_paths;    // the status query itself fails
+    std::set<std::string> refused_folders;  // making this one folder fails
+    char separator = '/';                   // the path rules the folder walk follows
     bool root = false;
     bool fail_folders = false;
     bool fail_start = false;
     std::int64_t now = 1'700'000'000;
 
     std::vector<StartedProcess> started;
-    std::vector<CreatedFolder> created;
+    std::vector<CreatedFolder> created;  // what create_folders was asked for
+    std::vector<std::string> made;       // the folders the walk made, in order
 
     void add_file(const std::string& path, bool executable = true) { paths[path] = {PathKind::file, executable}; }
     void add_folder(const std::string& path) { paths[path] = {PathKind::directory, false}; }

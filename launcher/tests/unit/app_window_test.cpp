@@ -16,6 +16,7 @@ const std::string user_edge = "C:\\Users\\An Peeters\\AppData\\Local\\Microsoft\
 
 FakePlatform windows_machine() {
     FakePlatform p;
+    p.separator = '\\';
     p.variables = {{"PROGRAMFILES(X86)", "C:\\Program Files (x86)"},
                    {"PROGRAMFILES", "C:\\Program Files"},
                    {"LOCALAPPDATA", "C:\\Users\\An Peeters\\AppData\\Local"},

@@ -1,0 +1,136 @@
+// The folder walk that every platform's create_folders shares, run over the fake's
+// map of paths for both path rules, and the POSIX folder primitive on a real disk.
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "fakes/fake_platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#endif
+
+namespace zelvo {
+namespace {
+
+using testing::FakePlatform;
+
+TEST(FolderWalk, MakesEachMissingLevelBelowTheRootInOrder) {
+    struct Case {
+        const char* why;
+        char separator;
+        std::string path;
+        std::vector<std::string> folders;  // there already
+        std::vector<std::string> made;
+    } cases[] = {
+        {"existing parents are left alone",
+         '/',
+         "/home/an/.local/share/ZELVO Light/EdgeProfile",
+         {"/home", "/home/an", "/home/an/.local"},
+         {"/home/an/.local/share", "/home/an/.local/share/ZELVO Light",
+          "/home/an/.local/share/ZELVO Light/EdgeProfile"}},
+        {"doubled and trailing slashes", '/', "/data//an/", {}, {"/data", "/data/an"}},
+        {"relative", '/', "ZELVO Light/EdgeProfile", {}, {"ZELVO Light", "ZELVO Light/EdgeProfile"}},
+        {"the root alone", '/', "/", {}, {}},
+        {"a backslash is a letter on POSIX", '/', "/a\\b", {}, {"/a\\b"}},
+        {"everything there already", '/', "/a/b", {"/a", "/a/b"}, {}},
+        {"drive",
+         '\\',
+         "C:\\Users\\An\\AppData\\Local\\ZELVO Light",
+         {"C:\\Users", "C:\\Users\\An", "C:\\Users\\An\\AppData"},
+         {"C:\\Users\\An\\AppData\\Local", "C:\\Users\\An\\AppData\\Local\\ZELVO Light"}},
+        {"forward, doubled and trailing separators",
+         '\\',
+         "C:/Users\\An//x\\",
+         {},
+         {"C:/Users", "C:/Users\\An", "C:/Users\\An\\x"}},
+        {"drive-relative", '\\', "C:x\\y", {}, {"C:x", "C:x\\y"}},
+        {"rooted without a drive", '\\', "\\a\\b", {}, {"\\a", "\\a\\b"}},
+        {"relative on Windows", '\\', "ZELVO Light\\EdgeProfile", {}, {"ZELVO Light", "ZELVO Light\\EdgeProfile"}},
+        {"a share is never made", '\\', "\\\\srv\\share\\ZELVO Light", {}, {"\\\\srv\\share\\ZELVO Light"}},
+        {"long form", '\\', "\\\\?\\C:\\a\\b", {}, {"\\\\?\\C:\\a", "\\\\?\\C:\\a\\b"}},
+        {"long form of a share", '\\', "\\\\?\\UNC\\srv\\share\\a", {}, {"\\\\?\\UNC\\srv\\share\\a"}},
+        {"a drive alone", '\\', "D:\\", {}, {}},
+    };
+    for (const Case& c : cases) {
+        FakePlatform p;
+        p.separator = c.separator;
+        for (const auto& f : c.folders) p.add_folder(f);
+        EXPECT_FALSE(p.create_folders(c.path, 0700)) << c.why;
+        EXPECT_EQ(p.made, c.made) << c.why;
+    }
+}
+
+TEST(FolderWalk, StopsAtTheFirstLevelThatFails) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> files, refused;
+        std::errc error;
+        std::vector<std::string> made;
+    } cases[] = {
+        {"a file in the way", {"/a/b"}, {}, std::errc::not_a_directory, {"/a"}},
+        {"a file of the folder's own name", {"/a/b/c"}, {}, std::errc::not_a_directory, {"/a", "/a/b"}},
+        {"a level that cannot be made", {}, {"/a/b"}, std::errc::permission_denied, {"/a"}},
+    };
+    for (const Case& c : cases) {
+        FakePlatform p;
+        for (const auto& f : c.files) p.add_file(f, false);
+        p.refused_folders.insert(c.refused.begin(), c.refused.end());
+        EXPECT_EQ(p.create_folders("/a/b/c", 0700), std::make_error_code(c.error)) << c.why;
+        EXPECT_EQ(p.made, c.made) << c.why;
+    }
+}
+
+#ifndef _WIN32
+namespace fs = std::filesystem;
+
+class PosixFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zelvo-folders-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    static unsigned mode_of(const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
+    fs::path root_;
+};
+
+TEST_F(PosixFolders, EveryNewLevelGetsTheModeAndExistingOnesStay) {
+    const mode_t old_mask = ::umask(022);
+    ::chmod(root_.c_str(), 0755);
+    const fs::path profile = root_ / "share" / "ZELVO Light" / "EdgeProfile";
+    EXPECT_FALSE(real_platform().create_folders(profile.string(), 0700));
+    EXPECT_FALSE(real_platform().create_folders(profile.string() + "/", 0700));  // there already
+    ::umask(old_mask);
+    for (const fs::path& level : {root_ / "share", root_ / "share" / "ZELVO Light", profile}) {
+        EXPECT_TRUE(fs::is_directory(level)) << level;
+        EXPECT_EQ(mode_of(level), 0700u) << level;
+    }
+    EXPECT_EQ(mode_of(root_), 0755u);
+}
+
+TEST_F(PosixFolders, AFileInTheWayIsAnError) {
+    std::ofstream(root_ / "ZELVO Light") << "not a folder";
+    EXPECT_EQ(real_platform().create_folders((root_ / "ZELVO Light").string(), 0700),
+              std::make_error_code(std::errc::not_a_directory));
+    EXPECT_TRUE(real_platform().create_folders((root_ / "ZELVO Light" / "EdgeProfile").string(), 0700));
+    EXPECT_TRUE(real_platform().create_folders("", 0700));
+}
+#endif
+
+}  // namespace
+}  // namespace zelvo
