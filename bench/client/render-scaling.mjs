@@ -17,7 +17,7 @@ import { generateDossier } from '../lib/generate.mjs';
 import { buildRecord } from '../../client/src/domain/record.js';
 import { detectContradictions } from '../../client/src/domain/followup.js';
 import { detectGaps, evidenceCoverage } from '../../client/src/domain/gaps.js';
-import { detectInsights } from '../../client/src/domain/insights.js';
+import { dossierAnalysis } from '../../client/src/domain/analysis.js';
 import { healthScore } from '../../client/src/domain/health.js';
 import { priorityPanel, dossierStats } from '../../client/src/domain/priority.js';
 import { freshFilters, filteredEvents } from '../../client/src/domain/timeline.js';
@@ -45,31 +45,32 @@ function timeMedian(fn, runs) {
 
 const dossierOf = (events) => buildRecord(generateDossier({ events, snapshots: 0 }));
 
+// Each run starts from a fresh analysis, as a render does; within one run the panels share it.
 const ANALYSES = {
   detectContradictions: (d) => detectContradictions(d),
-  detectGaps: (d) => detectGaps(d),
-  detectInsights: (d) => detectInsights(d, TODAY),
-  healthScore: (d) => healthScore(d),
+  detectGaps: (d) => detectGaps(dossierAnalysis(d, TODAY)),
+  detectInsights: (d) => dossierAnalysis(d, TODAY).insights,
+  healthScore: (d) => healthScore(dossierAnalysis(d, TODAY)),
   priorityPanel: (d) => priorityPanel(d, TODAY),
   timelineMarkup: (d) => timelineMarkup(d, freshFilters(), TODAY),
   communicationMarkup: (d) => communicationMarkup(d, TODAY),
   'rules, no markup': (d) => {
-    detectGaps(d);
-    const insights = detectInsights(d, TODAY);
-    healthScore(d);
+    const analysis = dossierAnalysis(d, TODAY);
+    detectGaps(analysis);
+    healthScore(analysis);
     priorityPanel(d, TODAY);
-    dossierStats(d, TODAY, insights);
-    filteredEvents(d, freshFilters());
+    dossierStats(analysis);
+    filteredEvents(d, freshFilters(), analysis.contradictionKeys);
   },
   'all analysis panels': (d) => {
+    const analysis = dossierAnalysis(d, TODAY);
     timelineMarkup(d, freshFilters(), TODAY);
     communicationMarkup(d, TODAY);
-    gapsMarkup(evidenceCoverage(d), detectGaps(d));
-    const insights = detectInsights(d, TODAY);
-    insightsMarkup(insights);
-    healthScore(d);
+    gapsMarkup(evidenceCoverage(d), detectGaps(analysis));
+    insightsMarkup(analysis.insights);
+    healthScore(analysis);
     nowListMarkup(priorityPanel(d, TODAY).rows);
-    dossierStats(d, TODAY, insights);
+    dossierStats(analysis);
   },
 };
 

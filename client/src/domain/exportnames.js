@@ -5,6 +5,7 @@ import { text } from './util.js';
 import { safePart } from './naming.js';
 
 /** Characters that Windows refuses in names (Linux refuses "/" and NUL, covered too). */
+// eslint-disable-next-line no-control-regex -- the control characters are what it finds
 const REFUSED_CHARACTERS = /[\\/:*?"<>|\u0000-\u001f\u007f]/g;
 /**
  * Bidirectional controls (embeddings, overrides, isolates and the marks) reorder what a

@@ -113,9 +113,14 @@ export function detectContradictions(dossier) {
   return found;
 }
 
-/** The keys of every contradiction; an event belongs to one when its own key is in the set. */
+/** The keys of the contradictions given; an event belongs to one when its own key is in the set. */
+export function titleKeysOf(contradictions) {
+  return new Set(contradictions.map((c) => normalizeTitle(c.title)));
+}
+
+/** The keys of every contradiction of the dossier. */
 export function contradictionKeys(dossier) {
-  return new Set(detectContradictions(dossier).map((c) => normalizeTitle(c.title)));
+  return titleKeysOf(detectContradictions(dossier));
 }
 
 export const belongsToContradiction = (event, keys) => keys.has(normalizeTitle(event.title));

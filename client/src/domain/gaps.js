@@ -57,9 +57,9 @@ function eventFindings(event) {
   return found;
 }
 
-/** Time gaps first (date order), then each event's own findings in stored order. */
-export function detectGaps(dossier, known = {}) {
-  return [...(known.timeGaps || timeGaps(dossier)), ...dossier.events.flatMap(eventFindings)];
+/** Time gaps first (date order), then each event's own findings in stored order; from the dossier's analysis. */
+export function detectGaps({ dossier, timeGaps: silences }) {
+  return [...silences, ...dossier.events.flatMap(eventFindings)];
 }
 
 export function evidenceCoverage(dossier) {

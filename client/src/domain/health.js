@@ -1,12 +1,10 @@
 // The structural health score: seven components, their dots and the overall mean.
 import { roundedShare } from './util.js';
 import { financialStatusOf } from './record.js';
-import {
-  isWithoutEvidence, isUnanswered, isCall, isUnconfirmedCall, detectContradictions,
-} from './followup.js';
-import { timeGaps } from './gaps.js';
+import { isWithoutEvidence, isUnanswered, isCall, isUnconfirmedCall } from './followup.js';
 
-export function healthQuantities(dossier, known = {}) {
+/** The counts the scores are made of, from the dossier's analysis (dossierAnalysis). */
+export function healthQuantities({ dossier, timeGaps, contradictions }) {
   const q = {
     total: dossier.events.length,
     evidenceCovered: 0,
@@ -22,8 +20,8 @@ export function healthQuantities(dossier, known = {}) {
     if (isCall(event)) q.callBase += 1;
     if (isUnconfirmedCall(event)) q.unconfirmedCalls += 1;
   }
-  q.timeGaps = (known.timeGaps || timeGaps(dossier)).length;
-  q.contradictions = (known.contradictions || detectContradictions(dossier)).length;
+  q.timeGaps = timeGaps.length;
+  q.contradictions = contradictions.length;
   return q;
 }
 
@@ -64,11 +62,10 @@ export function overallScore(total, s) {
 const pctDot = (pct) => (pct >= 85 ? 'g' : pct >= 60 ? 'o' : 'r');
 const countDot = (count, orangeUpTo) => (count === 0 ? 'g' : count <= orangeUpTo ? 'o' : 'r');
 
-/** Everything the health card shows: element id → text, dot id → level, and the scores. */
-/** known: as for detectInsights. */
-export function healthScore(dossier, known = {}) {
-  const q = healthQuantities(dossier, known);
-  const finance = financeOf(dossier);
+/** Everything the health card shows: element id → text, dot id → level, and the scores; from the dossier's analysis. */
+export function healthScore(analysis) {
+  const q = healthQuantities(analysis);
+  const finance = financeOf(analysis.dossier);
   const scores = componentScores(q, finance);
   const overall = overallScore(q.total, scores);
   return {

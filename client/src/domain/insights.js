@@ -1,8 +1,7 @@
 // The short, ordered list of signals that deserve attention.
 import { text } from './util.js';
 import { reminderThresholdOf } from './record.js';
-import { isWithoutEvidence, isOverdue, detectContradictions } from './followup.js';
-import { timeGaps } from './gaps.js';
+import { isWithoutEvidence, isOverdue } from './followup.js';
 
 const ALL_CLEAR = {
   c: 'good',
@@ -10,7 +9,7 @@ const ALL_CLEAR = {
   x: 'Dit betekent niet dat het dossier juridisch volledig is; alleen dat de structuur geen eenvoudige hiaten toont.',
 };
 
-function signalCounts(dossier, today, known) {
+function signalCounts({ dossier, today, timeGaps, contradictions }) {
   const counts = { missing: 0, unconfirmed: 0, notInWriting: 0, pending: 0, overdue: 0 };
   for (const event of dossier.events) {
     if (isWithoutEvidence(event)) counts.missing += 1;
@@ -19,18 +18,19 @@ function signalCounts(dossier, today, known) {
     if (text(event.responseStatus) === 'pending') counts.pending += 1;
     if (isOverdue(event, dossier, today)) counts.overdue += 1;
   }
-  counts.timeGaps = (known.timeGaps || timeGaps(dossier)).length;
-  counts.contradictions = (known.contradictions || detectContradictions(dossier)).length;
+  counts.timeGaps = timeGaps.length;
+  counts.contradictions = contradictions.length;
   return counts;
 }
 
 /**
  * Signals in their fixed order; the all-clear one when events exist and nothing else shows.
- * known may carry this dossier's timeGaps and contradictions when the caller has them already.
+ * Read from the dossier's analysis (dossierAnalysis), whose time gaps and contradictions they count.
  */
-export function detectInsights(dossier, today, known = {}) {
+export function detectInsights(analysis) {
+  const { dossier } = analysis;
   if (dossier.events.length === 0) return [];
-  const n = signalCounts(dossier, today, known);
+  const n = signalCounts(analysis);
   const rules = [
     [n.missing, 'warn', 'gebeurtenis(sen) zonder gekoppeld bewijs',
       'Controleer of je een mail, brief, verslag, foto of andere primaire bron hebt.'],

@@ -151,9 +151,10 @@ const numberText = (n) => String(n).padStart(2, '0');
 export function autoNumberForCode(dossier, code, id) {
   const wanted = normalCode(code);
   if (!wanted) return '';
+  const self = text(id);
   let highest = 0;
   for (const item of dossier.evidence || []) {
-    if (item.id === id || normalCode(item.zelvoCode) !== wanted) continue;
+    if (text(item.id) === self || normalCode(item.zelvoCode) !== wanted) continue;
     const n = finiteNumber(text(item.zelvoNumber), 0);
     if (n > highest) highest = n;
   }
@@ -208,6 +209,11 @@ export function generatedZelvoName(item) {
   const date = text(item.zelvoDate) || 'datum';
   const ext = fileExt(item.name);
   return `${code}${number}-${content}-${date}${ext ? `.${ext}` : ''}`;
+}
+
+/** The name an item goes by in every list: its generated name, or the registered name when it has no code. */
+export function displayName(item) {
+  return generatedZelvoName(item) || text(item.name);
 }
 
 export function folderCode(item) {

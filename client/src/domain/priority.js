@@ -4,7 +4,6 @@ import { text, sortByDate } from './util.js';
 import {
   calendarDate, daysFromTo, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
 } from './followup.js';
-import { detectInsights } from './insights.js';
 
 const CAPS = { deadlines: 3, overdue: 3, missing: 3, unsorted: 2 };
 const DEADLINE_WINDOW = 7;
@@ -75,8 +74,8 @@ export function priorityPanel(dossier, today) {
   };
 }
 
-/** The side card's counters; the signal count leaves out the all-clear signal. */
-export function dossierStats(dossier, today, insights = detectInsights(dossier, today)) {
+/** The side card's counters, from the dossier's analysis; the signal count leaves out the all-clear signal. */
+export function dossierStats({ dossier, insights }) {
   return {
     statEvents: dossier.events.length,
     statEvidence: dossier.evidence.length,

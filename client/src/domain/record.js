@@ -18,21 +18,15 @@ export const DEFAULT = Object.freeze({
 });
 
 export const RECORD_MEMBERS = Object.keys(DEFAULT);
-const LIST_MEMBERS = ['events', 'evidence', 'tasks', 'actors', 'snapshots'];
+const LIST_MEMBERS = RECORD_MEMBERS.filter((name) => Array.isArray(DEFAULT[name]));
 
+/** A new record holding the defaults, with containers of its own. */
 export function freshDefault() {
-  return {
-    caseName: '',
-    events: [],
-    evidence: [],
-    tasks: [],
-    actors: [],
-    checklist: {},
-    snapshots: [],
-    gapThreshold: 30,
-    reminderThreshold: 14,
-    financialStatus: 'nvt',
-  };
+  const record = {};
+  for (const [name, value] of Object.entries(DEFAULT)) {
+    record[name] = Array.isArray(value) ? [] : typeof value === 'object' ? {} : value;
+  }
+  return record;
 }
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -77,9 +71,9 @@ export function settingNumber(value, fallback) {
   return n > 0 ? n : fallback;
 }
 
-export const gapThresholdOf = (d) => settingNumber(d.gapThreshold, 30);
-export const reminderThresholdOf = (d) => settingNumber(d.reminderThreshold, 14);
-export const financialStatusOf = (d) => text(d.financialStatus) || 'nvt';
+export const gapThresholdOf = (d) => settingNumber(d.gapThreshold, DEFAULT.gapThreshold);
+export const reminderThresholdOf = (d) => settingNumber(d.reminderThreshold, DEFAULT.reminderThreshold);
+export const financialStatusOf = (d) => text(d.financialStatus) || DEFAULT.financialStatus;
 export const caseNameOf = (d) => text(d.caseName);
 
 const CHECKLIST = Object.freeze([

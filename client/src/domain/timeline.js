@@ -1,6 +1,6 @@
 // Events as the timeline shows them: follow-up signals, evidence status, the
 // filters and the date order. Pure: the dossier and the filter record come in.
-import { text, uid, eventTags, sortByDate } from './util.js';
+import { text, uid, eventTags, splitTags, sortByDate, byId, indexById } from './util.js';
 import {
   calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
   isUnconfirmedCall,
@@ -50,10 +50,7 @@ export function sortTimeline(events) {
 /** Actor id → name, built once per render so no card scans the actor list. */
 export function actorNames(dossier) {
   const names = new Map();
-  for (const actor of dossier.actors) {
-    const id = text(actor.id);
-    if (id && !names.has(id)) names.set(id, text(actor.name));
-  }
+  for (const [id, actor] of byId(dossier.actors)) names.set(id, text(actor.name));
   return names;
 }
 
@@ -98,11 +95,6 @@ export function filteredEvents(dossier, filters, keys = contradictionKeys(dossie
   });
 }
 
-/** Tags as typed: split at commas, trimmed, empty pieces dropped, repeats kept. */
-export function splitTags(value) {
-  return text(value).split(',').map((t) => t.trim()).filter(Boolean);
-}
-
 /** A new Event from the entry form's values, members in record order. */
 export function buildEvent(fields, id = uid('ev')) {
   return {
@@ -124,8 +116,7 @@ export function buildEvent(fields, id = uid('ev')) {
 
 /** Removes the event with the id; true when one was there. Tasks keep their eventId. */
 export function deleteEvent(dossier, id) {
-  // Ids arrive as attribute text; an imported record may hold a numeric id.
-  const index = dossier.events.findIndex((event) => text(event.id) === text(id));
+  const index = indexById(dossier.events, id);
   if (index < 0) return false;
   dossier.events.splice(index, 1);
   return true;

@@ -114,17 +114,49 @@ export function nowMoment(now = new Date()) {
   return now.toISOString();
 }
 
-export function actorName(dossier, id) {
+// Records refer to each other by id, and every id is compared as text: the attributes that
+// carry ids are text, while an imported file may hold numeric ids.
+
+/**
+ * Records by the text of their id, the first of equal ids winning as a search of the list
+ * would. The empty text is no key: an empty reference links nothing.
+ */
+export function byId(records) {
+  const found = new Map();
+  for (const record of records || []) {
+    const key = text(record.id);
+    if (key && !found.has(key)) found.set(key, record);
+  }
+  return found;
+}
+
+/** The first record whose id reads as the reference; undefined when the reference is empty or names none. */
+export function findById(records, id) {
   const key = text(id);
-  if (!key) return '';
-  const actor = (dossier.actors || []).find((a) => a && a.id === key);
+  return key ? (records || []).find((record) => text(record.id) === key) : undefined;
+}
+
+/** Position of the first record whose id reads as the given one (an attribute's text); -1 when none. */
+export function indexById(records, id) {
+  const key = text(id);
+  return (records || []).findIndex((record) => text(record.id) === key);
+}
+
+/** The actor's name, or the empty text when the id is empty or names no actor. */
+export function actorName(dossier, id) {
+  const actor = findById(dossier.actors, id);
   return actor ? text(actor.name) : '';
 }
 
+/** Tags as typed: split at commas, trimmed, empty pieces dropped, repeats kept. */
+export function splitTags(value) {
+  return text(value).split(',').map((t) => t.trim()).filter(Boolean);
+}
+
+/** An event's tags: the stored list as it stands, or a text split as typed. */
 export function eventTags(event) {
   const tags = event ? event.tags : undefined;
-  if (Array.isArray(tags)) return tags;
-  return text(tags).split(',').map((t) => t.trim()).filter(Boolean);
+  return Array.isArray(tags) ? tags : splitTags(tags);
 }
 
 const dutch = new Intl.Collator('nl');

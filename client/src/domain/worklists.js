@@ -1,6 +1,8 @@
 // Rules of the smaller working lists: task deadlines, their order and tags, and the
-// task form's event choices. Pure: today is passed in as an ISO date.
-import { text, dueDays, fmtDate } from './util.js';
+// task form's event choices; and the record's plain edits: new tasks and actors, the
+// deletes of actors, tasks and evidence items, the checklist and the settings.
+// Pure: today is passed in as an ISO date.
+import { text, dueDays, fmtDate, findById, indexById } from './util.js';
 import { sortTimeline } from './timeline.js';
 
 export const TASK_STATUSES = Object.freeze([
@@ -65,9 +67,7 @@ export function taskStatusValue(task) {
 
 /** The Event a Task links to, or null when the link is empty or its Event is gone. */
 export function linkedEvent(dossier, task) {
-  const id = text(task.eventId);
-  if (!id) return null;
-  return dossier.events.find((ev) => text(ev.id) === id) || null;
+  return findById(dossier.events, task.eventId) || null;
 }
 
 /** The task's small line: its type (or "Actie"), then its Event's date and title when that Event exists. */
@@ -118,25 +118,55 @@ export function newActor(fields, id) {
 
 /** Removes an Actor and clears every Event's link to it; the filters are left alone. */
 export function deleteActor(dossier, id) {
-  const key = text(id);
-  const at = dossier.actors.findIndex((a) => text(a.id) === key);
+  const at = indexById(dossier.actors, id);
   if (at < 0) return false;
   dossier.actors.splice(at, 1);
+  const key = text(id);
   if (key) for (const ev of dossier.events) if (text(ev.actorId) === key) ev.actorId = '';
   return true;
 }
 
 export function deleteTask(dossier, id) {
-  const at = dossier.tasks.findIndex((t) => text(t.id) === text(id));
+  const at = indexById(dossier.tasks, id);
   if (at < 0) return false;
   dossier.tasks.splice(at, 1);
   return true;
 }
 
+/**
+ * Removes an EvidenceItem and clears every Event's link to it. Gives the removed item (its
+ * stored file is the caller's to delete), or null when there was none with the id.
+ */
+export function deleteEvidence(dossier, id) {
+  const at = indexById(dossier.evidence, id);
+  if (at < 0) return null;
+  const [item] = dossier.evidence.splice(at, 1);
+  const key = text(item.id);
+  for (const ev of dossier.events) if (text(ev.evidenceId) === key) ev.evidenceId = '';
+  return item;
+}
+
 /** Sets a Task's status when it still exists. */
 export function setTaskStatus(dossier, id, status) {
-  const task = dossier.tasks.find((t) => text(t.id) === text(id));
-  if (!task) return false;
-  task.status = status;
+  const at = indexById(dossier.tasks, id);
+  if (at < 0) return false;
+  dossier.tasks[at].status = status;
   return true;
+}
+
+export function setChecklistStatus(dossier, id, status) {
+  dossier.checklist[id] = status;
+}
+
+// The dossier's name and the three settings, as their controls give them: the thresholds are
+// stored as numbers, the name and the financial status as the text chosen.
+const SETTINGS = {
+  caseName: String,
+  gapThreshold: Number,
+  reminderThreshold: Number,
+  financialStatus: String,
+};
+
+export function changeSetting(dossier, name, value) {
+  dossier[name] = SETTINGS[name](value);
 }

@@ -1,51 +1,33 @@
 // Gap panel, signals, health card with its navigation, priority panel and the side counters.
-import { app, $ } from './app.js';
-import { detectContradictions } from '../domain/followup.js';
-import { detectGaps, evidenceCoverage, timeGaps } from '../domain/gaps.js';
-import { detectInsights } from '../domain/insights.js';
+// The time gaps, contradictions and signals come from the render's shared analysis.
+import { app } from './app.js';
+import { $, setTexts, replaceMarkup, fillList, completeLists } from './dom.js';
+import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
 import { html } from '../render/html.js';
 import {
   coverageCard, gapCard, gapsWithoutFindings, insightsMarkup, nowListMarkup,
 } from '../render/analysis.js';
-import {
-  renderTimeline, fillList, setListContent, completeLists, currentRenderPass,
-} from './timeline.js';
 
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
 
-// The panels of one render ask for the same time gaps, contradictions and signals: they are
-// worked out once per render and recomputed at the next one (and at least once per task).
-let shared = null;
-
-function sharedAnalysis() {
-  const state = app.state;
-  const today = app.today();
-  const pass = currentRenderPass();
-  if (shared && shared.state === state && shared.today === today && shared.pass === pass) return shared;
-  const known = { timeGaps: timeGaps(state), contradictions: detectContradictions(state) };
-  shared = { state, today, pass, known, insights: detectInsights(state, today, known) };
-  queueMicrotask(() => { shared = null; });
-  return shared;
-}
-
-export function renderGaps() {
+export function renderGaps({ state, analysis }) {
   const container = $('gapOverview');
-  const coverage = evidenceCoverage(app.state);
-  const findings = detectGaps(app.state, sharedAnalysis().known);
+  const coverage = evidenceCoverage(state);
+  const findings = detectGaps(analysis);
   const whole = gapsWithoutFindings(coverage, findings);
   if (whole) {
-    setListContent(container, whole);
+    replaceMarkup(container, whole);
     return;
   }
   const card = coverageCard(coverage);
-  fillList(container, (cards) => html`${card}${cards}`, findings, gapCard, (box) => box);
+  fillList(container, { shell: (cards) => html`${card}${cards}`, items: findings, markupOf: gapCard, targetOf: (box) => box });
 }
 
-export function renderInsights() {
-  $('insights').innerHTML = insightsMarkup(sharedAnalysis().insights).source;
+export function renderInsights({ analysis }) {
+  replaceMarkup($('insights'), insightsMarkup(analysis.insights));
 }
 
 export function setDot(id, level) {
@@ -53,21 +35,20 @@ export function setDot(id, level) {
   if (dot) dot.className = `dot ${level}`;
 }
 
-export function renderHealth() {
-  const health = healthScore(app.state, sharedAnalysis().known);
-  for (const [id, value] of Object.entries(health.values)) $(id).textContent = value;
+export function renderHealth({ analysis }) {
+  const health = healthScore(analysis);
+  setTexts(health.values);
   for (const [id, level] of Object.entries(health.dots)) setDot(id, level);
 }
 
-export function renderNow() {
-  const panel = priorityPanel(app.state, app.today());
-  for (const [id, count] of Object.entries(panel.counters)) $(id).textContent = String(count);
-  $('nowList').innerHTML = nowListMarkup(panel.rows).source;
+export function renderNow({ state, today }) {
+  const panel = priorityPanel(state, today);
+  setTexts(panel.counters);
+  replaceMarkup($('nowList'), nowListMarkup(panel.rows));
 }
 
-export function renderStats() {
-  const stats = dossierStats(app.state, app.today(), sharedAnalysis().insights);
-  for (const [id, count] of Object.entries(stats)) $(id).textContent = String(count);
+export function renderStats({ analysis }) {
+  setTexts(dossierStats(analysis));
 }
 
 export function clearTargets() {
@@ -107,20 +88,31 @@ const NAVIGATION = {
   },
 };
 
+// The delayed highlight of the latest navigation; a later navigation cancels it, so it
+// never marks cards after that one has run.
+let delayedHighlight = null;
+
 export function navigateHealth(kind) {
+  clearTimeout(delayedHighlight);
+  delayedHighlight = null;
   clearTargets();
   const target = Object.hasOwn(NAVIGATION, kind) ? NAVIGATION[kind] : null;
   if (!target) return;
   if (target.flag !== null) {
     app.uiFilters.flag = target.flag;
     $('filterFlag').value = target.flag;
-    renderTimeline();
+    app.render('timeline');
   }
   // The highlights below must find every card, also those of lists still filling in batches.
   completeLists();
   goToSection(target.section);
   if (target.now) flashTargets(target.now);
-  if (target.later) setTimeout(() => flashTargets(target.later), DELAYED_HIGHLIGHT_MS);
+  if (target.later) {
+    delayedHighlight = setTimeout(() => {
+      delayedHighlight = null;
+      flashTargets(target.later);
+    }, DELAYED_HIGHLIGHT_MS);
+  }
 }
 
 function activateOnKey(keydown) {

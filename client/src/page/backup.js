@@ -1,6 +1,7 @@
 // Export, import, snapshots, the wipe and the demo.
-import { app, $ } from './app.js';
-import { text } from '../domain/util.js';
+import { app, commit } from './app.js';
+import { $, delegate, replaceMarkup } from './dom.js';
+import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
   JSON_TYPE, exportText, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
@@ -58,8 +59,7 @@ async function importChosenFile() {
       return;
     }
     replaceContents(app.state, record);
-    app.save();
-    app.render();
+    commit();
   } finally {
     // Emptied so that choosing the same file again fires a change.
     input.value = '';
@@ -77,14 +77,13 @@ function makeSnapshotNow() {
   if (!made) return;
   const snapshot = made.value;
   app.state.snapshots.push(snapshot);
-  if (!app.save()) {
-    app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
-    app.save();
-    alert(SNAPSHOT_NOT_STORED);
+  if (commit('snapshots')) {
+    $('snapshotLabel').value = '';
     return;
   }
-  $('snapshotLabel').value = '';
-  renderSnapshots();
+  app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
+  commit('snapshots');
+  alert(SNAPSHOT_NOT_STORED);
 }
 
 async function wipeDossier() {
@@ -95,15 +94,13 @@ async function wipeDossier() {
   } catch {
     // The record is wiped all the same; unlisted files in the store harm nothing.
   }
-  app.save();
-  app.render();
+  commit();
 }
 
 function loadDemo() {
   if (demoNeedsConfirmation(app.state) && !confirm(DEMO_QUESTION)) return;
   addDemo(app.state, new Date());
-  app.save();
-  app.render();
+  commit();
 }
 
 export function wireBackup() {
@@ -113,10 +110,11 @@ export function wireBackup() {
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);
   $('clearBtn').addEventListener('click', wipeDossier);
   $('demoBtn').addEventListener('click', loadDemo);
+  delegate($('snapshotList'), '[data-snapshot-download]', 'click', (button) => downloadSnapshot(button.dataset.snapshotDownload));
 }
 
 function downloadSnapshot(id) {
-  const snapshot = app.state.snapshots.find((s) => text(s.id) === id);
+  const snapshot = app.state.snapshots[indexById(app.state.snapshots, id)];
   if (!snapshot) return;
   const written = writingRecord(SNAPSHOT_NOT_DOWNLOADED, () => snapshotText(snapshot));
   if (!written) return;
@@ -128,10 +126,6 @@ function downloadSnapshot(id) {
   downloadText(snapshotFileName(snapshot.label), content, JSON_TYPE);
 }
 
-export function renderSnapshots() {
-  const list = $('snapshotList');
-  list.innerHTML = String(snapshotsHTML(app.state));
-  for (const button of list.querySelectorAll('[data-snapshot-download]')) {
-    button.addEventListener('click', () => downloadSnapshot(button.dataset.snapshotDownload));
-  }
+export function renderSnapshots({ state }) {
+  replaceMarkup($('snapshotList'), snapshotsHTML(state));
 }

@@ -1,15 +1,16 @@
 // The evidence panel: intake from the file input, "Benoem alles automatisch", the
 // evidence list with its card handlers, the event form's evidence select, and document control.
-import { app, $ } from './app.js';
-import { uid, text } from '../domain/util.js';
+import { app, commit } from './app.js';
+import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
+import { uid, indexById } from '../domain/util.js';
 import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
+import { deleteEvidence } from '../domain/worklists.js';
 import { storeFileBlob, deleteFileBlob, sha256File } from './filestore.js';
 import {
   evidenceSelectOptions, evidenceListMarkup, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
-import { setMarkup } from './timeline.js';
 
 const COPIED_MS = 1200;
 
@@ -48,8 +49,7 @@ async function takeChosenFiles(input) {
   }
   // Emptied so that choosing the very same files again is a new choice.
   input.value = '';
-  app.save();
-  app.render();
+  commit();
   if (failed) window.alert(notStoredMessage(failed, files.length));
 }
 
@@ -61,37 +61,18 @@ export function wireEvidenceIntake() {
 export function wireAutoNameAll() {
   $('autoNameAllBtn').addEventListener('click', () => {
     nameAllAutomatically(app.state);
-    app.save();
-    app.render();
+    commit();
   });
 }
 
 // --- evidence select and list -------------------------------------------------
 
-export function renderEvidenceSelect() {
+export function renderEvidenceSelect({ state }) {
   const select = $('eventEvidence');
   const previous = select.value;
-  setMarkup(select, evidenceSelectOptions(app.state));
+  setMarkup(select, evidenceSelectOptions(state));
   const stillThere = Array.from(select.options).some((option) => option.value === previous);
   select.value = stillThere ? previous : '';
-}
-
-// Compared as text: the attribute is text, while an imported id may be a number.
-const itemById = (id) => app.state.evidence.find((item) => text(item.id) === id);
-
-/** Routes `eventName` on the list to `handler(item, element)` for the element carrying `attribute`. */
-function onItems(container, attribute, eventName, handler) {
-  container.addEventListener(eventName, (event) => {
-    const element = event.target.closest(`[${attribute}]`);
-    if (!element || !container.contains(element)) return;
-    const item = itemById(element.getAttribute(attribute));
-    if (item) handler(item, element);
-  });
-}
-
-function saveAndRender() {
-  app.save();
-  app.render();
 }
 
 // A field's change fires while the user is moving on: pressing a button of the card, tabbing
@@ -100,24 +81,21 @@ function saveAndRender() {
 // button's click, drop the focus, or cut the date short ("0002-…"). So the edit is saved at
 // once and the list is rebuilt when the gesture is over; renderEvidence puts the focus back.
 let pointerIsDown = false;
-let pointerTracked = false;
 
 function trackPointer() {
-  if (pointerTracked) return;
-  pointerTracked = true;
   window.addEventListener('pointerdown', () => { pointerIsDown = true; }, true);
   for (const type of ['pointerup', 'pointercancel']) window.addEventListener(type, () => { pointerIsDown = false; }, true);
 }
 
 function renderWhenGestureEnds() {
   if (!pointerIsDown) {
-    setTimeout(app.render, 0);
+    setTimeout(() => app.render(), 0);
     return;
   }
   const afterRelease = () => {
     window.removeEventListener('pointerup', afterRelease, true);
     window.removeEventListener('pointercancel', afterRelease, true);
-    setTimeout(app.render, 0); // after the click that this release completes
+    setTimeout(() => app.render(), 0); // after the click that this release completes
   };
   window.addEventListener('pointerup', afterRelease, true);
   window.addEventListener('pointercancel', afterRelease, true);
@@ -157,17 +135,14 @@ function restoreFocus(container, focused) {
   if (focused.selection && element.type === 'text') element.setSelectionRange(...focused.selection);
 }
 
-async function deleteEvidence(item) {
-  const { id } = item;
-  const index = app.state.evidence.indexOf(item);
-  if (index >= 0) app.state.evidence.splice(index, 1);
-  for (const event of app.state.events) if (text(event.evidenceId) === text(id)) event.evidenceId = '';
+async function removeEvidence(item) {
+  deleteEvidence(app.state, item.id);
   try {
-    await deleteFileBlob(id);
+    await deleteFileBlob(item.id);
   } catch {
     // The item is gone all the same; its file stays in the store unlisted.
   }
-  saveAndRender();
+  commit();
 }
 
 async function copyGeneratedName(item, button) {
@@ -184,47 +159,49 @@ async function copyGeneratedName(item, button) {
   }, COPIED_MS);
 }
 
-// Handlers sit on the list itself, once, so a rebuild of hundreds of cards attaches none.
-let listWired = false;
+/** Routes `eventName` on the list to `handler(item, element)` for the item named by the element's `attribute`. */
+function onItems(attribute, eventName, handler) {
+  delegate($('evidenceList'), `[${attribute}]`, eventName, (element) => {
+    const item = app.state.evidence[indexById(app.state.evidence, element.getAttribute(attribute))];
+    if (item) handler(item, element);
+  });
+}
 
-function wireEvidenceList(container) {
-  if (listWired) return;
-  listWired = true;
-  onItems(container, 'data-del-doc', 'click', deleteEvidence);
-  onItems(container, 'data-code', 'change', (item, input) => {
+export function wireEvidenceList() {
+  trackPointer();
+  onItems('data-del-doc', 'click', removeEvidence);
+  onItems('data-code', 'change', (item, input) => {
     item.zelvoCode = input.value.trim().toUpperCase();
     item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
     saveFieldAndRenderLater(input);
   });
-  onItems(container, 'data-content', 'change', (item, input) => {
+  onItems('data-content', 'change', (item, input) => {
     item.zelvoContent = input.value.trim();
     saveFieldAndRenderLater(input);
   });
-  onItems(container, 'data-date', 'change', (item, input) => {
+  onItems('data-date', 'change', (item, input) => {
     item.zelvoDate = input.value;
     saveFieldAndRenderLater(input, { whenLeft: true });
   });
-  onItems(container, 'data-auto-fill', 'click', (item) => {
+  onItems('data-auto-fill', 'click', (item) => {
     applyAutomaticNaming(app.state, item, null, true);
-    saveAndRender();
+    commit();
   });
-  onItems(container, 'data-auto', 'click', (item) => {
+  onItems('data-auto', 'click', (item) => {
     item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
-    saveAndRender();
+    commit();
   });
-  onItems(container, 'data-copy-name', 'click', copyGeneratedName);
+  onItems('data-copy-name', 'click', copyGeneratedName);
 }
 
-export function renderEvidence() {
+export function renderEvidence({ state }) {
   const container = $('evidenceList');
-  trackPointer();
-  wireEvidenceList(container);
   const focused = focusedControl(container);
-  if (setMarkup(container, evidenceListMarkup(app.state))) restoreFocus(container, focused);
+  if (setMarkup(container, evidenceListMarkup(state))) restoreFocus(container, focused);
 }
 
-export function renderDocumentControl() {
-  const { duplicates, versions } = documentControlMarkup(app.state);
-  $('duplicateOverview').innerHTML = duplicates.source;
-  $('versionOverview').innerHTML = versions.source;
+export function renderDocumentControl({ state }) {
+  const { duplicates, versions } = documentControlMarkup(state);
+  replaceMarkup($('duplicateOverview'), duplicates);
+  replaceMarkup($('versionOverview'), versions);
 }

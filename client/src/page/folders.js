@@ -2,16 +2,17 @@
 // one sub-folder per code, and the analysis folder with the overview files beside them.
 // The dossier and the file store are only read. Every failure is told to the user with
 // what was already written, and names the disk would refuse are made safe for the copy.
-import { app, $ } from './app.js';
+import { app } from './app.js';
+import { $ } from './dom.js';
 import { getFileBlob } from './filestore.js';
 import { text } from '../domain/util.js';
 import { caseNameOf } from '../domain/record.js';
-import { generatedZelvoName, folderCode } from '../domain/naming.js';
+import { displayName, folderCode } from '../domain/naming.js';
 import { exportText } from '../domain/backup.js';
 import {
-  nameMapCSV, timelineCSV, dossierSummaryText, handoffReportHTML,
-  actionListCSV, actorListCSV, checklistCSV,
+  nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV,
 } from '../domain/formats.js';
+import { handoffReportHTML } from '../render/report.js';
 import {
   createFolderNamer, placedPath, analysisFolderName,
   RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
@@ -146,7 +147,7 @@ async function planCopies(dossier, namer, journal) {
   const copies = [];
   let missing = 0;
   for (const item of [...dossier.evidence]) {
-    const shown = generatedZelvoName(item) || text(item.name);
+    const shown = displayName(item);
     const blob = await step(journal, `het bewaarde bestand van "${shown}" lezen uit de app`, () => getFileBlob(item.id));
     if (!blob) {
       missing += 1;
@@ -156,7 +157,7 @@ async function planCopies(dossier, namer, journal) {
   }
   const changed = copies.filter((copy) => copy.placement.changed);
   const placedPaths = changed.length
-    ? new Map(copies.map((copy) => [copy.item.id, placedPath(copy.placement)]))
+    ? new Map(copies.map((copy) => [text(copy.item.id), placedPath(copy.placement)]))
     : null;
   return { copies, missing, changed, placedPaths };
 }

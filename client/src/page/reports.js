@@ -1,8 +1,10 @@
 // The two buttons that hand a format straight to the user as a download.
 // They read the dossier only: nothing is saved or re-rendered.
-import { app, $ } from './app.js';
+import { app } from './app.js';
+import { $ } from './dom.js';
 import { downloadText } from './download.js';
-import { handoffReportHTML, nameMapCSV } from '../domain/formats.js';
+import { nameMapCSV } from '../domain/formats.js';
+import { handoffReportHTML } from '../render/report.js';
 import { handoffReportFileName, NAME_MAP_FILE } from '../domain/exportnames.js';
 import { caseNameOf } from '../domain/record.js';
 

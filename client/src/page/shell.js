@@ -1,5 +1,5 @@
 // The page's side of the installable shell and of the launcher's liveness protocol.
-import { $ } from './app.js';
+import { $ } from './dom.js';
 
 export const ALIVE_PATH = '/__zelvo_alive';
 export const PING_PERIOD_MS = 30000;

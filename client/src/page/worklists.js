@@ -1,15 +1,11 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
-import { app, $ } from './app.js';
+import { app, commit } from './app.js';
+import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
 import { uid, nowMoment } from '../domain/util.js';
-import { newTask, newActor, deleteTask, setTaskStatus, deleteActor } from '../domain/worklists.js';
+import {
+  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting,
+} from '../domain/worklists.js';
 import { taskEventOptionsHTML, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
-import { renderNow } from './analysis.js';
-import { setMarkup } from './timeline.js';
-
-function saveAndRender() {
-  app.save();
-  app.render();
-}
 
 function addTaskFromForm(event) {
   event.preventDefault();
@@ -22,37 +18,49 @@ function addTaskFromForm(event) {
     note: $('taskNote').value,
   }, uid('task'), nowMoment());
   app.state.tasks.push(task);
-  app.save();
   $('taskForm').reset();
   $('taskEvent').value = '';
   $('taskPriority').value = 'normal';
-  app.render();
+  commit();
 }
 
 function addActorFromForm(event) {
   event.preventDefault();
   app.state.actors.push(newActor({ name: $('actorName').value, role: $('actorRole').value, ref: $('actorRef').value }, uid('actor')));
-  app.save();
   $('actorForm').reset();
-  app.render();
+  commit();
 }
 
 /** The name is saved at every keystroke as typed; nothing else on the page depends on it while typing. */
 function saveCaseName(event) {
-  app.state.caseName = event.target.value;
+  changeSetting(app.state, 'caseName', event.target.value);
   app.save();
 }
 
 function wireSettings() {
-  for (const id of ['gapThreshold', 'reminderThreshold']) {
+  for (const id of ['gapThreshold', 'reminderThreshold', 'financialStatus']) {
     $(id).addEventListener('change', (event) => {
-      app.state[id] = Number(event.target.value);
-      saveAndRender();
+      changeSetting(app.state, id, event.target.value);
+      commit();
     });
   }
-  $('financialStatus').addEventListener('change', (event) => {
-    app.state.financialStatus = event.target.value;
-    saveAndRender();
+}
+
+function wireLists() {
+  const tasks = $('taskList');
+  delegate(tasks, '[data-del-task]', 'click', (button) => {
+    if (deleteTask(app.state, button.dataset.delTask)) commit();
+  });
+  delegate(tasks, '[data-task-status]', 'change', (select) => {
+    if (setTaskStatus(app.state, select.dataset.taskStatus, select.value)) commit();
+  });
+  delegate($('actorList'), '[data-del-actor]', 'click', (button) => {
+    if (deleteActor(app.state, button.dataset.delActor)) commit();
+  });
+  delegate($('checklist'), '[data-check]', 'change', (select) => {
+    setChecklistStatus(app.state, select.dataset.check, select.value);
+    // No other panel shows the checklist; only the priorities read it.
+    commit('now');
   });
 }
 
@@ -62,49 +70,21 @@ export function wireWorklists() {
   $('caseName').addEventListener('input', saveCaseName);
   wireSettings();
   $('printBtn').addEventListener('click', () => window.print());
-  wireTaskList();
+  wireLists();
 }
 
-// One listener per kind on the list, present and future cards alike.
-function wireTaskList() {
-  const list = $('taskList');
-  list.addEventListener('click', (click) => {
-    const button = click.target.closest('[data-del-task]');
-    if (button && list.contains(button) && deleteTask(app.state, button.dataset.delTask)) saveAndRender();
-  });
-  list.addEventListener('change', (change) => {
-    const select = change.target.closest('[data-task-status]');
-    if (select && list.contains(select) && setTaskStatus(app.state, select.dataset.taskStatus, select.value)) saveAndRender();
-  });
+export function renderTaskEventOptions({ state }) {
+  setMarkup($('taskEvent'), taskEventOptionsHTML(state));
 }
 
-export function renderTaskEventOptions() {
-  setMarkup($('taskEvent'), taskEventOptionsHTML(app.state));
+export function renderTasks({ state, today }) {
+  setMarkup($('taskList'), tasksHTML(state, today));
 }
 
-export function renderTasks() {
-  setMarkup($('taskList'), tasksHTML(app.state, app.today()));
+export function renderActors({ state }) {
+  replaceMarkup($('actorList'), actorsHTML(state));
 }
 
-export function renderActors() {
-  const list = $('actorList');
-  list.innerHTML = String(actorsHTML(app.state));
-  for (const button of list.querySelectorAll('[data-del-actor]')) {
-    button.addEventListener('click', () => {
-      if (deleteActor(app.state, button.dataset.delActor)) saveAndRender();
-    });
-  }
-}
-
-export function renderChecklist() {
-  const list = $('checklist');
-  list.innerHTML = String(checklistHTML(app.state));
-  for (const select of list.querySelectorAll('[data-check]')) {
-    select.addEventListener('change', () => {
-      app.state.checklist[select.dataset.check] = select.value;
-      app.save();
-      // No other panel shows the checklist; only the priorities read it.
-      renderNow();
-    });
-  }
+export function renderChecklist({ state }) {
+  replaceMarkup($('checklist'), checklistHTML(state));
 }

@@ -2,17 +2,12 @@
 // event form's evidence select, and the two document-control overviews.
 import { html } from './html.js';
 import { text, fmtSize } from '../domain/util.js';
-import { generatedZelvoName } from '../domain/naming.js';
+import { generatedZelvoName, displayName } from '../domain/naming.js';
 import { duplicateGroups, versionGroups } from '../domain/doccontrol.js';
 
 export const NO_EVIDENCE_OPTION = 'Geen document gekoppeld';
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
-
-/** The name an item is listed by: its generated name, or the registered name when it has no code. */
-export function displayName(item) {
-  return generatedZelvoName(item) || text(item.name);
-}
 
 export function evidenceSelectOptions(dossier) {
   return html`<option value="">${NO_EVIDENCE_OPTION}</option>${(dossier.evidence || []).map(

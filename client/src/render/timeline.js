@@ -1,10 +1,11 @@
 // Markup of the timeline, the communication overview and the filter options.
 import { html } from './html.js';
-import { text, eventTags } from '../domain/util.js';
-import { contradictionKeys, openDays, isOverdue, showDate } from '../domain/followup.js';
+import { text, eventTags, byId } from '../domain/util.js';
+import { openDays, isOverdue, showDate } from '../domain/followup.js';
 import {
   signal, status, filteredEvents, sortTimeline, actorNames, eventFlags, hasFollowup,
 } from '../domain/timeline.js';
+import { dossierAnalysis } from '../domain/analysis.js';
 
 /** Options of a select: the empty first choice, then value/label pairs. */
 export function optionsMarkup(firstLabel, options) {
@@ -25,23 +26,14 @@ export function multiline(value) {
 
 const flagValue = (on) => (on ? '1' : '0');
 
-function evidenceById(dossier) {
-  const items = new Map();
-  for (const item of dossier.evidence) {
-    const id = text(item.id);
-    if (id && !items.has(id)) items.set(id, item);
-  }
-  return items;
-}
-
-/** Everything a render looks up per event, computed once over the whole dossier. */
-export function timelineContext(dossier, today) {
+/** Everything a render looks up per event, computed once over the whole dossier (from its analysis). */
+export function timelineContext({ dossier, today, contradictionKeys }) {
   return {
     dossier,
     today,
-    keys: contradictionKeys(dossier),
+    keys: contradictionKeys,
     names: actorNames(dossier),
-    items: evidenceById(dossier),
+    items: byId(dossier.evidence),
   };
 }
 
@@ -84,15 +76,15 @@ export function eventCard(event, ctx) {
 
 export const TIMELINE_EMPTY = html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
 
-/** The events the timeline shows, in date order, and the lookups their cards need. */
-export function timelineView(dossier, filters, today) {
-  const ctx = timelineContext(dossier, today);
-  return { ctx, events: sortTimeline(filteredEvents(dossier, filters, ctx.keys, ctx.names)) };
+/** The events the timeline shows, in date order, and the lookups their cards need; from the dossier's analysis. */
+export function timelineView(analysis, filters) {
+  const ctx = timelineContext(analysis);
+  return { ctx, events: sortTimeline(filteredEvents(analysis.dossier, filters, ctx.keys, ctx.names)) };
 }
 
 /** The timeline as filtered by the filter record, in date order. */
 export function timelineMarkup(dossier, filters, today) {
-  const { ctx, events } = timelineView(dossier, filters, today);
+  const { ctx, events } = timelineView(dossierAnalysis(dossier, today), filters);
   if (events.length === 0) return TIMELINE_EMPTY;
   return html`<div class="timeline">${events.map((event) => eventCard(event, ctx))}</div>`;
 }

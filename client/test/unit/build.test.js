@@ -52,6 +52,7 @@ test('inlining keeps "$&"-like code as it is and lets no "</script" end the elem
   assert.equal((page.match(/<\/script/gi) || []).length, 1);
   const inner = page.slice(page.indexOf('<script>') + 8, page.lastIndexOf('</script>'));
   // The escaped code still means the same thing.
+  // eslint-disable-next-line no-new-func -- running the escaped code is the check
   const values = new Function(`${inner}; return [a, b, c];`)();
   assert.deepEqual(values, ['$&$1$$', '</script><b>', '</SCRIPT ']);
   assert.ok(page.includes('<style>\nb { color: red }</style>'));

@@ -6,8 +6,9 @@ process.env.TZ = 'Europe/Brussels';
 
 const {
   csvEscape, timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV,
-  handoffReportHTML, dossierSummaryText, structureCounts,
+  dossierSummaryText, structureCounts,
 } = await import('../../src/domain/formats.js');
+const { handoffReportHTML } = await import('../../src/render/report.js');
 const { buildRecord } = await import('../../src/domain/record.js');
 
 const BOM = '\uFEFF';

@@ -1,11 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { detectGaps, evidenceCoverage } from '../../src/domain/gaps.js';
-import { detectInsights } from '../../src/domain/insights.js';
+import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
 
 const TODAY = '2026-08-22';
-const timeGapTitles = (d) => detectGaps(d).filter((g) => g.k === 'time').map((g) => g.t);
+const timeGapTitles = (d) => detectGaps(dossierAnalysis(d, TODAY)).filter((g) => g.k === 'time').map((g) => g.t);
 
 test('time gaps: the threshold is inclusive and follows the setting', () => {
   const pair = (a, b, settings = {}) => dossier({ ...settings, events: [ev({ date: a }), ev({ date: b })] });
@@ -32,7 +32,7 @@ test('a gap runs from the last event of a date to the first of the next, named i
       ev({ title: 'B', date: '2024-01-01' }),
     ],
   });
-  const [gap, ...rest] = detectGaps(d);
+  const [gap, ...rest] = detectGaps(dossierAnalysis(d, TODAY));
   assert.equal(rest.length, 0);
   assert.deepEqual(gap, {
     k: 'time',
@@ -52,7 +52,7 @@ test('per-event findings come after the time gaps, in stored order and fixed ord
         responseStatus: 'yes', responseDate: '2026-01-04' }),
     ],
   });
-  assert.deepEqual(detectGaps(d).map((g) => [g.k, g.c, g.t, g.x]), [
+  assert.deepEqual(detectGaps(dossierAnalysis(d, TODAY)).map((g) => [g.k, g.c, g.t, g.x]), [
     ['time', 'warn', 'Tijdlijn-gat van 119 dagen',
       'Tussen \u201cVolledig\u201d (02/01/2026) en \u201cLate\u201d (01/05/2026) staat geen gebeurtenis geregistreerd.'],
     ['evidence', 'missing', 'Geen bewijs gekoppeld: Onvolledig',
@@ -85,7 +85,7 @@ test('signals appear in their fixed order with counts, tones and titles', () => 
       ev({ title: 'Derde', date: '2026-08-21', responseStatus: 'no', evidenceId: '' }),
     ],
   });
-  const list = detectInsights(d, TODAY);
+  const list = dossierAnalysis(d, TODAY).insights;
   assert.deepEqual(titles(list), [
     'warn|2 gebeurtenis(sen) zonder gekoppeld bewijs',
     'warn|1 onbevestigde bewering(en)',
@@ -103,7 +103,7 @@ test('the overdue explanation carries the threshold that applies', () => {
   const cases = [[21, 21], ['', 14], [0, 14], [-3, 14]];
   for (const [setting, shown] of cases) {
     const d = dossier({ reminderThreshold: setting, events: [ev({ responseStatus: 'pending', date: '2026-01-01' })] });
-    const overdue = detectInsights(d, TODAY).find((i) => i.t.endsWith('voorbij herinneringstermijn'));
+    const overdue = dossierAnalysis(d, TODAY).insights.find((i) => i.t.endsWith('voorbij herinneringstermijn'));
     assert.equal(overdue.x, `Deze staan minstens ${shown} dagen open.`, String(setting));
   }
 });
@@ -117,16 +117,16 @@ test('all-clear only when events exist and no entry fires; chain findings raise 
     ['an e-mail not confirmed in writing', [ev({ ...clean, type: 'E-mail', followupSent: 'no' })],
       ['bad|1 belangrijke gebeurtenis(sen) niet schriftelijk bevestigd']],
   ];
-  for (const [name, events, expected] of cases) assert.deepEqual(titles(detectInsights(dossier({ events }), TODAY)), expected, name);
-  const [allClear] = detectInsights(dossier({ events: [ev(clean)] }), TODAY);
+  for (const [name, events, expected] of cases) assert.deepEqual(titles(dossierAnalysis(dossier({ events }), TODAY).insights), expected, name);
+  const [allClear] = dossierAnalysis(dossier({ events: [ev(clean)] }), TODAY).insights;
   assert.equal(allClear.x, 'Dit betekent niet dat het dossier juridisch volledig is; alleen dat de structuur geen eenvoudige hiaten toont.');
 });
 
 test('demo dossier: one evidence gap, coverage 1 of 2, three signals', () => {
   const d = demoDossier();
   assert.deepEqual(evidenceCoverage(d), { covered: 1, total: 2, pct: 50 });
-  assert.deepEqual(detectGaps(d).map((g) => [g.k, g.t]), [['evidence', 'Geen bewijs gekoppeld: Vraag om ontbrekend verslag']]);
-  const list = detectInsights(d, DEMO_DAY);
+  assert.deepEqual(detectGaps(dossierAnalysis(d, TODAY)).map((g) => [g.k, g.t]), [['evidence', 'Geen bewijs gekoppeld: Vraag om ontbrekend verslag']]);
+  const list = dossierAnalysis(d, DEMO_DAY).insights;
   assert.deepEqual(titles(list), [
     'warn|1 gebeurtenis(sen) zonder gekoppeld bewijs',
     'warn|2 antwoord(en) in afwachting',

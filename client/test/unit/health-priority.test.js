@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { healthScore, componentScores, financeOf } from '../../src/domain/health.js';
 import { priorityPanel, dossierStats } from '../../src/domain/priority.js';
+import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
 
 const TODAY = '2026-08-22';
@@ -19,7 +20,7 @@ test('worked example: 10 events give 81% with the documented dots', () => {
     type: i >= 6 ? 'Gesprek / telefoon' : 'Brief',
     followupSent: i === 6 ? 'no' : 'nvt',
   }));
-  const h = healthScore(dossier({ events, financialStatus: 'complete' }));
+  const h = healthScore(dossierAnalysis(dossier({ events, financialStatus: 'complete' }), TODAY));
   assert.deepEqual(list(h.scores), [88, 70, 70, 76, 75, 85]);
   assert.equal(h.scores.financeScore, 100);
   assert.equal(h.values.healthOverall, '81%');
@@ -41,7 +42,7 @@ test('edge dossiers of the health score', () => {
       [100, 13, 12, 100, 100, 100], '71%'],
   ];
   for (const [name, fields, scores, overall] of cases) {
-    const h = healthScore(dossier(fields));
+    const h = healthScore(dossierAnalysis(dossier(fields), TODAY));
     assert.deepEqual(list(h.scores), scores, name);
     assert.equal(h.values.healthOverall, overall, name);
   }
@@ -66,7 +67,7 @@ test('component caps: timeline, unanswered and contradictions floor at 0', () =>
 });
 
 test('dot thresholds', () => {
-  const dotsFor = (fields) => healthScore(dossier(fields)).dots;
+  const dotsFor = (fields) => healthScore(dossierAnalysis(dossier(fields), TODAY)).dots;
   const nEvents = (n, fields = () => ({})) => Array.from({ length: n }, (_, i) => ev({ date: '', ...fields(i) }));
   const cases = [
     ['3 unanswered is orange', { events: nEvents(10, (i) => ({ responseStatus: i < 3 ? 'no' : 'nvt' })) }, 'dotQuestions', 'o'],
@@ -83,7 +84,7 @@ test('dot thresholds', () => {
 });
 
 test('demo dossier health: 67% with its values and dots', () => {
-  const h = healthScore(demoDossier());
+  const h = healthScore(dossierAnalysis(demoDossier(), DEMO_DAY));
   assert.deepEqual(list(h.scores), [100, 50, 50, 0, 100, 100]);
   assert.equal(h.scores.financeScore, null);
   assert.deepEqual(h.values, {
@@ -143,12 +144,12 @@ test('an answer marked "no" counts as open but gets no follow-up row; undated mi
 test('empty dossier: all counters 0 and no rows (the page shows the all-clear block)', () => {
   const d = dossier({});
   assert.deepEqual(priorityPanel(d, TODAY), { counters: { nowDeadlines: 0, nowAnswers: 0, nowEvidence: 0, nowUnsorted: 0 }, rows: [] });
-  assert.deepEqual(dossierStats(d, TODAY), { statEvents: 0, statEvidence: 0, statMissing: 0, statFlags: 0 });
+  assert.deepEqual(dossierStats(dossierAnalysis(d, TODAY)), { statEvents: 0, statEvidence: 0, statMissing: 0, statFlags: 0 });
 });
 
 test('the all-clear signal is not counted among the side card signals', () => {
   const d = dossier({ events: [ev({})] });
-  assert.equal(dossierStats(d, TODAY).statFlags, 0);
+  assert.equal(dossierStats(dossierAnalysis(d, TODAY)).statFlags, 0);
 });
 
 test('demo dossier priorities and side counters', () => {
@@ -160,5 +161,5 @@ test('demo dossier priorities and side counters', () => {
     { c: 'bad', t: 'Antwoord opvolgen: Telefoongesprek met hulpverlener X', x: '21 dagen open' },
     { c: 'warn', t: 'Bewijs ontbreekt: Vraag om ontbrekend verslag', x: '20/08/2026' },
   ]);
-  assert.deepEqual(dossierStats(d, DEMO_DAY), { statEvents: 2, statEvidence: 1, statMissing: 1, statFlags: 3 });
+  assert.deepEqual(dossierStats(dossierAnalysis(d, DEMO_DAY)), { statEvents: 2, statEvidence: 1, statMissing: 1, statFlags: 3 });
 });

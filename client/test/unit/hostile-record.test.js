@@ -11,7 +11,7 @@ const { buildRecord, gapThresholdOf, reminderThresholdOf } = await import('../..
 const { finiteNumber, fmtSize, uniqueTags, text } = await import('../../src/domain/util.js');
 const { detectGaps, timeGaps, evidenceCoverage } = await import('../../src/domain/gaps.js');
 const { healthScore, financeOf } = await import('../../src/domain/health.js');
-const { detectInsights } = await import('../../src/domain/insights.js');
+const { dossierAnalysis } = await import('../../src/domain/analysis.js');
 const { priorityPanel, dossierStats } = await import('../../src/domain/priority.js');
 const { detectContradictions } = await import('../../src/domain/followup.js');
 const { duplicateGroups, versionGroups } = await import('../../src/domain/doccontrol.js');
@@ -26,6 +26,7 @@ const renderEvidence = await import('../../src/render/evidence.js');
 const renderAnalysis = await import('../../src/render/analysis.js');
 const renderWorklists = await import('../../src/render/worklists.js');
 const renderSnapshots = await import('../../src/render/snapshots.js');
+const { handoffReportHTML } = await import('../../src/render/report.js');
 
 const TODAY = '2026-08-22';
 const NOW = new Date('2026-08-22T10:00:00.000Z');
@@ -126,18 +127,19 @@ const FILTERS = [
 /** Everything computed from the record, each by name, run on the record as the page holds it. */
 function everyOutput(d) {
   const coverage = evidenceCoverage(d);
-  const findings = detectGaps(d);
-  const insights = detectInsights(d, TODAY);
+  const analysis = dossierAnalysis(d, TODAY);
+  const findings = detectGaps(analysis);
+  const { insights } = analysis;
   const panel = priorityPanel(d, TODAY);
   const namer = exportnames.createFolderNamer();
   return {
     timeGaps: timeGaps(d),
     findings,
     coverage,
-    health: healthScore(d),
+    health: healthScore(analysis),
     insights,
     panel,
-    stats: dossierStats(d, TODAY, insights),
+    stats: dossierStats(analysis),
     contradictions: detectContradictions(d),
     duplicates: duplicateGroups(d),
     versions: versionGroups(d),
@@ -159,17 +161,17 @@ function everyOutput(d) {
     snapshots: String(renderSnapshots.snapshotsHTML(d)),
     timelineCSV: formats.timelineCSV(d),
     nameMapCSV: formats.nameMapCSV(d),
-    placedNameMapCSV: formats.nameMapCSV(d, new Map(d.evidence.map((item) => [item.id, 'X/y.pdf']))),
+    placedNameMapCSV: formats.nameMapCSV(d, new Map(d.evidence.map((item) => [text(item.id), 'X/y.pdf']))),
     actionListCSV: formats.actionListCSV(d),
     actorListCSV: formats.actorListCSV(d),
     checklistCSV: formats.checklistCSV(d),
-    report: formats.handoffReportHTML(d, NOW),
+    report: handoffReportHTML(d, NOW),
     summary: formats.dossierSummaryText(d, NOW),
     exportFileName: backup.exportFileName(d),
     snapshotFileNames: d.snapshots.map((s) => backup.snapshotFileName(s.label)),
     reportFileName: exportnames.handoffReportFileName(d.caseName),
     analysisFolder: exportnames.analysisFolderName(d.caseName, NOW),
-    placements: d.evidence.map((item) => namer.place(naming.folderCode(item), formats.displayName(item))),
+    placements: d.evidence.map((item) => namer.place(naming.folderCode(item), naming.displayName(item))),
     // The record may be unwritable as JSON (nested too deep): that is a typed failure, told to the user.
     exportText: writtenOrTold(() => backup.exportText(d, NOW)),
     snapshotTexts: d.snapshots.map((s) => writtenOrTold(() => backup.snapshotText(s))),

@@ -2,8 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   evidenceSelectOptions, evidenceListMarkup, duplicateOverviewMarkup, versionOverviewMarkup,
-  documentControlMarkup, displayName,
+  documentControlMarkup,
 } from '../../src/render/evidence.js';
+import { displayName } from '../../src/domain/naming.js';
 
 const HASH = '0123456789abcdef'.repeat(4);
 const item = (fields) => ({

@@ -5,7 +5,7 @@ import {
 } from '../../src/render/timeline.js';
 import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../src/render/analysis.js';
 import { detectGaps, evidenceCoverage } from '../../src/domain/gaps.js';
-import { detectInsights } from '../../src/domain/insights.js';
+import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { priorityPanel } from '../../src/domain/priority.js';
 import { freshFilters } from '../../src/domain/timeline.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
@@ -117,8 +117,8 @@ test('hostile record values are escaped in every renderer', () => {
   const outputs = [
     timeline(d).source,
     communicationMarkup(d, TODAY).source,
-    gapsMarkup(evidenceCoverage(d), detectGaps(d)).source,
-    insightsMarkup(detectInsights(d, TODAY)).source,
+    gapsMarkup(evidenceCoverage(d), detectGaps(dossierAnalysis(d, TODAY))).source,
+    insightsMarkup(dossierAnalysis(d, TODAY).insights).source,
     nowListMarkup(priorityPanel(d, TODAY).rows).source,
     optionsMarkup('Alle', actorOptions(d)).source,
   ];
@@ -132,7 +132,7 @@ test('hostile record values are escaped in every renderer', () => {
 });
 
 test('gap panel: coverage card, the three states, tones, kinds and icons', () => {
-  const gaps = (d) => gapsMarkup(evidenceCoverage(d), detectGaps(d)).source;
+  const gaps = (d) => gapsMarkup(evidenceCoverage(d), detectGaps(dossierAnalysis(d, TODAY))).source;
   const empty = gaps(dossier({}));
   assert.match(empty, /<b>Bewijsdekking<\/b><div class="muted">0 van 0 gebeurtenissen met gekoppeld bewijs<\/div><\/div><b>0%<\/b>/);
   assert.match(empty, /<div class="coverage"><div style="width:0%"><\/div><\/div>/);
@@ -155,7 +155,7 @@ test('gap panel: coverage card, the three states, tones, kinds and icons', () =>
 test('signal blocks carry their title as data-insight-text; priority rows do not', () => {
   assert.equal(insightsMarkup([]).source, '<div class="empty">Nog geen signalen.</div>');
   const d = demoDossier();
-  const signals = insightsMarkup(detectInsights(d, DEMO_DAY)).source;
+  const signals = insightsMarkup(dossierAnalysis(d, DEMO_DAY).insights).source;
   assert.deepEqual([...signals.matchAll(/<div class="insight (\w+)" data-insight-text="([^"]+)"><b>\2<\/b>/g)].map((m) => `${m[1]} ${m[2]}`), [
     'warn 1 gebeurtenis(sen) zonder gekoppeld bewijs',
     'warn 2 antwoord(en) in afwachting',

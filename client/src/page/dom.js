@@ -1,0 +1,164 @@
+// The one way the page's markup reaches the document. Renderers build markup text from the
+// record; these functions put it in place:
+//   replaceMarkup  the container's content, always rebuilt
+//   setMarkup      the same, but a container that would come out unchanged keeps its elements
+//   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
+//                  only the run of cards that changed
+//   completeLists  every pending batch, now
+// and wire lists with `delegate`: one listener on the container serves all its cards, present
+// and future, so a rebuild attaches nothing.
+import { Markup } from '../render/html.js';
+
+/** Element by id. */
+export const $ = (id) => document.getElementById(id);
+
+/** Texts of elements by id: { elementId: text }. */
+export function setTexts(textsById) {
+  for (const [id, value] of Object.entries(textsById)) $(id).textContent = String(value);
+}
+
+/** Calls `handler(element, event)` for every `eventName` inside the container that reaches an element matching `selector`. */
+export function delegate(container, selector, eventName, handler) {
+  container.addEventListener(eventName, (event) => {
+    const element = event.target.closest(selector);
+    if (element && container.contains(element)) handler(element, event);
+  });
+}
+
+// Long lists are filled in batches: the first (a screenful and more) at once, the rest in following tasks,
+// so a render of thousands of events returns quickly and the page stays responsive.
+// A newer render of the same list drops the batches still pending for the older one.
+const FIRST_BATCH = 50;
+const LATER_BATCH = 200;
+const pendingLists = new Map();
+const batchChannel = new MessageChannel();
+batchChannel.port1.onmessage = ({ data: id }) => appendBatch(pendingLists.get(id));
+
+function appendBatch(job) {
+  if (!job) return;
+  const { target, sources } = job;
+  const end = Math.min(sources.length, job.next + LATER_BATCH);
+  target.insertAdjacentHTML('beforeend', sources.slice(job.next, end).join(''));
+  job.next = end;
+  if (end < sources.length) batchChannel.port2.postMessage(job.id);
+  else if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+}
+
+/** Runs every pending batch now: before printing, and when a caller needs the whole list. */
+export function completeLists() {
+  for (const job of [...pendingLists.values()]) {
+    while (job.next < job.sources.length) appendBatch(job);
+  }
+  pendingLists.clear();
+}
+
+// The markup each container was last given. Most renders change a few records only, and
+// rebuilding an unchanged list of hundreds of cards or thousands of options costs far more
+// than comparing its markup.
+const lastMarkup = new WeakMap();
+// What each batched list was last filled with: its shell and the markup of every item.
+const lastFill = new WeakMap();
+
+/** Sets the container's content, whatever it held; drops any batches still pending for it. */
+export function replaceMarkup(container, markup) {
+  pendingLists.delete(container.id);
+  lastFill.delete(container);
+  lastMarkup.delete(container);
+  container.innerHTML = String(markup);
+}
+
+/** What a rebuild would leave in the form controls: each back at the value its markup gives. */
+function resetSelect(select) {
+  const preset = Array.prototype.findIndex.call(select.options, (option) => option.defaultSelected);
+  const index = preset < 0 ? 0 : preset;
+  if (select.selectedIndex !== index) select.selectedIndex = index;
+}
+
+function resetControls(container) {
+  if (container.tagName === 'SELECT') {
+    resetSelect(container);
+    return;
+  }
+  for (const select of container.querySelectorAll('select')) resetSelect(select);
+  for (const input of container.querySelectorAll('input')) {
+    if (input.value !== input.defaultValue) input.value = input.defaultValue;
+  }
+}
+
+/**
+ * Sets a container's content, unless it already holds exactly this markup: then its elements
+ * (and the focus among them) are kept and only its controls are put back to their markup values.
+ * True when the content was rebuilt.
+ */
+export function setMarkup(container, markup) {
+  const source = String(markup);
+  if (container.firstChild && lastMarkup.get(container) === source) {
+    resetControls(container);
+    return false;
+  }
+  container.innerHTML = source;
+  lastMarkup.set(container, source);
+  return true;
+}
+
+const sameSources = (a, b) => a.length === b.length && a.every((source, i) => source === b[i]);
+
+/**
+ * In a complete list (one element per item, after the shell's own elements) replaces only the
+ * run between the items that stayed the same at the start and at the end: an edit, an addition
+ * or a removal touches a few cards instead of thousands. False when the run is too long to
+ * insert at once, or the list does not hold the elements it was filled with.
+ */
+function replaceChangedRun(target, before, after) {
+  if (!target) return false;
+  const offset = target.children.length - before.length;
+  if (offset < 0) return false;
+  let head = 0;
+  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
+  let tail = 0;
+  while (tail < before.length - head && tail < after.length - head
+    && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
+  const inserted = after.slice(head, after.length - tail);
+  if (inserted.length > FIRST_BATCH) return false;
+  const elements = target.children;
+  const removed = before.length - head - tail;
+  if (removed > 0) {
+    const range = document.createRange();
+    range.setStartBefore(elements[offset + head]);
+    range.setEndAfter(elements[offset + head + removed - 1]);
+    range.deleteContents();
+  }
+  const next = elements[offset + head];
+  const markup = inserted.join('');
+  if (!markup) return true;
+  if (next) next.insertAdjacentHTML('beforebegin', markup);
+  else target.insertAdjacentHTML('beforeend', markup);
+  return true;
+}
+
+/**
+ * Fills a container with a list: `shell(markup of the first items)` as its content, the later
+ * items appended to `targetOf(container)`, the element that holds the items.
+ * A list that would come out exactly as it stands is left alone, its pending batches included.
+ */
+export function fillList(container, { shell, items, markupOf, targetOf }) {
+  const sources = items.map((item) => markupOf(item).source);
+  const frame = shell([]).source;
+  const last = lastFill.get(container);
+  if (last && container.firstChild && last.frame === frame) {
+    if (sameSources(last.sources, sources)) return;
+    if (!pendingLists.has(container.id) && replaceChangedRun(targetOf(container), last.sources, sources)) {
+      lastFill.set(container, { frame, sources });
+      return;
+    }
+  }
+  lastMarkup.delete(container);
+  lastFill.set(container, { frame, sources });
+  pendingLists.delete(container.id);
+  const first = Math.min(sources.length, FIRST_BATCH);
+  container.innerHTML = shell(new Markup(sources.slice(0, first).join(''))).source;
+  if (first === sources.length) return;
+  const job = { id: container.id, target: targetOf(container), sources, next: first };
+  pendingLists.set(job.id, job);
+  batchChannel.port2.postMessage(job.id);
+}
