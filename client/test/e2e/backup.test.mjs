@@ -2,32 +2,15 @@
 // every download is caught and compared byte for byte, the file store is real IndexedDB.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { useHarness, openApp, readRecord, storeRecord, KEY, markPanels, rebuiltPanels } from './harness.mjs';
+import {
+  useHarness, readRecord, storeRecord, KEY, FRESH, file, download, answerNextDialog, markPanels, rebuiltPanels,
+} from './harness.mjs';
 
-const h = useHarness();
 const MOMENT = '2026-01-05T10:00:00.000Z'; // 11:00 in Brussels, so today is 2026-01-05
+const h = useHarness({ page: { fixedTime: MOMENT } });
 const INVALID = 'Geen geldig ZELVO-exportbestand.';
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
 const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
-const FRESH = {
-  caseName: '', events: [], evidence: [], tasks: [], actors: [], checklist: {}, snapshots: [],
-  gapThreshold: 30, reminderThreshold: 14, financialStatus: 'nvt',
-};
-
-async function open(options = {}) {
-  const context = await h.newContext();
-  const page = await openApp(context, { fixedTime: MOMENT, ...options });
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  return page;
-}
-
-/** Runs the action and gives the download it causes: its suggested name and exact bytes. */
-async function download(page, action) {
-  const [file] = await Promise.all([page.waitForEvent('download'), action()]);
-  return { name: file.suggestedFilename(), text: await readFile(await file.path(), 'utf8') };
-}
 
 /** Waits until a panel shows the text (panels may fill in after the render returns). */
 const shows = (page, id, pattern) => page.locator(`#${id}`).filter({ hasText: pattern }).waitFor();
@@ -44,22 +27,10 @@ async function importText(page, content, name = 'backup.json') {
   await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
 }
 
-/** One listener for exactly one dialog: its message, answered as asked. */
-function nextDialog(page, answer) {
-  return new Promise((resolve) => {
-    page.once('dialog', async (dialog) => {
-      if (answer === 'accept') await dialog.accept();
-      else await dialog.dismiss();
-      resolve({ type: dialog.type(), message: dialog.message() });
-    });
-  });
-}
-
-
 /** Chooses one evidence file and waits until the intake has saved it (the demo item may already be there). */
 async function chooseEvidence(page, name, content) {
   const before = ((await readRecord(page)) || { evidence: [] }).evidence.length;
-  await page.setInputFiles('#fileInput', { name, mimeType: 'application/pdf', buffer: Buffer.from(content) });
+  await page.setInputFiles('#fileInput', file(name, content));
   await page.waitForFunction(
     ([key, count]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length > count,
     [KEY, before],
@@ -81,7 +52,7 @@ function fileStoreKeys(page) {
 }
 
 test('a fresh dossier exports as the envelope and the ten default members, byte for byte', async () => {
-  const page = await open();
+  const page = await h.open();
   const file = await download(page, () => page.click('#exportBtn'));
   assert.equal(file.name, 'ZELVO_dossier.json');
   assert.equal(file.text, [
@@ -105,7 +76,7 @@ test('a fresh dossier exports as the envelope and the ten default members, byte 
 });
 
 test('export, wipe and import give back the whole dossier, snapshots included', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   await chooseEvidence(page, 'verslag_2026-01-02.pdf', 'inhoud van het verslag');
   await page.fill('#caseName', 'Zorg & école');
@@ -120,7 +91,7 @@ test('export, wipe and import give back the whole dossier, snapshots included', 
   assert.equal(first.name, 'ZELVO_Zorg_cole.json');
   assert.equal(first.text, JSON.stringify({ app: 'ZELVO Light', version: '2.1', exportedAt: MOMENT, ...before }, null, 2));
 
-  const asked = nextDialog(page, 'accept');
+  const asked = answerNextDialog(page, 'accept');
   await page.click('#clearBtn');
   assert.deepEqual(await asked, { type: 'confirm', message: WIPE_QUESTION });
   await page.waitForFunction(() => document.getElementById('snapshotList').textContent.includes('Nog geen momentopnames.'));
@@ -143,7 +114,7 @@ test('export, wipe and import give back the whole dossier, snapshots included', 
 });
 
 test('a snapshot downloads as its payload alone and imports as the frozen dossier, without snapshots', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   await page.click('#snapshotBtn');
   await page.fill('#caseName', 'Later veranderd');
@@ -164,7 +135,7 @@ test('a snapshot downloads as its payload alone and imports as the frozen dossie
 });
 
 test('invalid imports alert and change nothing; the same file can be chosen again', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   const stored = await rawRecord(page);
   const cases = [
@@ -175,7 +146,7 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
   ];
   for (const [name, content] of cases) {
     for (let attempt = 0; attempt < 2; attempt++) {
-      const alerted = nextDialog(page, 'accept');
+      const alerted = answerNextDialog(page, 'accept');
       await page.setInputFiles('#importFile', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(content) });
       assert.deepEqual(await alerted, { type: 'alert', message: INVALID }, name);
       await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
@@ -187,7 +158,7 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
 });
 
 test('a file with only events and evidence leaves everything else at its defaults', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   // Saved by an editor that writes a byte-order mark: still the same file.
   await importText(page, '\uFEFF{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}');
@@ -196,11 +167,11 @@ test('a file with only events and evidence leaves everything else at its default
 });
 
 test('a declined wipe changes nothing', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   await chooseEvidence(page, 'brief.pdf', 'brief');
   const stored = await rawRecord(page);
-  const asked = nextDialog(page, 'dismiss');
+  const asked = answerNextDialog(page, 'dismiss');
   await page.click('#clearBtn');
   assert.equal((await asked).message, WIPE_QUESTION);
   assert.equal(await rawRecord(page), stored);
@@ -209,7 +180,7 @@ test('a declined wipe changes nothing', async () => {
 });
 
 test('the demo asks only when there are events, keeps a given name, and a declined demo adds nothing', async () => {
-  const page = await open();
+  const page = await h.open();
   await storeRecord(page, { ...FRESH, caseName: 'Eigen naam', tasks: [{ id: 'task_own', title: 'Eigen actie', status: 'open' }] });
   let dialogs = 0;
   const count = () => { dialogs++; };
@@ -224,12 +195,12 @@ test('the demo asks only when there are events, keeps a given name, and a declin
   assert.deepEqual(once.evidence.map((e) => [e.zelvoCode, e.zelvoNumber, e.stored]), [['JRB', '01', false]]);
   assert.match(await page.textContent('#evidenceList'), /bestand niet lokaal opgeslagen/);
 
-  const declined = nextDialog(page, 'dismiss');
+  const declined = answerNextDialog(page, 'dismiss');
   await page.click('#demoBtn');
   assert.deepEqual(await declined, { type: 'confirm', message: DEMO_QUESTION });
   assert.deepEqual(await readRecord(page), once);
 
-  const accepted = nextDialog(page, 'accept');
+  const accepted = answerNextDialog(page, 'accept');
   await page.click('#demoBtn');
   await accepted;
   await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events.length === 4, KEY);
@@ -244,7 +215,7 @@ test('the demo asks only when there are events, keeps a given name, and a declin
 });
 
 test('a snapshot empties the label and refreshes only the snapshot list, newest on top', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#demoBtn');
   await page.fill('#snapshotLabel', 'Eerste');
   await page.click('#snapshotBtn');
@@ -269,7 +240,7 @@ test('a snapshot empties the label and refreshes only the snapshot list, newest 
 const HOSTILE = '<img src=x onerror="window.__ran=(window.__ran||0)+1"><script>window.__ran=(window.__ran||0)+1</script>';
 
 test('a backup with markup in every text field shows it as text and never runs it', async () => {
-  const page = await open();
+  const page = await h.open();
   const h2 = HOSTILE;
   const hostile = {
     caseName: h2,
@@ -307,7 +278,7 @@ test('a backup with markup in every text field shows it as text and never runs i
 });
 
 test('an odd-shaped backup renders every panel, skips what cannot be shown and keeps the rest', async () => {
-  const page = await open();
+  const page = await h.open();
   const odd = {
     caseName: { naam: 'object' },
     events: [5, 'tekst', null, [1, 2],
@@ -340,7 +311,7 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   await shows(page, 'snapshotList', 'gisteren');
   await everyPanelRendered(page);
   // A snapshot without a payload cannot be downloaded: the user is told, nothing is written.
-  const told = nextDialog(page, 'accept');
+  const told = answerNextDialog(page, 'accept');
   await page.click('#snapshotList [data-snapshot-download]');
   assert.equal((await told).message, 'Deze momentopname bevat geen gegevens om te downloaden.');
   // Lists of the right kind whose entries carry odd values.
@@ -370,7 +341,7 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
 });
 
 test('a snapshot that local storage cannot hold is taken back, with a message, and the label kept', async () => {
-  const page = await open();
+  const page = await h.open();
   // About 1.5 million characters: two snapshots fit in the origin's storage, a third does not.
   await storeRecord(page, { ...FRESH, events: [{ id: 'ev_big', date: '2026-01-02', title: 'Groot', desc: 'x'.repeat(1500000) }] });
   for (const label of ['Een', 'Twee']) {
@@ -379,7 +350,7 @@ test('a snapshot that local storage cannot hold is taken back, with a message, a
   }
   assert.equal((await readRecord(page)).snapshots.length, 2);
   await page.fill('#snapshotLabel', 'Drie');
-  const told = nextDialog(page, 'accept');
+  const told = answerNextDialog(page, 'accept');
   await page.click('#snapshotBtn');
   assert.equal((await told).message,
     'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.');
@@ -393,7 +364,7 @@ test('a snapshot that local storage cannot hold is taken back, with a message, a
 });
 
 test('a record nested too deep to write is told, for the export and a snapshot, and no file is made', async () => {
-  const page = await open();
+  const page = await h.open();
   page.on('download', () => page.errors.push('a download was made'));
   const depth = 100000;
   const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep genest","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
@@ -404,7 +375,7 @@ test('a record nested too deep to write is told, for the export and a snapshot, 
     ['#snapshotBtn', 'De momentopname kon niet gemaakt worden: een gegeven is te diep genest.'],
   ];
   for (const [button, message] of cases) {
-    const told = nextDialog(page, 'accept');
+    const told = answerNextDialog(page, 'accept');
     await page.click(button);
     assert.equal((await told).message, message);
   }
@@ -413,7 +384,7 @@ test('a record nested too deep to write is told, for the export and a snapshot, 
 });
 
 test('stored numbers that cannot be read as numbers fall back to their defaults and every panel renders', async () => {
-  const page = await open();
+  const page = await h.open();
   const unreadable = { toString: 1, valueOf: 1 };
   await importText(page, JSON.stringify({
     gapThreshold: unreadable,

@@ -6,14 +6,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { useHarness, openApp, readRecord, storeRecord, KEY } from './harness.mjs';
+import { useHarness, openApp, readRecord, storeRecord, KEY, file } from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00+02:00';
-
-const file = (name, content, mimeType = 'application/pdf', lastModifiedMs) => ({
-  name, mimeType, buffer: Buffer.from(content), ...(lastModifiedMs ? { lastModifiedMs } : {}),
-});
 
 /** sha256sum of the same bytes, as the reference for the page's digest. */
 function sha256sumOf(buffers) {

@@ -2,15 +2,17 @@
 // origin-private file system stands in for the folder that the user picks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { useHarness, openApp, readRecord, storeRecord } from './harness.mjs';
+import {
+  useHarness, readRecord, storeRecord, file, download, dialogMessage,
+} from './harness.mjs';
 
 // The expected texts below are built in this process: format dates as the page does.
 process.env.TZ = 'Europe/Brussels';
 const { buildRecord } = await import('../../src/domain/record.js');
 const { generatedZelvoName } = await import('../../src/domain/naming.js');
-const { nameMapCSV, handoffReportHTML, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText } =
+const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText } =
   await import('../../src/domain/formats.js');
+const { handoffReportHTML } = await import('../../src/render/report.js');
 const { exportText } = await import('../../src/domain/backup.js');
 
 const h = useHarness();
@@ -19,15 +21,11 @@ const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
 const OPFS_AS_PICKER = () => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); };
 
 // --- helpers --------------------------------------------------------------------
-async function newPage({ picker = OPFS_AS_PICKER, initScripts = [], fixedTime } = {}) {
-  const context = await h.newContext();
-  if (picker) await context.addInitScript(picker);
-  for (const script of initScripts) await context.addInitScript(script);
-  return openApp(context, { dialogs: [], fixedTime });
+function newPage({ picker = OPFS_AS_PICKER, initScripts = [], fixedTime } = {}) {
+  return h.open(null, { init: [picker, ...initScripts].filter(Boolean), dialogs: [], fixedTime });
 }
 
-const file = (name, content, mimeType = 'application/octet-stream') =>
-  ({ name, mimeType, buffer: Buffer.from(content) });
+const OTHER = 'application/octet-stream';
 
 /** Registers the files through the evidence input and waits until the intake has saved them. */
 async function registerFiles(page, files) {
@@ -46,15 +44,6 @@ async function patchRecord(page, change) {
   change(record);
   await storeRecord(page, record);
   return record;
-}
-
-async function nextDialog(page, count) {
-  const deadline = Date.now() + 20000;
-  while (page.dialogs.length < count) {
-    if (Date.now() > deadline) throw new Error(`no dialog #${count}; saw ${JSON.stringify(page.dialogs)}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-  return page.dialogs[count - 1].message;
 }
 
 /** Every entry of the origin-private file system: folders as "path/" → null, files → bytes. */
@@ -104,10 +93,6 @@ async function dossierWithEvidence(page) {
 }
 
 // --- downloads ------------------------------------------------------------------------
-async function download(page, buttonId) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#${buttonId}`)]);
-  return { name: dl.suggestedFilename(), bytes: await readFile(await dl.path()) };
-}
 
 const HOSTILE = {
   caseName: 'Zorg & école <b>',
@@ -169,7 +154,7 @@ test('renamed folder: copies equal to the registered bytes, one folder per code,
   const [jrb, parket, photo] = record.evidence;
 
   await page.click('#renameFolderBtn');
-  assert.equal(await nextDialog(page, 1),
+  assert.equal(await dialogMessage(page, 1),
     'Klaar. 3 bestand(en) gekopieerd en hernoemd. 1 bestand(en) waren niet lokaal beschikbaar.');
 
   const root = 'ZELVO_Hernoemd_Dossier/';
@@ -195,7 +180,7 @@ test('renamed folder: copies equal to the registered bytes, one folder per code,
 test('renamed folder of a dossier without evidence holds only the header of the name list', async () => {
   const page = await newPage();
   await page.click('#renameFolderBtn');
-  assert.equal(await nextDialog(page, 1), 'Klaar. 0 bestand(en) gekopieerd en hernoemd.');
+  assert.equal(await dialogMessage(page, 1), 'Klaar. 0 bestand(en) gekopieerd en hernoemd.');
   const tree = await readTree(page);
   assert.deepEqual([...tree.keys()], ['ZELVO_Hernoemd_Dossier/', 'ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv']);
   assert.deepEqual(tree.get('ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv'),
@@ -212,7 +197,7 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
   const [jrb, parket] = record.evidence;
 
   await page.click('#analysisFolderBtn');
-  assert.equal(await nextDialog(page, 1),
+  assert.equal(await dialogMessage(page, 1),
     'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
 
   const root = 'ZELVO_Analysemap_dossier-eenmalig-2026_2026-08-01/';
@@ -260,10 +245,10 @@ test('a second analysis export of the day writes into the same folder and keeps 
   const page = await newPage();
   await dossierWithEvidence(page);
   await page.click('#analysisFolderBtn');
-  await nextDialog(page, 1);
+  await dialogMessage(page, 1);
   await patchRecord(page, (r) => { r.evidence.splice(0, 1); });
   await page.click('#analysisFolderBtn');
-  assert.equal(await nextDialog(page, 2),
+  assert.equal(await dialogMessage(page, 2),
     'Analysemap gemaakt: 2 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
   const tree = await readTree(page);
   const folders = [...tree.keys()].filter((p) => /^[^/]+\/$/.test(p));
@@ -295,7 +280,7 @@ test('a cancelled picker writes nothing and says nothing; no picker at all is ex
 
   const noPicker = await newPage({ picker: () => { delete window.showDirectoryPicker; delete Window.prototype.showDirectoryPicker; } });
   await noPicker.click('#analysisFolderBtn');
-  assert.equal(await nextDialog(noPicker, 1),
+  assert.equal(await dialogMessage(noPicker, 1),
     'Deze functie werkt momenteel in recente versies van Chrome en Edge. Gebruik daar de geïnstalleerde ZELVO-app of de websiteversie.');
   assert.equal((await readTree(noPicker)).size, 0);
 });
@@ -305,11 +290,11 @@ test('refused codes and colliding names are made distinct for the export only, a
   const page = await newPage();
   await registerFiles(page, [
     JRB_FILE,
-    file('JRB_verslag_2026-08-01 kopie.pdf', 'tweede versie'),
-    file('brief.txt', 'brief'),
-    file('con.txt', 'apparaat'),
-    file('scan.pdf', 'eerste scan'),
-    file('scan.pdf', 'tweede scan'),
+    file('JRB_verslag_2026-08-01 kopie.pdf', 'tweede versie', OTHER),
+    file('brief.txt', 'brief', OTHER),
+    file('con.txt', 'apparaat', OTHER),
+    file('scan.pdf', 'eerste scan', OTHER),
+    file('scan.pdf', 'tweede scan', OTHER),
   ]);
   const record = await patchRecord(page, (r) => {
     r.evidence[1].zelvoNumber = '01'; // same generated name as the first
@@ -318,11 +303,11 @@ test('refused codes and colliding names are made distinct for the export only, a
     r.evidence[4].zelvoCode = '';
     r.evidence[5].zelvoCode = '';
   });
-  const [first, second, slash, device] = record.evidence;
+  const [first, second, , device] = record.evidence;
   assert.equal(generatedZelvoName(first), generatedZelvoName(second));
 
   await page.click('#renameFolderBtn');
-  const alertText = await nextDialog(page, 1);
+  const alertText = await dialogMessage(page, 1);
   const conName = generatedZelvoName(device);
   const expectedChanges = [
     `- JRB01-verslag-2026-08-01.pdf → JRB/JRB01-verslag-2026-08-01 (2).pdf (origineel: ${second.name})`,
@@ -358,7 +343,7 @@ test('refused codes and colliding names are made distinct for the export only, a
   assert.ok(csv[6].endsWith(';"OVERIG/scan (2).pdf"'));
 
   await page.click('#analysisFolderBtn');
-  assert.match(await nextDialog(page, 2), /^Analysemap gemaakt: 6 bewijsbestand\(en\) \+ tijdlijn \+ dossierdata \+ naamregister\.\n\n4 bestand\(en\) kregen/);
+  assert.match(await dialogMessage(page, 2), /^Analysemap gemaakt: 6 bewijsbestand\(en\) \+ tijdlijn \+ dossierdata \+ naamregister\.\n\n4 bestand\(en\) kregen/);
   const analysis = await readTree(page);
   const status = [...analysis.entries()].find(([p]) => p.endsWith('/09_EXPORTSTATUS.txt'))[1].toString('utf8');
   assert.equal(status, [
@@ -386,7 +371,7 @@ test('a write that fails part-way stops with a message naming the failure and wh
 
   await page.click('#analysisFolderBtn');
   const root = 'ZELVO_Analysemap_demo-dossier_2026-08-02';
-  assert.equal(await nextDialog(page, 1), [
+  assert.equal(await dialogMessage(page, 1), [
     'De analysemap werd niet volledig gemaakt.',
     `Mislukt: het bewijsbestand "PARKET/${parketName}" schrijven — er is niet genoeg vrije ruimte op de schijf.`,
     `Al geschreven in "${root}": 00_LEESMIJ.txt, 01_DOSSIEROVERZICHT.txt, 02_TIJDLIJN.csv, 03_NAAMREGISTER.csv, `
@@ -400,7 +385,7 @@ test('a write that fails part-way stops with a message naming the failure and wh
   assert.ok(!tree.has(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`));
 
   await page.click('#renameFolderBtn');
-  assert.match(await nextDialog(page, 2),
+  assert.match(await dialogMessage(page, 2),
     /^De hernoemde dossiermap werd niet volledig gemaakt\.\nMislukt: het bewijsbestand "PARKET\/[^"]+" schrijven — er is niet genoeg vrije ruimte op de schijf\.\nAl geschreven in "ZELVO_Hernoemd_Dossier": 1 bewijsbestand\(en\)\.\n/);
 });
 
@@ -412,7 +397,7 @@ test('a permission withdrawn before the first folder is told, with nothing writt
   const page = await newPage({ initScripts: [refuseFolders] });
   await registerFiles(page, [JRB_FILE]);
   await page.click('#renameFolderBtn');
-  assert.equal(await nextDialog(page, 1), [
+  assert.equal(await dialogMessage(page, 1), [
     'De hernoemde dossiermap werd niet volledig gemaakt.',
     'Mislukt: de map "ZELVO_Hernoemd_Dossier" maken — ZELVO heeft geen toestemming (meer) om in deze map te schrijven.',
     'Er werd nog geen bestand geschreven.',
@@ -427,7 +412,7 @@ test('a record nested too deep to write stops the analysis folder with a message
   await page.evaluate((text) => localStorage.setItem('zelvo_light_app_v1', text), deep);
   await page.reload();
   await page.click('#analysisFolderBtn');
-  assert.match(await nextDialog(page, 1), new RegExp([
+  assert.match(await dialogMessage(page, 1), new RegExp([
     '^De analysemap werd niet volledig gemaakt\\.',
     'Mislukt: de overzichtsbestanden opstellen — een gegeven is te diep genest\\.',
     'Er werd nog geen bestand geschreven\\.',

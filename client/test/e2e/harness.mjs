@@ -25,18 +25,30 @@
 //       resolve to 127.0.0.1 and count as secure origins on port 38421
 //   launchPersistent(dir, { args, hostNames, ...contextOptions })  a persistent context
 //   contextOptions(extra)               locale nl-BE, timezone Europe/Brussels, downloads on
-//   openApp(context, { now, fixedTime, url, dialogs })  → page on APP_URL (or url);
+//   openApp(context, { now, fixedTime, url, dialogs })  → page on APP_URL (or url), its errors
+//       gathered in page.errors from the start;
 //       now: install the page clock at that moment (timers can then be fast-forwarded);
 //       fixedTime: freeze Date at that moment; dialogs: see handleDialogs
 //   handleDialogs(page, answers)        one dialog listener; each dialog takes the next answer
 //       ('accept', 'dismiss' or a text for a prompt; accept when none is left) and its
 //       { type, message, defaultValue } is pushed to the returned array
+//   answerNextDialog(page, answer)      one listener for exactly the next dialog, answered 'accept' or
+//       dismissed; resolves with its { type, message }
+//   dialogMessage(page, n)              the message of the n-th dialog that handleDialogs saw, once it came
 //   readRecord(page)                    the stored Dossier (parsed) or null
 //   storeRecord(page, record)           writes the record under KEY and reloads the page
+//   FRESH                               the empty Dossier as the page stores it
+//   file(name, content, mimeType, lastModifiedMs)  a file for setInputFiles
+//   download(page, action)              → { name, bytes, text } of the download that action (a function,
+//       or the id of a button to click) causes
 //   markPanels(page), rebuiltPanels(page)  mark the panels' content; later, the ids of panels rebuilt since
-//   useHarness({ args, hostNames })     node:test hooks: before() starts launcher and browser,
-//       after() stops both; returns { launcher, browser, newContext(options) }; contexts made
-//       through newContext are closed after each test
+//   useHarness({ args, hostNames, page })  node:test hooks: before() starts launcher and browser,
+//       after() stops both; returns { launcher, browser, newContext(options), open(record, options) };
+//       contexts made through newContext are closed after each test.
+//       open: a page of a new context with the record (when given) in storage before its first
+//       load, written once so reloads keep the page's own changes. Its options (defaults: useHarness's `page`): init (one init script or a list),
+//       pauseAt (a moment from which no page timer fires unless the test advances the clock),
+//       and openApp's own (now, fixedTime, url, dialogs).
 import { after, afterEach, before } from 'node:test';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -215,11 +227,34 @@ export function handleDialogs(page, answers = []) {
 
 export async function openApp(context, { now, fixedTime, url = APP_URL, dialogs } = {}) {
   const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
   if (now !== undefined) await page.clock.install({ time: new Date(now) });
   if (fixedTime !== undefined) await page.clock.setFixedTime(new Date(fixedTime));
   if (dialogs !== undefined) page.dialogs = handleDialogs(page, dialogs);
   await page.goto(url);
   return page;
+}
+
+/** One listener for exactly the next dialog: answered as asked, resolves with its type and message. */
+export function answerNextDialog(page, answer) {
+  return new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      if (answer === 'accept') await dialog.accept();
+      else await dialog.dismiss();
+      resolve({ type: dialog.type(), message: dialog.message() });
+    });
+  });
+}
+
+/** The message of the n-th dialog (counting from 1) that handleDialogs saw on the page, once it came. */
+export async function dialogMessage(page, n, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (page.dialogs.length < n) {
+    if (Date.now() > deadline) throw new Error(`no dialog #${n}; saw ${JSON.stringify(page.dialogs)}`);
+    await sleep(25);
+  }
+  return page.dialogs[n - 1].message;
 }
 
 export async function readRecord(page) {
@@ -232,7 +267,24 @@ export async function storeRecord(page, record) {
   await page.reload();
 }
 
-export function useHarness({ args, hostNames, launcherOptions } = {}) {
+export const FRESH = {
+  caseName: '', events: [], evidence: [], tasks: [], actors: [], checklist: {}, snapshots: [],
+  gapThreshold: 30, reminderThreshold: 14, financialStatus: 'nvt',
+};
+
+export const file = (name, content, mimeType = 'application/pdf', lastModifiedMs) => ({
+  name, mimeType, buffer: Buffer.from(content), ...(lastModifiedMs ? { lastModifiedMs } : {}),
+});
+
+/** Runs the action and gives the download it causes: its suggested name and exact bytes (also as UTF-8 text). */
+export async function download(page, action) {
+  const run = typeof action === 'function' ? action : () => page.click(`#${action}`);
+  const [dl] = await Promise.all([page.waitForEvent('download'), run()]);
+  const bytes = await readFile(await dl.path());
+  return { name: dl.suggestedFilename(), bytes, text: bytes.toString('utf8') };
+}
+
+export function useHarness({ args, hostNames, launcherOptions, page: pageDefaults = {} } = {}) {
   const h = { launcher: null, browser: null, contexts: [] };
   before(async () => {
     h.launcher = await startLauncher(launcherOptions);
@@ -249,6 +301,19 @@ export function useHarness({ args, hostNames, launcherOptions } = {}) {
     const context = await h.browser.newContext(contextOptions(options));
     h.contexts.push(context);
     return context;
+  };
+  h.open = async (record = null, options = {}) => {
+    const { init = [], pauseAt, ...openOptions } = { ...pageDefaults, ...options };
+    const context = await h.newContext();
+    if (record) {
+      await context.addInitScript(([key, value]) => {
+        if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
+      }, [KEY, JSON.stringify(record)]);
+    }
+    for (const script of [init].flat()) await context.addInitScript(script);
+    const page = await openApp(context, openOptions);
+    if (pauseAt !== undefined) await page.clock.pauseAt(new Date(pauseAt));
+    return page;
   };
   return h;
 }

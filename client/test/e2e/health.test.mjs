@@ -2,30 +2,18 @@
 // Chromium on the real launcher with the page clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, KEY } from './harness.mjs';
+import { useHarness } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 
-const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
-
-async function openWith(record) {
-  const context = await h.newContext();
-  if (record) {
-    await context.addInitScript(([key, value]) => {
-      if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
-    }, [KEY, JSON.stringify(record)]);
-  }
-  const page = await openApp(context, { now: NOW });
-  // From here on no timer fires unless the test advances the clock.
-  await page.clock.pauseAt(new Date('2026-08-22T10:01:00'));
-  return page;
-}
+// From a minute after the start on, no page timer fires unless the test advances the clock.
+const h = useHarness({ page: { now: NOW, pauseAt: '2026-08-22T10:01:00' } });
 
 const texts = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).textContent), ids);
 const classes = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).className), ids);
 const targeted = (page) => page.evaluate(() => [...document.querySelectorAll('.targeted')].map((el) =>
   el.dataset.gapKind ? `gap:${el.dataset.gapKind}` : el.dataset.insightText ? `insight:${el.dataset.insightText}`
-    : `event:${el.querySelector('h3')?.textContent}`));
+  : `event:${el.querySelector('h3')?.textContent}`));
 
 /** The section comes to rest at the top of the view, keeping its scroll margin (18 px when anchored). */
 async function scrolledTo(page, id) {
@@ -58,7 +46,7 @@ function navigationDossier() {
 }
 
 test('demo dossier on 2026-08-22: health values and dots, priority panel and counters', async () => {
-  const page = await openWith(demoDossier());
+  const page = await h.open(demoDossier());
   assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthMissing', 'healthQuestions',
     'healthCalls', 'healthFinance', 'healthContradictions']), ['67%', '100%', '50%', '1', '2', '0', 'N.v.t.', '0 te controleren']);
   assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
@@ -80,7 +68,7 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
 });
 
 test('an empty dossier shows zeros, neutral finance and the all-clear rows', async () => {
-  const page = await openWith(null);
+  const page = await h.open(null);
   assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthContradictions']),
     ['0%', '0%', '0%', '0 te controleren']);
   assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
@@ -91,7 +79,7 @@ test('an empty dossier shows zeros, neutral finance and the all-clear rows', asy
 });
 
 test('"Ontbrekende documenten" filters, scrolls, highlights at once and 120 ms later, and clears after 2 s', async () => {
-  const page = await openWith(navigationDossier());
+  const page = await h.open(navigationDossier());
   await page.fill('#filterQuery', 'verslag');
   await page.click('#healthMissing');
   assert.equal(await page.inputValue('#filterFlag'), 'missing');
@@ -117,6 +105,19 @@ test('"Ontbrekende documenten" filters, scrolls, highlights at once and 120 ms l
   assert.deepEqual(await targeted(page), ['gap:time', 'gap:time']);
 });
 
+test('a later navigation cancels the delayed highlight of an earlier one', async () => {
+  const page = await h.open(navigationDossier());
+  await page.click('[data-nav="missing"]');
+  await page.click('[data-nav="calls"]');
+  await page.clock.runFor(120);
+  assert.deepEqual(await targeted(page), ['event:zitting bij de jeugdrechter'], 'no evidence gap lights up after "calls"');
+  await page.click('[data-nav="contradictions"]');
+  await page.click('[data-nav="questions"]');
+  await page.clock.runFor(120);
+  assert.deepEqual(await targeted(page), ['event:Telefoongesprek met hulpverlener X', 'event:Vraag om ontbrekend verslag'],
+    'no contradiction signal lights up after "questions"');
+});
+
 test('Enter and space on a focused item navigate like a click; other keys do nothing', async () => {
   const cases = [
     ['questions', 'Enter', 'unanswered', 'communicationSection',
@@ -126,7 +127,7 @@ test('Enter and space on a focused item navigate like a click; other keys do not
       ['event:Zitting bij de jeugdrechter', 'event:zitting bij de jeugdrechter']],
   ];
   for (const [kind, key, flag, section, marked] of cases) {
-    const page = await openWith(navigationDossier());
+    const page = await h.open(navigationDossier());
     await page.focus(`[data-nav="${kind}"]`);
     await page.keyboard.press('a');
     await page.keyboard.press('Tab');
@@ -145,7 +146,7 @@ test('Enter and space on a focused item navigate like a click; other keys do not
 });
 
 test('"Financieel overzicht" changes no filter and scrolls to the settings', async () => {
-  const page = await openWith(navigationDossier());
+  const page = await h.open(navigationDossier());
   await page.selectOption('#filterFlag', 'missing');
   await page.click('[data-nav="missing"]');
   await page.click('[data-nav="finance"]');

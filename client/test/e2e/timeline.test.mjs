@@ -1,22 +1,11 @@
 // Event entry, filters, delete and escaping, in real Chromium on the real launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, KEY } from './harness.mjs';
+import { useHarness, readRecord } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 
-const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
-
-/** Opens the page with a record in storage (written once, so reloads keep later changes). */
-async function openWith(record, options = {}) {
-  const context = await h.newContext();
-  if (record) {
-    await context.addInitScript(([key, value]) => {
-      if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
-    }, [KEY, JSON.stringify(record)]);
-  }
-  return openApp(context, { now: NOW, ...options });
-}
+const h = useHarness({ page: { now: NOW } });
 
 // Cards off screen may skip layout, so their text is read as textContent, not innerText.
 const cardTitles = (page) => page.locator('#timeline article.event h3').allTextContents();
@@ -35,7 +24,7 @@ async function fillEvent(page, { date, type, title, desc, tags, confidence, foll
 const submit = (page) => page.click('#eventForm button[type="submit"]');
 
 test('the entry form adds an event, enforces its required fields and resets to its defaults', async () => {
-  const page = await openWith(null);
+  const page = await h.open(null);
   assert.equal(await page.inputValue('#eventDate'), '2026-08-22');
 
   // Each required field left empty in turn: the browser blocks the submit.
@@ -105,7 +94,7 @@ function filterDossier() {
 }
 
 test('search and filters narrow only the timeline, and "Filters wissen" restores everything', async () => {
-  const page = await openWith(filterDossier());
+  const page = await h.open(filterDossier());
   const all = ['brief van de jeugdrechtbank!', 'Brief van de jeugdrechtbank', 'Gesprek met directie',
     'Telefoongesprek met hulpverlener X', 'Vraag om ontbrekend verslag'];
   assert.deepEqual(await cardTitles(page), all);
@@ -161,7 +150,7 @@ test('search and filters narrow only the timeline, and "Filters wissen" restores
 });
 
 test('the delete button removes the event at once and a linked task keeps its link', async () => {
-  const page = await openWith(demoDossier());
+  const page = await h.open(demoDossier());
   const mailCard = page.locator('#timeline article.event', { hasText: 'Vraag om ontbrekend verslag' });
   await mailCard.locator('[data-del-ev]').click();
   assert.deepEqual(await cardTitles(page), ['Telefoongesprek met hulpverlener X']);
@@ -173,7 +162,7 @@ test('the delete button removes the event at once and a linked task keeps its li
 });
 
 test('follow-up block and communication overview on a fixed day', async () => {
-  const page = await openWith(demoDossier());
+  const page = await h.open(demoDossier());
   const call = page.locator('#timeline article.event', { hasText: 'Telefoongesprek met hulpverlener X' });
   const follow = await call.locator('.follow').textContent();
   assert.match(follow, /Schriftelijk bevestigd\s*Ja · 01\/08\/2026/);
@@ -190,7 +179,7 @@ test('follow-up block and communication overview on a fixed day', async () => {
 });
 
 test('hostile titles and descriptions show as text everywhere and never run', async () => {
-  const page = await openWith(null);
+  const page = await h.open(null);
   const hostile = `<img src=x onerror="window.__ran=1"><script>window.__ran=2</script>"'&`;
   const dialogs = [];
   page.on('dialog', async (dialog) => { dialogs.push(dialog.message()); await dialog.dismiss(); });
@@ -220,7 +209,7 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
   for (let i = 0; i < 450; i++) {
     d.events.push({ ...d.events[1], id: `ev_bulk${i}`, title: `Bulk ${String(i).padStart(3, '0')}`, date: day(i), evidenceId: i % 3 ? 'doc_demo' : '' });
   }
-  const page = await openWith(d);
+  const page = await h.open(d);
   const cards = page.locator('#timeline article.event');
   await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 452);
   const dates = await cards.evaluateAll((els) => els.map((el) => el.querySelector('.date').textContent.slice(0, 10)));

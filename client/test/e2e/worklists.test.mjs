@@ -2,28 +2,14 @@
 // real Chromium on the real launcher, with the page's clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, storeRecord, KEY, markPanels, rebuiltPanels } from './harness.mjs';
+import { useHarness, readRecord, storeRecord, KEY, FRESH, markPanels, rebuiltPanels } from './harness.mjs';
 
-const h = useHarness();
 const MOMENT = '2026-03-27T10:00:00.000Z'; // 11:00 in Brussels: today is 2026-03-27
-const FRESH = {
-  caseName: '', events: [], evidence: [], tasks: [], actors: [], checklist: {}, snapshots: [],
-  gapThreshold: 30, reminderThreshold: 14, financialStatus: 'nvt',
-};
+const h = useHarness({ page: { fixedTime: MOMENT } });
 const event = (id, date, title, more = {}) => ({
   id, date, type: 'E-mail', title, desc: 'Beschrijving', actorId: '', tags: [], evidenceId: '',
   confidence: 'onbevestigd', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '', ...more,
 });
-
-async function open(record, { init } = {}) {
-  const context = await h.newContext();
-  if (init) await context.addInitScript(init);
-  const page = await openApp(context, { fixedTime: MOMENT });
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  if (record) await storeRecord(page, { ...FRESH, ...record });
-  return page;
-}
 
 async function addTask(page, { title, type, deadline, eventId, priority, note }) {
   const count = ((await readRecord(page)) || FRESH).tasks.length;
@@ -50,7 +36,7 @@ function taskCards(page) {
 
 
 test('tasks: the form adds, resets and links; the list sorts, tags and follows status changes', async () => {
-  const page = await open({ events: [event('ev_b', '2026-03-20', 'Zitting'), event('ev_a', '', 'Zonder datum')] });
+  const page = await h.open({ ...FRESH, events: [event('ev_b', '2026-03-20', 'Zitting'), event('ev_a', '', 'Zonder datum')] });
   assert.match(await page.textContent('#taskList'), /Nog geen acties\. Maak van een aandachtspunt een concrete volgende stap\./);
   assert.deepEqual(await page.$$eval('#taskEvent option', (list) => list.map((o) => [o.value, o.textContent])), [
     ['', 'Niet gekoppeld'], ['ev_a', 'Geen datum — Zonder datum'], ['ev_b', '20/03/2026 — Zitting'],
@@ -101,7 +87,7 @@ test('tasks: the form adds, resets and links; the list sorts, tags and follows s
 });
 
 test('tasks: an empty action is refused by the form, spaces alone are stored as empty', async () => {
-  const page = await open();
+  const page = await h.open();
   await page.click('#taskForm button[type="submit"]');
   assert.equal(await page.evaluate(() => document.getElementById('taskTitle').validity.valueMissing), true);
   assert.equal(await readRecord(page), null, 'nothing added, nothing saved');
@@ -112,7 +98,7 @@ test('tasks: an empty action is refused by the form, spaces alone are stored as 
 });
 
 test('people: added trimmed, listed in order, and deleting one clears its links everywhere', async () => {
-  const page = await open({
+  const page = await h.open({ ...FRESH,
     actors: [{ id: 'actor_1', name: 'Consulent Y', role: 'OCJ', ref: 'R-7' }],
     events: [event('ev_1', '2026-03-01', 'Gesprek', { actorId: 'actor_1' }), event('ev_2', '2026-03-02', 'Mail', { actorId: 'actor_1' })],
   });
@@ -142,7 +128,7 @@ test('people: added trimmed, listed in order, and deleting one clears its links 
 });
 
 test('checklist: a choice is stored, survives a reload, and rebuilds only the priority panel', async () => {
-  const page = await open({ events: [event('ev_1', '2026-03-01', 'Gesprek')] });
+  const page = await h.open({ ...FRESH, events: [event('ev_1', '2026-03-01', 'Gesprek')] });
   assert.deepEqual(await page.$$eval('#checklist .check-row b', (list) => list.map((b) => b.textContent)), [
     'Vonnis / beslissing', 'PV / proces-verbaal', 'Bewijs van verzending / ontvangst', 'Belangrijke e-mails / brieven',
     'Verslagen van hulpverlening / instanties', 'Medische stukken indien relevant', "Foto's / video / andere media",
@@ -162,7 +148,7 @@ test('checklist: a choice is stored, survives a reload, and rebuilds only the pr
 });
 
 test('the dossier name is saved at every keystroke as typed and re-renders nothing', async () => {
-  const page = await open({ events: [event('ev_1', '2026-03-01', 'Gesprek')] });
+  const page = await h.open({ ...FRESH, events: [event('ev_1', '2026-03-01', 'Gesprek')] });
   await markPanels(page);
   await page.focus('#caseName');
   let typed = '';
@@ -177,7 +163,7 @@ test('the dossier name is saved at every keystroke as typed and re-renders nothi
 });
 
 test('settings are stored as numbers and codes and re-render at once; an odd stored value shows no choice', async () => {
-  const page = await open({
+  const page = await h.open({ ...FRESH,
     events: [event('ev_1', '2026-03-01', 'Eerste'), event('ev_2', '2026-03-11', 'Tweede')],
   });
   const timeGaps = () => page.locator('#gapOverview [data-gap-kind="time"]').count();
@@ -202,7 +188,7 @@ test('settings are stored as numbers and codes and re-render at once; an odd sto
 });
 
 test('the print button opens the print dialog', async () => {
-  const page = await open(null, { init: () => { window.print = () => { window.__printed = (window.__printed || 0) + 1; }; } });
+  const page = await h.open(null, { init: () => { window.print = () => { window.__printed = (window.__printed || 0) + 1; }; } });
   await page.click('#printBtn');
   assert.equal(await page.evaluate(() => window.__printed), 1);
 });
