@@ -12,7 +12,7 @@ PACKAGE_DIR := build/package
 DIST_DIR    := dist
 
 .PHONY: all deps build client native windows package run test test-unit test-launcher \
-        test-windows test-e2e test-fuzz test-asan test-package bench screenshots clean
+        test-windows test-e2e test-fuzz test-asan test-package lint lint-js lint-cpp bench screenshots clean
 
 all: build
 
@@ -81,6 +81,20 @@ test-fuzz:
 	      -DZELVO_FUZZ=ON -DZELVO_UNIT_ONLY=ON >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_request
 	./launcher/tests/fuzz/run.sh $(FUZZ_DIR)/fuzz_request $(FUZZ_SECONDS)
+
+# --- lint --------------------------------------------------------------------
+lint: lint-js lint-cpp
+
+# The page, its tests, tools and benchmarks (eslint.config.js says what is checked).
+lint-js:
+	node_modules/.bin/eslint .
+
+# The launcher's C++ against the repository's .clang-format, once there is one.
+lint-cpp:
+	@if [ -f .clang-format ]; then \
+	  find launcher/src launcher/tests -name '*.cpp' -o -name '*.h' -o -name '*.hpp' | sort \
+	    | xargs clang-format --dry-run --Werror && echo "clang-format: launcher sources formatted"; \
+	 else echo "no .clang-format: C++ format check skipped"; fi
 
 # --- measurements ----------------------------------------------------------
 bench: deps build

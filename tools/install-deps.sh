@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 want=(cmake g++ make pkg-config libasio-dev libgtest-dev googletest
       g++-mingw-w64-x86-64-posix chromium wine64 wine
-      nginx-light wrk hyperfine xvfb xauth clang libclang-rt-14-dev curl python3
+      nginx-light wrk hyperfine xvfb xauth clang clang-format libclang-rt-14-dev curl python3
       fonts-noto-color-emoji nsis lintian desktop-file-utils dpkg-dev zip unzip iproute2)
 missing=()
 for p in "${want[@]}"; do
