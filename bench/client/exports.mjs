@@ -13,8 +13,9 @@ import {
   startLauncher, launchBrowser, contextOptions, openApp, storeRecord, readRecord,
 } from '../../client/test/e2e/harness.mjs';
 import {
-  timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV, handoffReportHTML, dossierSummaryText,
+  timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText,
 } from '../../client/src/domain/formats.js';
+import { handoffReportHTML } from '../../client/src/render/report.js';
 import { buildRecord } from '../../client/src/domain/record.js';
 import { numberOption as option, median } from '../lib/cli.mjs';
 

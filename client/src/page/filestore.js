@@ -59,6 +59,25 @@ export async function getFileBlob(id) {
   return value === undefined ? null : value;
 }
 
+/**
+ * The stored files of many items through one connection and one transaction: a Map from
+ * each id to its file, or to null when the store holds none. Opening a connection per file
+ * costs more than reading it.
+ */
+export function getFileBlobs(ids) {
+  const requests = [];
+  return withStore('readonly', (store) => {
+    for (const id of ids) {
+      // A key the store cannot hold (an imported id of the wrong kind) has no file.
+      try {
+        requests.push([id, store.get(id)]);
+      } catch {
+        requests.push([id, { result: undefined }]);
+      }
+    }
+  }).then(() => new Map(requests.map(([id, request]) => [id, request.result === undefined ? null : request.result])));
+}
+
 export function deleteFileBlob(id) {
   return withStore('readwrite', (store) => {
     store.delete(id);

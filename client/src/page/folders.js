@@ -3,8 +3,9 @@
 // The dossier and the file store are only read. Every failure is told to the user with
 // what was already written, and names the disk would refuse are made safe for the copy.
 import { app } from './app.js';
-import { $ } from './dom.js';
-import { getFileBlob } from './filestore.js';
+import { $, replaceMarkup } from './dom.js';
+import { announce } from './announce.js';
+import { getFileBlobs } from './filestore.js';
 import { text } from '../domain/util.js';
 import { caseNameOf } from '../domain/record.js';
 import { displayName, folderCode } from '../domain/naming.js';
@@ -13,6 +14,12 @@ import {
   nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV,
 } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';
+import { folderCheckHTML } from '../render/foldercheck.js';
+import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
+import {
+  compareWithManifest, folderCheckReport, checkAnnouncement, manifestPathParts, NO_MANIFEST,
+  exportInProgressText, exportFailedText, progressText,
+} from '../domain/foldercheck.js';
 import {
   createFolderNamer, placedPath, analysisFolderName,
   RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
@@ -41,13 +48,13 @@ const ALERT_LIST_LIMIT = 10;
 
 // --- the browser's file facilities ------------------------------------------------
 /** The chosen directory, or null (no picker: told; cancelled or refused: silent). */
-export async function pickExportDirectory() {
+export async function pickExportDirectory(mode = 'readwrite') {
   if (typeof window.showDirectoryPicker !== 'function') {
     alert(NO_PICKER);
     return null;
   }
   try {
-    return await window.showDirectoryPicker({ mode: 'readwrite' });
+    return await window.showDirectoryPicker({ mode });
   } catch {
     return null;
   }
@@ -55,7 +62,10 @@ export async function pickExportDirectory() {
 
 const exists = (dir, name) => dir.getFileHandle(name).then(() => true, () => false);
 
-/** `existed` may be passed by a caller that already knows the folder's contents. */
+/**
+ * `blob` may also be the bytes themselves. `existed` may be passed by a caller that already
+ * knows the folder's contents.
+ */
 export async function writeBlobFile(dir, name, blob, existed = undefined) {
   if (existed === undefined) existed = await exists(dir, name);
   const handle = await dir.getFileHandle(name, { create: true });
@@ -139,27 +149,28 @@ function failureMessage(journal, error) {
 
 // --- copying the evidence -----------------------------------------------------------
 /**
- * Reads every item's stored file first, so that the names of the copies are known
- * before anything is written and the name list can say where each copy lands.
- * Only items with a stored file take a name.
+ * Reads every item's stored file first (through one connection), so that the names of the
+ * copies are known before anything is written and the name list can say where each copy
+ * lands. Only items with a stored file take a name; the others are listed as missing.
  */
 async function planCopies(dossier, namer, journal) {
+  const items = [...dossier.evidence];
+  const blobs = await step(journal, 'de bewaarde bestanden lezen uit de app', () => getFileBlobs(items.map((item) => item.id)));
   const copies = [];
-  let missing = 0;
-  for (const item of [...dossier.evidence]) {
-    const shown = displayName(item);
-    const blob = await step(journal, `het bewaarde bestand van "${shown}" lezen uit de app`, () => getFileBlob(item.id));
+  const missing = [];
+  for (const item of items) {
+    const blob = blobs.get(item.id);
     if (!blob) {
-      missing += 1;
+      missing.push(displayName(item));
       continue;
     }
-    copies.push({ item, blob, placement: namer.place(folderCode(item), shown) });
+    copies.push({ item, blob, placement: namer.place(folderCode(item), displayName(item)) });
   }
   const changed = copies.filter((copy) => copy.placement.changed);
   const placedPaths = changed.length
     ? new Map(copies.map((copy) => [text(copy.item.id), placedPath(copy.placement)]))
     : null;
-  return { copies, missing, changed, placedPaths };
+  return { copies, missing: missing.length, missingNames: missing, changed, placedPaths };
 }
 
 /** A code folder with the names it already holds, listed once instead of asked per file. */
@@ -170,18 +181,84 @@ async function openCodeFolder(target, name) {
   return { dir, names };
 }
 
-async function writeCopies(journal, target, plan) {
+async function sha256Hex(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  let hex = '';
+  for (const byte of digest) hex += byte.toString(16).padStart(2, '0');
+  return hex;
+}
+
+// A single file write waits mostly on the browser (the copy is written aside and moved into
+// place on close), so several run at once. Each holds its file's bytes to hash them while
+// they are written; the bytes held at once stay under a budget, and a file larger than the
+// budget is copied alone.
+const PARALLEL_WRITES = 8;
+const BYTES_IN_FLIGHT = 64 * 1024 * 1024;
+
+/**
+ * Writes every planned copy and gives the manifest entries of what was written, in the
+ * plan's order. `onCopied(done)` follows the progress. A failure lets the writes already
+ * started finish, then ends the export with the first failed step.
+ */
+async function writeCopies(journal, target, plan, onCopied) {
   const folders = new Map();
-  for (const { blob, placement } of plan.copies) {
-    let folder = folders.get(placement.folder);
-    if (!folder) {
-      folder = await step(journal, `de map "${placement.folder}" maken`, () => openCodeFolder(target, placement.folder));
-      folders.set(placement.folder, folder);
+  const entries = new Array(plan.copies.length);
+  let next = 0;
+  let inFlight = 0;
+  let failure = null;
+  const waiting = [];
+  const release = (size) => {
+    inFlight -= size;
+    while (waiting.length) waiting.shift()();
+  };
+  const roomFor = async (size) => {
+    while (inFlight > 0 && inFlight + size > BYTES_IN_FLIGHT) await new Promise((resume) => waiting.push(resume));
+    inFlight += size;
+  };
+
+  async function copyOne(index) {
+    const { blob, placement } = plan.copies[index];
+    const path = placedPath(placement);
+    let described = `de map "${placement.folder}" maken`;
+    const size = blob.size || 0;
+    await roomFor(size);
+    try {
+      if (!folders.has(placement.folder)) folders.set(placement.folder, openCodeFolder(target, placement.folder));
+      const folder = await folders.get(placement.folder);
+      described = `het bewijsbestand "${path}" schrijven`;
+      const bytes = await blob.arrayBuffer();
+      const [digest] = await Promise.all([
+        sha256Hex(bytes),
+        writeBlobFile(folder.dir, placement.file, bytes, folder.names.has(placement.file)),
+      ]);
+      folder.names.add(placement.file);
+      entries[index] = { path, digest };
+      journal.copies += 1;
+      onCopied(journal.copies);
+    } catch (error) {
+      if (!failure) failure = { error, described };
+    } finally {
+      release(size);
     }
-    await step(journal, `het bewijsbestand "${placedPath(placement)}" schrijven`,
-      () => writeBlobFile(folder.dir, placement.file, blob, folder.names.has(placement.file)));
-    journal.copies += 1;
   }
+
+  async function worker() {
+    while (!failure && next < plan.copies.length) await copyOne(next++);
+  }
+  await Promise.all(Array.from({ length: Math.min(PARALLEL_WRITES, plan.copies.length) }, worker));
+  if (failure) {
+    journal.step = failure.described;
+    throw failure.error;
+  }
+  return entries;
+}
+
+/**
+ * SHA256SUMS.txt beside the code folders, for the copies this run wrote. A run that copied
+ * nothing writes none (and leaves an earlier run's, whose copies stay too).
+ */
+async function writeManifest(journal, target, entries) {
+  if (entries.length) await writeOverviewFile(journal, target, '', SUMS_FILE, sha256sumsText(entries));
 }
 
 /** The name as the page shows it, where the copy really is, and the file it came from. */
@@ -191,36 +268,112 @@ function changeLine({ item, placement }) {
   return `- ${placement.wantedName} → ${placedPath(placement)}${from}`;
 }
 
+function listForAlert(lines) {
+  const shown = lines.slice(0, ALERT_LIST_LIMIT);
+  if (lines.length > ALERT_LIST_LIMIT) shown.push(`… en ${lines.length - ALERT_LIST_LIMIT} meer`);
+  return shown;
+}
+
 function changedNamesForAlert(plan, listedIn) {
   if (!plan.changed.length) return '';
-  const lines = plan.changed.slice(0, ALERT_LIST_LIMIT).map(changeLine);
-  if (plan.changed.length > ALERT_LIST_LIMIT) lines.push(`… en ${plan.changed.length - ALERT_LIST_LIMIT} meer`);
   return [
     '',
     '',
     `${plan.changed.length} bestand(en) kregen in de map een andere naam, omdat hun naam niet toegelaten is als bestandsnaam of al gebruikt werd in dezelfde map (zie ${listedIn}):`,
-    ...lines,
+    ...listForAlert(plan.changed.map(changeLine)),
   ].join('\n');
+}
+
+/** The items whose file is not in this browser's store, by the name the page shows. */
+function missingNamesForAlert(plan) {
+  if (!plan.missingNames.length) return '';
+  return [
+    '',
+    '',
+    'Niet gekopieerd, omdat het bestand niet in deze app bewaard is (voeg het opnieuw toe of importeer een volledige back-up):',
+    ...listForAlert(plan.missingNames.map((name) => `- ${name}`)),
+  ].join('\n');
+}
+
+// --- one folder run at a time -------------------------------------------------------------
+// The two exports and the check share one busy state: each disables all three buttons while
+// it runs, so a second run (a double click included) cannot start, and leaving the page asks first.
+const RUN_BUTTONS = ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'];
+let running = false;
+
+function warnBeforeLeaving(event) {
+  event.preventDefault();
+  event.returnValue = '';
+}
+
+function setBusy(busy) {
+  for (const id of RUN_BUTTONS) $(id).disabled = busy;
+  $('folderProgress').classList.toggle('hidden', !busy);
+  if (busy) window.addEventListener('beforeunload', warnBeforeLeaving);
+  else window.removeEventListener('beforeunload', warnBeforeLeaving);
+}
+
+/** The progress bar and its line: `done` of `total`, or a bar without value while the total is not known. */
+function showProgress(line, done = null, total = null) {
+  const bar = $('folderProgressBar');
+  if (total === null) {
+    bar.removeAttribute('value');
+  } else {
+    bar.max = Math.max(total, 1);
+    bar.value = done;
+  }
+  $('folderProgressText').textContent = line;
+}
+
+/** The line left when a run ends, also read out. */
+function showOutcome(line) {
+  $('folderStatus').textContent = line;
+  announce(line);
+}
+
+/** Runs `task` as the one folder run; a click while one runs does nothing. */
+function exclusive(task) {
+  return async () => {
+    if (running) return;
+    running = true;
+    setBusy(true);
+    try {
+      await task();
+    } finally {
+      running = false;
+      setBusy(false);
+    }
+  };
+}
+
+function copyProgress(title, total) {
+  showProgress(progressText(title, 0, total), 0, total);
+  return (done) => showProgress(progressText(title, done, total), done, total);
 }
 
 // --- the renamed folder -------------------------------------------------------------------
 export async function exportRenamedFolder() {
+  showProgress('Hernoemde dossiermap: een map kiezen…');
   const root = await pickExportDirectory();
   if (!root) return;
   const dossier = app.state;
   const journal = createJournal('De hernoemde dossiermap');
   try {
+    showProgress('Hernoemde dossiermap: de bewaarde bestanden lezen…');
     const plan = await planCopies(dossier, createFolderNamer(), journal);
     journal.folder = RENAMED_FOLDER;
     const target = await step(journal, `de map "${RENAMED_FOLDER}" maken`,
       () => root.getDirectoryHandle(RENAMED_FOLDER, { create: true }));
-    await writeCopies(journal, target, plan);
+    const sums = await writeCopies(journal, target, plan, copyProgress('Hernoemde dossiermap', plan.copies.length));
     await writeOverviewFile(journal, target, '', NAME_MAP_FILE, nameMapCSV(dossier, plan.placedPaths), 'text/csv');
+    await writeManifest(journal, target, sums);
 
     let message = `Klaar. ${journal.copies} bestand(en) gekopieerd en hernoemd.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) waren niet lokaal beschikbaar.`;
-    alert(message + changedNamesForAlert(plan, NAME_MAP_FILE));
+    showOutcome(message);
+    alert(message + changedNamesForAlert(plan, NAME_MAP_FILE) + missingNamesForAlert(plan));
   } catch (error) {
+    showOutcome(`${journal.title} werd niet volledig gemaakt.`);
     alert(failureMessage(journal, error));
   }
 }
@@ -231,6 +384,7 @@ const OVERVIEW_FILES = [
   '04_ZELVO_DATA.json', '05_ACTIELIJST.csv', '06_ACTOREN.csv', '07_DOCUMENTCHECKLIST.csv',
   '08_OVERDRACHTSRAPPORT.html', '09_EXPORTSTATUS.txt',
 ];
+const STATUS_FILE = OVERVIEW_FILES[9];
 
 function overviewContents(dossier, now, plan) {
   return [
@@ -259,12 +413,15 @@ export function exportStatusText(copied, plan) {
 }
 
 export async function exportAnalysisFolder() {
+  showProgress('Analysemap: een map kiezen…');
   const root = await pickExportDirectory();
   if (!root) return;
   const dossier = app.state;
   const now = new Date();
   const journal = createJournal('De analysemap');
+  let overview = null;
   try {
+    showProgress('Analysemap: de bewaarde bestanden lezen…');
     const namer = createFolderNamer();
     for (const name of OVERVIEW_FILES) namer.reserve(OVERVIEW_FOLDER, name);
     const plan = await planCopies(dossier, namer, journal);
@@ -273,26 +430,112 @@ export async function exportAnalysisFolder() {
     journal.folder = folderName;
     const target = await step(journal, `de map "${folderName}" maken`,
       () => root.getDirectoryHandle(folderName, { create: true }));
-    const overview = await step(journal, `de map "${OVERVIEW_FOLDER}" maken`,
+    overview = await step(journal, `de map "${OVERVIEW_FOLDER}" maken`,
       () => target.getDirectoryHandle(OVERVIEW_FOLDER, { create: true }));
     const prefix = `${OVERVIEW_FOLDER}/`;
+    // Written first and replaced last: a folder whose export broke off says so.
+    await step(journal, `het bestand "${prefix}${STATUS_FILE}" schrijven`,
+      () => writeTextFile(overview, STATUS_FILE, exportInProgressText(now.toLocaleString('nl-BE'))));
     const contents = await step(journal, 'de overzichtsbestanden opstellen', () => overviewContents(dossier, now, plan));
     for (let i = 0; i < contents.length; i++) {
       const [content, type] = contents[i];
       await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[i], content, type);
     }
-    await writeCopies(journal, target, plan);
-    await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[9], exportStatusText(journal.copies, plan), 'text/plain');
+    const sums = await writeCopies(journal, target, plan, copyProgress('Analysemap', plan.copies.length));
+    await writeManifest(journal, target, sums);
+    await writeOverviewFile(journal, overview, prefix, STATUS_FILE, exportStatusText(journal.copies, plan), 'text/plain');
 
     let message = `Analysemap gemaakt: ${journal.copies} bewijsbestand(en) + tijdlijn + dossierdata + naamregister.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
-    alert(message + changedNamesForAlert(plan, `${prefix}09_EXPORTSTATUS.txt`));
+    showOutcome(message);
+    alert(message + changedNamesForAlert(plan, `${prefix}${STATUS_FILE}`) + missingNamesForAlert(plan));
   } catch (error) {
-    alert(failureMessage(journal, error));
+    const message = failureMessage(journal, error);
+    // The status file keeps saying that the folder is incomplete, now with the reason.
+    if (overview) await writeTextFile(overview, STATUS_FILE, exportFailedText(message)).catch(() => {});
+    showOutcome(`${journal.title} werd niet volledig gemaakt.`);
+    alert(message);
   }
 }
 
+// --- checking a folder against its SHA256SUMS.txt -------------------------------------------
+/** The manifest in `dir`, or null when it has none. */
+async function manifestIn(dir) {
+  try {
+    const handle = await dir.getFileHandle(SUMS_FILE);
+    return parseSha256sums(await (await handle.getFile()).text());
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The folders to check: the picked one when it holds a manifest, else each folder directly
+ * inside it that does (the user may pick the folder the export was written into).
+ */
+async function foldersToCheck(root) {
+  const own = await manifestIn(root);
+  if (own) return [{ name: root.name, dir: root, manifest: own }];
+  const found = [];
+  for await (const [name, handle] of root.entries()) {
+    if (handle.kind !== 'directory') continue;
+    const manifest = await manifestIn(handle);
+    if (manifest) found.push({ name, dir: handle, manifest });
+  }
+  return found.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+}
+
+/** The digest of the file at `path` inside `dir`: null when it is not there, undefined when unreadable. */
+async function digestAt(dir, path) {
+  const parts = manifestPathParts(path);
+  if (!parts) return null;
+  let file;
+  try {
+    let folder = dir;
+    for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part);
+    file = await (await folder.getFileHandle(parts[parts.length - 1])).getFile();
+  } catch {
+    return null;
+  }
+  try {
+    return await sha256Hex(await file.arrayBuffer());
+  } catch {
+    return undefined;
+  }
+}
+
+async function checkOneFolder({ name, dir, manifest }) {
+  const { entries, invalid } = manifest;
+  const digests = new Map();
+  for (let i = 0; i < entries.length; i++) {
+    showProgress(progressText(`Controle van "${name}"`, i, entries.length, 'nagerekend'), i, entries.length);
+    const { path } = entries[i];
+    if (!digests.has(path)) digests.set(path, await digestAt(dir, path));
+  }
+  return folderCheckReport(name, compareWithManifest(entries, (path) => digests.get(path)), invalid);
+}
+
+export async function checkFolder() {
+  showProgress('Controle: een map kiezen…');
+  const root = await pickExportDirectory('read');
+  if (!root) return;
+  let reports;
+  try {
+    showProgress('Controle: de map lezen…');
+    const folders = await foldersToCheck(root);
+    reports = [];
+    for (const folder of folders) reports.push(await checkOneFolder(folder));
+  } catch (error) {
+    replaceMarkup($('folderCheckResult'), '');
+    showOutcome(`De map kon niet gecontroleerd worden: ${failureReason(error)}.`);
+    return;
+  }
+  replaceMarkup($('folderCheckResult'), folderCheckHTML(reports, NO_MANIFEST));
+  showOutcome(checkAnnouncement(reports));
+}
+
 export function wireFolderExports() {
-  $('renameFolderBtn').addEventListener('click', exportRenamedFolder);
-  $('analysisFolderBtn').addEventListener('click', exportAnalysisFolder);
+  $('renameFolderBtn').addEventListener('click', exclusive(exportRenamedFolder));
+  $('analysisFolderBtn').addEventListener('click', exclusive(exportAnalysisFolder));
+  $('checkFolderBtn').addEventListener('click', exclusive(checkFolder));
 }

@@ -9,7 +9,7 @@ import {
 // The expected texts below are built in this process: format dates as the page does.
 process.env.TZ = 'Europe/Brussels';
 const { buildRecord } = await import('../../src/domain/record.js');
-const { generatedZelvoName } = await import('../../src/domain/naming.js');
+const { generatedZelvoName, displayName } = await import('../../src/domain/naming.js');
 const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText } =
   await import('../../src/domain/formats.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
@@ -151,11 +151,15 @@ test('the report and the name list download byte for byte, and the report shows 
 test('renamed folder: copies equal to the registered bytes, one folder per code, demo item missing', async () => {
   const page = await newPage();
   const record = await dossierWithEvidence(page);
-  const [jrb, parket, photo] = record.evidence;
+  const [jrb, parket, photo, demo] = record.evidence;
 
   await page.click('#renameFolderBtn');
-  assert.equal(await dialogMessage(page, 1),
-    'Klaar. 3 bestand(en) gekopieerd en hernoemd. 1 bestand(en) waren niet lokaal beschikbaar.');
+  assert.equal(await dialogMessage(page, 1), [
+    'Klaar. 3 bestand(en) gekopieerd en hernoemd. 1 bestand(en) waren niet lokaal beschikbaar.',
+    '',
+    'Niet gekopieerd, omdat het bestand niet in deze app bewaard is (voeg het opnieuw toe of importeer een volledige back-up):',
+    `- ${displayName(demo)}`,
+  ].join('\n'));
 
   const root = 'ZELVO_Hernoemd_Dossier/';
   const tree = await readTree(page);
@@ -167,6 +171,7 @@ test('renamed folder: copies equal to the registered bytes, one folder per code,
     `${root}OVERIG/foto.jpg`,
     `${root}PARKET/`,
     `${root}PARKET/${generatedZelvoName(parket)}`,
+    `${root}SHA256SUMS.txt`,
     `${root}ZELVO_naamoverzicht.csv`,
   ]);
   assert.equal(generatedZelvoName(jrb), 'JRB01-verslag-2026-08-01.pdf');
@@ -194,11 +199,12 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
   const stored = await dossierWithEvidence(page);
   const record = await patchRecord(page, (r) => { r.caseName = 'Dossier Éénmalig 2026'; });
   const now = new Date(moment);
-  const [jrb, parket] = record.evidence;
+  const [jrb, parket, , demo] = record.evidence;
 
   await page.click('#analysisFolderBtn');
-  assert.equal(await dialogMessage(page, 1),
+  assert.equal((await dialogMessage(page, 1)).split('\n\n')[0],
     'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
+  assert.ok(page.dialogs[0].message.endsWith(`\n- ${displayName(demo)}`), 'the item without a stored file is named');
 
   const root = 'ZELVO_Analysemap_dossier-eenmalig-2026_2026-08-01/';
   const ov = `${root}00_OVERZICHT/`;
@@ -211,6 +217,7 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
     `${root}JRB/`, `${root}JRB/${generatedZelvoName(jrb)}`,
     `${root}OVERIG/`, `${root}OVERIG/foto.jpg`,
     `${root}PARKET/`, `${root}PARKET/${generatedZelvoName(parket)}`,
+    `${root}SHA256SUMS.txt`,
   ]);
   const textOf = (name) => tree.get(ov + name).toString('utf8');
   assert.equal(textOf('00_LEESMIJ.txt'), [
@@ -248,7 +255,7 @@ test('a second analysis export of the day writes into the same folder and keeps 
   await dialogMessage(page, 1);
   await patchRecord(page, (r) => { r.evidence.splice(0, 1); });
   await page.click('#analysisFolderBtn');
-  assert.equal(await dialogMessage(page, 2),
+  assert.equal((await dialogMessage(page, 2)).split('\n\n')[0],
     'Analysemap gemaakt: 2 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
   const tree = await readTree(page);
   const folders = [...tree.keys()].filter((p) => /^[^/]+\/$/.test(p));
@@ -333,7 +340,7 @@ test('refused codes and colliding names are made distinct for the export only, a
     'OVERIG/scan (2).pdf': utf8('tweede scan'),
   };
   for (const [path, bytes] of Object.entries(expectedCopies)) assert.deepEqual(tree.get(root + path), bytes, path);
-  assert.equal([...tree.keys()].filter((p) => tree.get(p) !== null).length, 7);
+  assert.equal([...tree.keys()].filter((p) => tree.get(p) !== null).length, 8, 'six copies, the name list, SHA256SUMS.txt');
 
   const csv = tree.get(`${root}ZELVO_naamoverzicht.csv`).toString('utf8').split('\n');
   assert.equal(csv[0], '\uFEFF"Originele bestandsnaam";"ZELVO-naam";"Code";"Nummer";"Inhoud";"Datum";"Bestand in deze map"');
@@ -368,6 +375,7 @@ test('a write that fails part-way stops with a message naming the failure and wh
   const page = await newPage({ initScripts: [failParketWrites], fixedTime: '2026-08-02T10:00:00+02:00' });
   const record = await dossierWithEvidence(page);
   const parketName = generatedZelvoName(record.evidence[1]);
+  // Copies are written several at a time: the two beside the failing one are finished.
 
   await page.click('#analysisFolderBtn');
   const root = 'ZELVO_Analysemap_demo-dossier_2026-08-02';
@@ -376,17 +384,20 @@ test('a write that fails part-way stops with a message naming the failure and wh
     `Mislukt: het bewijsbestand "PARKET/${parketName}" schrijven — er is niet genoeg vrije ruimte op de schijf.`,
     `Al geschreven in "${root}": 00_LEESMIJ.txt, 01_DOSSIEROVERZICHT.txt, 02_TIJDLIJN.csv, 03_NAAMREGISTER.csv, `
       + '04_ZELVO_DATA.json, 05_ACTIELIJST.csv, 06_ACTOREN.csv, 07_DOCUMENTCHECKLIST.csv, 08_OVERDRACHTSRAPPORT.html, '
-      + '1 bewijsbestand(en).',
+      + '2 bewijsbestand(en).',
     'De export werd gestopt. Los het probleem op en start de export opnieuw.',
   ].join('\n'));
   const tree = await readTree(page);
   assert.ok(tree.has(`${root}/JRB/JRB01-verslag-2026-08-01.pdf`));
+  assert.ok(tree.has(`${root}/OVERIG/foto.jpg`));
   assert.ok(!tree.has(`${root}/PARKET/${parketName}`), 'no empty file poses as the failed copy');
-  assert.ok(!tree.has(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`));
+  assert.ok(!tree.has(`${root}/SHA256SUMS.txt`), 'no manifest vouches for an incomplete folder');
+  assert.equal(tree.get(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`).toString('utf8'),
+    `EXPORT MISLUKT: DEZE MAP IS ONVOLLEDIG\n\n${page.dialogs[0].message}`);
 
   await page.click('#renameFolderBtn');
   assert.match(await dialogMessage(page, 2),
-    /^De hernoemde dossiermap werd niet volledig gemaakt\.\nMislukt: het bewijsbestand "PARKET\/[^"]+" schrijven — er is niet genoeg vrije ruimte op de schijf\.\nAl geschreven in "ZELVO_Hernoemd_Dossier": 1 bewijsbestand\(en\)\.\n/);
+    /^De hernoemde dossiermap werd niet volledig gemaakt\.\nMislukt: het bewijsbestand "PARKET\/[^"]+" schrijven — er is niet genoeg vrije ruimte op de schijf\.\nAl geschreven in "ZELVO_Hernoemd_Dossier": 2 bewijsbestand\(en\)\.\n/);
 });
 
 test('a permission withdrawn before the first folder is told, with nothing written', async () => {
@@ -417,4 +428,169 @@ test('a record nested too deep to write stops the analysis folder with a message
     'Mislukt: de overzichtsbestanden opstellen — een gegeven is te diep genest\\.',
     'Er werd nog geen bestand geschreven\\.',
   ].join('\n')));
+});
+
+// --- integrity, progress and interrupted exports ---------------------------------------------
+const { execFileSync } = await import('node:child_process');
+const { mkdtemp, mkdir, writeFile, rm } = await import('node:fs/promises');
+const { tmpdir } = await import('node:os');
+const { join, dirname } = await import('node:path');
+
+/** Writes the tree read from the page to a temporary folder on disk; gives its path. */
+async function treeToDisk(tree) {
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-export-'));
+  for (const [path, bytes] of tree) {
+    if (bytes === null) continue;
+    await mkdir(join(dir, dirname(path)), { recursive: true });
+    await writeFile(join(dir, path), bytes);
+  }
+  return dir;
+}
+
+/** `sha256sum -c` in the folder: its report lines, sorted; throws when any line fails. */
+function sha256sumCheck(folder) {
+  return execFileSync('sha256sum', ['--check', '--strict', 'SHA256SUMS.txt'], { cwd: folder, encoding: 'utf8' })
+    .trim().split('\n').sort();
+}
+
+const ALSO_NAMED = [
+  file('scan.pdf', 'eerste scan', OTHER),
+  file('scan.pdf', 'tweede scan', OTHER),
+  file('brief école.txt', 'brief met accent', OTHER),
+];
+
+/** Registers the files and clears their codes: they land in OVERIG under their own names. */
+async function withoutCodes(page, files) {
+  const before = (await registerFiles(page, files)).evidence.length - files.length;
+  return patchRecord(page, (r) => {
+    for (const item of r.evidence.slice(before)) item.zelvoCode = '';
+  });
+}
+
+test('SHA256SUMS.txt of both folder exports lists every copy they wrote and passes sha256sum -c', async () => {
+  const page = await newPage({ fixedTime: '2026-08-02T10:00:00+02:00' });
+  await dossierWithEvidence(page);
+  await withoutCodes(page, ALSO_NAMED);
+  await page.click('#renameFolderBtn');
+  await dialogMessage(page, 1);
+  await page.click('#analysisFolderBtn');
+  await dialogMessage(page, 2);
+
+  const disk = await treeToDisk(await readTree(page));
+  try {
+    const copies = ['JRB/JRB01-verslag-2026-08-01.pdf', 'OVERIG/brief école.txt', 'OVERIG/foto.jpg',
+      'OVERIG/scan (2).pdf', 'OVERIG/scan.pdf', 'PARKET/PARKET01-pv-2026-07-15.pdf'];
+    const expected = copies.map((path) => `${path}: OK`).sort();
+    assert.deepEqual(sha256sumCheck(join(disk, 'ZELVO_Hernoemd_Dossier')), expected);
+    assert.deepEqual(sha256sumCheck(join(disk, 'ZELVO_Analysemap_demo-dossier_2026-08-02')), expected,
+      'the overview files are not evidence copies and are not listed');
+  } finally {
+    await rm(disk, { recursive: true, force: true });
+  }
+});
+
+/** Replaces one file's bytes and removes another, inside the origin-private folder. */
+function tamper(page, { alter, remove }) {
+  return page.evaluate(async ([alterPath, removePath]) => {
+    const at = async (path) => {
+      const parts = path.split('/');
+      let dir = await navigator.storage.getDirectory();
+      for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+      return { dir, name: parts[parts.length - 1] };
+    };
+    const altered = await at(alterPath);
+    const writable = await (await altered.dir.getFileHandle(altered.name)).createWritable();
+    await writable.write('gewijzigd na de export');
+    await writable.close();
+    const removed = await at(removePath);
+    await removed.dir.removeEntry(removed.name);
+  }, [alter, remove]);
+}
+
+test('"Controleer map" re-hashes what SHA256SUMS.txt lists and names the changed and the missing file', async () => {
+  const page = await newPage({ fixedTime: '2026-08-02T10:00:00+02:00' });
+  await dossierWithEvidence(page);
+  await withoutCodes(page, ALSO_NAMED);
+  await page.click('#renameFolderBtn');
+  await dialogMessage(page, 1);
+
+  // The picker gives the folder the export was written into: the check finds the export inside it.
+  await page.click('#checkFolderBtn');
+  await page.waitForFunction(() => document.getElementById('folderCheckResult').textContent.trim() !== '');
+  assert.equal(await page.textContent('#folderStatus'), 'Controle van "ZELVO_Hernoemd_Dossier": alle 6 bestanden zijn intact.');
+
+  const root = 'ZELVO_Hernoemd_Dossier';
+  await tamper(page, { alter: `${root}/OVERIG/scan (2).pdf`, remove: `${root}/JRB/JRB01-verslag-2026-08-01.pdf` });
+  await page.click('#checkFolderBtn');
+  const summary = 'Controle van "ZELVO_Hernoemd_Dossier": 4 van 6 bestanden zijn intact, 1 is gewijzigd en 1 ontbreekt.';
+  await page.waitForFunction((text) => document.getElementById('folderStatus').textContent === text, summary);
+  const report = await page.$$eval('#folderCheckResult p, #folderCheckResult li', (els) => els.map((el) => el.textContent));
+  assert.deepEqual(report, [summary, 'Gewijzigd:', 'OVERIG/scan (2).pdf', 'Ontbreekt:', 'JRB/JRB01-verslag-2026-08-01.pdf']);
+  await page.waitForFunction((text) => document.getElementById('liveRegion').textContent === text, summary);
+  assert.deepEqual(page.dialogs.length, 1, 'the check reports on the page, not in a dialog');
+
+  // A folder without any manifest says what to pick instead.
+  await page.evaluate(async () => {
+    const opfs = await navigator.storage.getDirectory();
+    await opfs.removeEntry('ZELVO_Hernoemd_Dossier', { recursive: true });
+  });
+  await page.click('#checkFolderBtn');
+  await page.waitForFunction(() => document.getElementById('folderStatus').textContent.startsWith('In deze map staat geen SHA256SUMS.txt.'));
+});
+
+/** Makes every evidence copy's write wait: `ms` milliseconds, or until the page is left (ms = null). */
+const slowCopies = (ms) => `(() => {
+  const real = FileSystemFileHandle.prototype.createWritable;
+  FileSystemFileHandle.prototype.createWritable = async function createWritable(...args) {
+    if (!/^\\d\\d_|^SHA256SUMS|^ZELVO_/.test(this.name)) {
+      await new Promise((resume) => { if (${ms} !== null) setTimeout(resume, ${ms}); });
+    }
+    return real.apply(this, args);
+  };
+  const pick = window.showDirectoryPicker;
+  window.showDirectoryPicker = (...a) => { window.pickerCalls = (window.pickerCalls || 0) + 1; return pick(...a); };
+})()`;
+
+test('a folder export shows files written out of total, disables the folder buttons, and a double click runs it once', async () => {
+  const page = await newPage({ initScripts: [slowCopies(400)] });
+  await registerFiles(page, [JRB_FILE, PARKET_FILE, PHOTO_FILE]);
+  const buttons = ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'];
+
+  await page.dblclick('#analysisFolderBtn');
+  await page.waitForFunction(() => /^Analysemap: bestand [0-3] van 3 geschreven…$/.test(document.getElementById('folderProgressText').textContent));
+  const during = await page.evaluate((ids) => ({
+    disabled: ids.map((id) => document.getElementById(id).disabled),
+    shown: !document.getElementById('folderProgress').classList.contains('hidden'),
+    max: document.getElementById('folderProgressBar').max,
+  }), buttons);
+  assert.deepEqual(during, { disabled: [true, true, true], shown: true, max: 3 });
+  const bar = await page.getByRole('progressbar', { name: /Voortgang van de mapexport/ });
+  assert.equal(await bar.count(), 1);
+
+  assert.match(await dialogMessage(page, 1), /^Analysemap gemaakt: 3 bewijsbestand\(en\)/);
+  await page.waitForFunction((ids) => ids.every((id) => !document.getElementById(id).disabled), buttons);
+  await page.evaluate(() => new Promise((resume) => setTimeout(resume, 800)));
+  assert.equal(page.dialogs.length, 1, 'one export, one closing alert');
+  assert.equal(await page.evaluate(() => window.pickerCalls), 1);
+  assert.equal(await page.isVisible('#folderProgress'), false);
+  assert.equal(await page.textContent('#folderStatus'), 'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister.');
+  await page.reload();
+  assert.equal(page.dialogs.length, 1, 'an export that ended leaves nothing to warn about');
+});
+
+test('leaving the page mid-export asks first, and the interrupted folder says it is incomplete', async () => {
+  const page = await newPage({ initScripts: [slowCopies(null)] });
+  await registerFiles(page, [JRB_FILE, PARKET_FILE]);
+  await page.click('#analysisFolderBtn');
+  await page.waitForFunction(() => document.getElementById('folderProgressText').textContent === 'Analysemap: bestand 0 van 2 geschreven…');
+
+  await page.reload();
+  assert.deepEqual(page.dialogs.map((d) => d.type), ['beforeunload']);
+  const tree = await readTree(page);
+  const status = [...tree.entries()].find(([path]) => path.endsWith('/00_OVERZICHT/09_EXPORTSTATUS.txt'));
+  assert.ok(status, 'the status file is written before anything else');
+  const lines = status[1].toString('utf8').split('\n');
+  assert.equal(lines[0], 'EXPORT BEZIG OF ONDERBROKEN: DEZE MAP IS ONVOLLEDIG');
+  assert.ok(lines.includes('Zolang deze tekst hier staat, zijn niet alle bestanden geschreven.'));
+  assert.ok(![...tree.keys()].some((path) => path.endsWith('SHA256SUMS.txt')));
 });
