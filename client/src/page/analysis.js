@@ -2,6 +2,7 @@
 // The time gaps, contradictions and signals come from the render's shared analysis.
 import { app } from './app.js';
 import { $, setTexts, replaceMarkup, fillList, completeLists } from './dom.js';
+import { focusSection } from './focus.js';
 import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
@@ -30,9 +31,15 @@ export function renderInsights({ analysis }) {
   replaceMarkup($('insights'), insightsMarkup(analysis.insights));
 }
 
+// A dot's level in words, for those who cannot tell the colours apart or do not see them.
+const LEVEL_WORDS = { g: 'In orde: ', o: 'Aandacht: ', r: 'Probleem: ', n: 'Neutraal: ' };
+
 export function setDot(id, level) {
   const dot = $(id);
-  if (dot) dot.className = `dot ${level}`;
+  if (!dot) return;
+  dot.className = `dot ${level}`;
+  const words = dot.querySelector('.visually-hidden');
+  if (words) words.textContent = LEVEL_WORDS[level] || '';
 }
 
 export function renderHealth({ analysis }) {
@@ -67,9 +74,9 @@ export function flashTargets(selector) {
   return matched;
 }
 
+/** Scrolls to the section and moves the focus to its heading, so Tab goes on from there. */
 export function goToSection(id) {
-  const section = $(id);
-  if (section) section.scrollIntoView({ behavior: 'smooth', block: 'start' });
+  focusSection(id);
 }
 
 /** Kind → flag filter, section, immediate and delayed highlight. */

@@ -19,6 +19,7 @@ import {
 import { wireBackup, renderSnapshots } from './backup.js';
 import { wireReports } from './reports.js';
 import { wireFolderExports } from './folders.js';
+import { wireLayout, renderPrintTitle } from './layout.js';
 
 // Every panel in the order a full render draws them, under the name a narrower render asks for.
 // Each draws from the view alone, so any one of them may be drawn without the others.
@@ -39,6 +40,7 @@ const PANELS = {
   health: renderHealth,
   now: renderNow,
   stats: renderStats,
+  printTitle: renderPrintTitle,
 };
 
 function putSettingsIntoControls(state) {
@@ -81,6 +83,7 @@ function start() {
   wireFolderExports();
   wireAutoNameAll();
   wireHealthNavigation();
+  wireLayout();
 
   setupShell();
   startLivenessPing();

@@ -71,7 +71,7 @@ test('the page from the app address holds every section, id and heading of the s
   assert.deepEqual(await page.$$eval('[data-nav]', (items) => items.map((i) => [i.dataset.nav, i.tabIndex])), [
     ['timeline', 0], ['missing', 0], ['missing', 0], ['questions', 0], ['calls', 0], ['finance', 0], ['contradictions', 0],
   ]);
-  assert.deepEqual(await page.$$eval('.app > .grid > .main-col > section', (s) => s.map((x) => x.id)), [
+  assert.deepEqual(await page.$$eval('.app > .grid > main > .main-col > section', (s) => s.map((x) => x.id)), [
     'nowSection', 'filterSection', 'entryCard', 'tasksSection', 'timelineSection', 'communicationSection',
     'gapsSection', 'insightsSection',
   ]);

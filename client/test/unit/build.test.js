@@ -39,7 +39,10 @@ test('the served folder holds exactly the five files, anything else is removed',
   assert.ok(!/<link[^>]+stylesheet/i.test(page), 'styles inline');
   // Only the manifest and the icon are referenced, both beside the page; nothing external.
   const refs = [...page.matchAll(/\s(?:src|href)="([^"]*)"/g)].map((m) => m[1]);
-  assert.deepEqual([...new Set(refs)].sort(), ['icon-192.png', 'manifest.webmanifest']);
+  const [inPage, files] = [refs.filter((r) => r.startsWith('#')), refs.filter((r) => !r.startsWith('#'))];
+  assert.deepEqual([...new Set(files)].sort(), ['icon-192.png', 'manifest.webmanifest']);
+  // Links inside the page (skip link, section menu) each reach an element of the page.
+  for (const ref of inPage) assert.ok(page.includes(` id="${ref.slice(1)}"`), `${ref} is on the page`);
   assert.ok(!/(?:src|href)="(?:https?:)?\/\//i.test(page));
   assert.ok(!/\bimport\s*\(|^\s*import\s/m.test(page.slice(page.indexOf('<script>'))), 'bundled, no module imports');
   assert.ok(page.indexOf('<script>') > page.indexOf('<footer'), 'script at the end of the body');

@@ -1,0 +1,74 @@
+// Form errors in words: a field the browser refuses is marked invalid and gets a Dutch text
+// under it, tied to it for screen readers. Wired once on the document, so forms drawn later
+// (edit forms in cards) are served too. The browser's own bubble stays.
+
+function labelOf(field) {
+  const label = field.id ? document.querySelector(`label[for="${CSS.escape(field.id)}"]`) : null;
+  return (label ? label.textContent : field.getAttribute('aria-label') || 'Dit veld').trim();
+}
+
+function messageFor(field) {
+  const label = labelOf(field);
+  return field.validity.valueMissing ? `${label}: vul dit veld in.` : `${label}: deze waarde klopt niet.`;
+}
+
+let errorCount = 0;
+
+function errorElementOf(field) {
+  const id = field.dataset.errorId;
+  const existing = id ? document.getElementById(id) : null;
+  if (existing) return existing;
+  const element = document.createElement('p');
+  errorCount += 1;
+  element.id = `fieldError${errorCount}`;
+  element.className = 'field-error';
+  field.dataset.errorId = element.id;
+  field.insertAdjacentElement('afterend', element);
+  return element;
+}
+
+function describedBy(field, id, on) {
+  const ids = (field.getAttribute('aria-describedby') || '').split(/\s+/).filter((x) => x && x !== id);
+  if (on) ids.push(id);
+  if (ids.length) field.setAttribute('aria-describedby', ids.join(' '));
+  else field.removeAttribute('aria-describedby');
+}
+
+function markInvalid(field) {
+  const error = errorElementOf(field);
+  error.textContent = messageFor(field);
+  error.hidden = false;
+  field.setAttribute('aria-invalid', 'true');
+  describedBy(field, error.id, true);
+}
+
+function clearError(field) {
+  if (field.getAttribute('aria-invalid') !== 'true') return;
+  field.removeAttribute('aria-invalid');
+  const error = document.getElementById(field.dataset.errorId || '');
+  if (!error) return;
+  error.hidden = true;
+  error.textContent = '';
+  describedBy(field, error.id, false);
+}
+
+const isField = (target) => target instanceof HTMLInputElement || target instanceof HTMLSelectElement
+  || target instanceof HTMLTextAreaElement;
+
+export function wireFieldErrors(root = document) {
+  // `invalid` does not bubble: caught on the way down.
+  root.addEventListener('invalid', (event) => {
+    if (isField(event.target)) markInvalid(event.target);
+  }, true);
+  for (const type of ['input', 'change']) {
+    root.addEventListener(type, (event) => {
+      if (isField(event.target) && event.target.validity.valid) clearError(event.target);
+    }, true);
+  }
+  // A form that was sent or emptied holds no refused field any more.
+  for (const type of ['submit', 'reset']) {
+    root.addEventListener(type, (event) => {
+      for (const field of event.target.querySelectorAll('[aria-invalid="true"]')) clearError(field);
+    }, true);
+  }
+}
