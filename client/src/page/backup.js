@@ -1,6 +1,7 @@
 // Export, import, snapshots, the wipe and the demo.
 import { app, commit } from './app.js';
 import { $, delegate, replaceMarkup } from './dom.js';
+import { announce } from './announce.js';
 import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
@@ -37,7 +38,9 @@ function writingRecord([failed, after], step) {
 }
 
 function exportDossier() {
-  writingRecord(NOT_EXPORTED, () => downloadText(exportFileName(app.state), exportText(app.state, new Date()), JSON_TYPE));
+  const name = exportFileName(app.state);
+  const done = writingRecord(NOT_EXPORTED, () => downloadText(name, exportText(app.state, new Date()), JSON_TYPE));
+  if (done) announce(`Dossier geëxporteerd: ${name}`);
 }
 
 async function readChosenFile(file) {
@@ -60,6 +63,7 @@ async function importChosenFile() {
     }
     replaceContents(app.state, record);
     commit();
+    announce('Dossier geïmporteerd');
   } finally {
     // Emptied so that choosing the same file again fires a change.
     input.value = '';
@@ -79,6 +83,7 @@ function makeSnapshotNow() {
   app.state.snapshots.push(snapshot);
   if (commit('snapshots')) {
     $('snapshotLabel').value = '';
+    announce(`Momentopname ‘${label}’ gemaakt`);
     return;
   }
   app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
@@ -95,12 +100,14 @@ async function wipeDossier() {
     // The record is wiped all the same; unlisted files in the store harm nothing.
   }
   commit();
+  announce('Dossier gewist');
 }
 
 function loadDemo() {
   if (demoNeedsConfirmation(app.state) && !confirm(DEMO_QUESTION)) return;
   addDemo(app.state, new Date());
   commit();
+  announce('Demo geladen');
 }
 
 export function wireBackup() {
@@ -124,6 +131,7 @@ function downloadSnapshot(id) {
     return;
   }
   downloadText(snapshotFileName(snapshot.label), content, JSON_TYPE);
+  announce(`Momentopname gedownload: ${snapshotFileName(snapshot.label)}`);
 }
 
 export function renderSnapshots({ state }) {

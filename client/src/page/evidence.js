@@ -2,7 +2,9 @@
 // evidence list with its card handlers, the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
-import { uid, indexById } from '../domain/util.js';
+import { announce } from './announce.js';
+import { cardIndex, focusAfterRemoval } from './focus.js';
+import { uid, indexById, text } from '../domain/util.js';
 import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
@@ -50,6 +52,7 @@ async function takeChosenFiles(input) {
   // Emptied so that choosing the very same files again is a new choice.
   input.value = '';
   commit();
+  announce(files.length === 1 ? '1 bestand toegevoegd' : `${files.length} bestanden toegevoegd`);
   if (failed) window.alert(notStoredMessage(failed, files.length));
 }
 
@@ -135,7 +138,9 @@ function restoreFocus(container, focused) {
   if (focused.selection && element.type === 'text') element.setSelectionRange(...focused.selection);
 }
 
-async function removeEvidence(item) {
+async function removeEvidence(item, button) {
+  const list = $('evidenceList');
+  const index = cardIndex(list, '.evidence-item', button);
   deleteEvidence(app.state, item.id);
   try {
     await deleteFileBlob(item.id);
@@ -143,6 +148,8 @@ async function removeEvidence(item) {
     // The item is gone all the same; its file stays in the store unlisted.
   }
   commit();
+  focusAfterRemoval(list, { cardSelector: '.evidence-item', controlSelector: '[data-del-doc]', index });
+  announce(`Bewijsstuk ‘${text(item.name)}’ verwijderd`);
 }
 
 async function copyGeneratedName(item, button) {
@@ -153,9 +160,13 @@ async function copyGeneratedName(item, button) {
     window.prompt('Kopieer deze naam:', name);
     return;
   }
+  const label = button.getAttribute('aria-label');
   button.textContent = COPIED_LABEL;
+  button.setAttribute('aria-label', `${COPIED_LABEL}: ${name}`);
+  announce(`${COPIED_LABEL} ${name}`);
   setTimeout(() => {
     button.textContent = COPY_LABEL;
+    button.setAttribute('aria-label', label);
   }, COPIED_MS);
 }
 

@@ -2,6 +2,7 @@
 // They read the dossier only: nothing is saved or re-rendered.
 import { app } from './app.js';
 import { $ } from './dom.js';
+import { announce } from './announce.js';
 import { downloadText } from './download.js';
 import { nameMapCSV } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';
@@ -10,11 +11,14 @@ import { caseNameOf } from '../domain/record.js';
 
 function downloadHandoffReport() {
   const report = handoffReportHTML(app.state, new Date());
-  downloadText(handoffReportFileName(caseNameOf(app.state)), report, 'text/html;charset=utf-8');
+  const name = handoffReportFileName(caseNameOf(app.state));
+  downloadText(name, report, 'text/html;charset=utf-8');
+  announce(`Overdrachtsrapport gedownload: ${name}`);
 }
 
 function downloadNameMap() {
   downloadText(NAME_MAP_FILE, nameMapCSV(app.state), 'text/csv;charset=utf-8');
+  announce(`Naamoverzicht gedownload: ${NAME_MAP_FILE}`);
 }
 
 export function wireReports() {

@@ -1,7 +1,9 @@
 // Event entry, the filter bar, the timeline and the communication overview.
 import { app, commit } from './app.js';
 import { $, delegate, replaceMarkup, fillList, completeLists } from './dom.js';
-import { uniqueTags } from '../domain/util.js';
+import { announce } from './announce.js';
+import { cardIndex, focusAfterRemoval } from './focus.js';
+import { text, findById, uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, freshFilters } from '../domain/timeline.js';
 import { html } from '../render/html.js';
 import {
@@ -47,6 +49,18 @@ function addEvent(submit) {
   app.state.events.push(buildEvent(readEventForm()));
   resetEventForm();
   commit();
+  announce('Gebeurtenis toegevoegd');
+}
+
+function removeEvent(button) {
+  const list = $('timeline');
+  const event = findById(app.state.events, button.dataset.delEv);
+  const index = cardIndex(list, '.event', button);
+  if (!event || !deleteEvent(app.state, button.dataset.delEv)) return;
+  commit();
+  completeLists();
+  focusAfterRemoval(list, { cardSelector: '.event', controlSelector: '[data-del-ev]', index });
+  announce(`Gebeurtenis ‘${text(event.title)}’ verwijderd`);
 }
 
 function resetFilters() {
@@ -70,9 +84,7 @@ export function wireEventEntry() {
   filterOn('filterTag', 'change', 'tag');
   filterOn('filterFlag', 'change', 'flag');
   $('resetFilters').addEventListener('click', resetFilters);
-  delegate($('timeline'), '[data-del-ev]', 'click', (button) => {
-    if (deleteEvent(app.state, button.dataset.delEv)) commit();
-  });
+  delegate($('timeline'), '[data-del-ev]', 'click', removeEvent);
   window.addEventListener('beforeprint', completeLists);
 }
 

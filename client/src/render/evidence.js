@@ -30,6 +30,8 @@ function evidenceCard(item) {
   const id = text(item.id);
   const generated = generatedZelvoName(item);
   const hash = text(item.hash);
+  // Every control of the card says whose it is: the lists repeat them card after card.
+  const whose = generated || text(item.name);
   return html`<div class="event evidence-item" data-doc="${id}">
   <div class="event-top">
     <div>
@@ -38,18 +40,18 @@ function evidenceCard(item) {
       ${hash ? html`<div class="mini">SHA-256: ${hash.slice(0, 12)}…</div>` : ''}
       ${generated ? html`<div class="generated-name">ZELVO: ${generated}</div>` : ''}
     </div>
-    <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Bewijsstuk verwijderen">✕</button>
+    <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
   </div>
   <div class="rename-box">
     <div class="rename-grid">
-      <input type="text" data-code="${id}" placeholder="Code bv. JRB" value="${text(item.zelvoCode)}" aria-label="Code">
-      <input type="text" data-content="${id}" placeholder="Inhoud bv. verhoor Wendo" value="${text(item.zelvoContent)}" aria-label="Inhoud">
-      <input type="date" data-date="${id}" value="${text(item.zelvoDate)}" aria-label="Datum">
+      <input type="text" data-code="${id}" placeholder="Code bv. JRB" value="${text(item.zelvoCode)}" aria-label="Code van ${whose}">
+      <input type="text" data-content="${id}" placeholder="Inhoud bv. verhoor Wendo" value="${text(item.zelvoContent)}" aria-label="Inhoud van ${whose}">
+      <input type="date" data-date="${id}" value="${text(item.zelvoDate)}" aria-label="Datum van ${whose}">
     </div>
     <div class="tiny-row">
-      <button type="button" class="tinybtn" data-auto-fill="${id}">Automatisch invullen</button>
-      <button type="button" class="tinybtn" data-auto="${id}">Volgnummer opnieuw</button>
-      ${generated ? html`<button type="button" class="tinybtn" data-copy-name="${id}">${COPY_LABEL}</button>` : ''}
+      <button type="button" class="tinybtn" aria-label="Automatisch invullen: ${whose}" data-auto-fill="${id}">Automatisch invullen</button>
+      <button type="button" class="tinybtn" aria-label="Volgnummer opnieuw: ${whose}" data-auto="${id}">Volgnummer opnieuw</button>
+      ${generated ? html`<button type="button" class="tinybtn" aria-label="${COPY_LABEL}: ${generated}" data-copy-name="${id}">${COPY_LABEL}</button>` : ''}
     </div>
     <div class="mini">${numberLine(item)}</div>
   </div>

@@ -71,7 +71,7 @@ function unansweredList(dossier) {
 
 export function handoffReportHTML(dossier, now = new Date()) {
   return html`<!doctype html>
-<html lang="nl">
+<html lang="nl-BE">
 <head>
 <meta charset="utf-8">
 <title>ZELVO overdrachtsrapport</title>
@@ -80,6 +80,7 @@ ${REPORT_STYLE}
 </style>
 </head>
 <body>
+<main>
 <h1>ZELVO — overdrachtsrapport</h1>
 <p><b>Dossier:</b> ${caseTitle(dossier)}<br><b>Gemaakt:</b> ${reportMoment(now)}</p>
 ${structureBox(dossier)}
@@ -96,6 +97,7 @@ ${timelineTable(dossier)}
 ${missingEvidenceList(dossier)}
 <h2>Openstaande antwoorden</h2>
 ${unansweredList(dossier)}
+</main>
 </body>
 </html>
 `.toString();

@@ -12,6 +12,6 @@ export function snapshotsHTML(dossier) {
   if (!dossier.snapshots.length) return html`<div class="empty">Nog geen momentopnames.</div>`;
   return html`${[...dossier.snapshots].reverse().map((snap) => html`<div class="snapshot">
   <div><b>${snap.label}</b><div class="mini">${snapshotMoment(snap.createdAt)} · ${snap.eventCount} gebeurtenissen · ${snap.fileCount} bestanden</div></div>
-  <button type="button" class="tinybtn" data-snapshot-download="${snap.id}">Download</button>
+  <button type="button" class="tinybtn" data-snapshot-download="${snap.id}" aria-label="Download momentopname ‘${snap.label}’">Download</button>
 </div>`)}`;
 }

@@ -68,7 +68,7 @@ export function eventCard(event, ctx) {
   return html`<article class="event" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
 <div class="event-top"><div><h3>${event.title}</h3><div class="date">${showDate(event.date)} · ${event.type}${actor}</div>${chips}</div>
-<button type="button" class="iconbtn no-print" data-del-ev="${event.id}" title="Verwijderen" aria-label="Verwijderen">✕</button></div>
+<button type="button" class="iconbtn no-print" data-del-ev="${event.id}" title="Verwijderen" aria-label="Verwijder gebeurtenis ‘${event.title}’ van ${showDate(event.date)}">✕</button></div>
 <div class="desc">${multiline(event.desc)}</div>
 <div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachment}</div>${followBlock(event, ctx)}
 </article>`;
@@ -114,7 +114,7 @@ export function communicationEvents(dossier) {
 
 /** The table around the rows (the rows go into its tbody). */
 export function communicationTable(rows) {
-  return html`<div class="table-wrap"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
+  return html`<div class="table-wrap" role="region" aria-label="Communicatie-overzicht (tabel)" tabindex="0"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
     rows}</tbody></table></div>`;
 }
 

@@ -23,13 +23,13 @@ function taskCard(dossier, task, today) {
   return html`<div class="${cls ? `task ${cls}` : 'task'}">
   <div class="task-head">
     <div><b>${task.title}</b><div class="mini">${taskLine(dossier, task)}</div></div>
-    <button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Actie verwijderen">✕</button>
+    <button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Verwijder actie ‘${task.title}’">✕</button>
   </div>${note ? html`
   <div class="desc">${note}</div>` : ''}
   <div class="task-meta">
     <span class="tag ${priority.tone}">${priority.text}</span>
     <span class="tag ${deadline.tone}">${deadline.text}</span>
-    <select data-task-status="${task.id}" aria-label="Status">${TASK_STATUSES.map((s) => option(s.value, s.label, s.value === status))}</select>
+    <select data-task-status="${task.id}" aria-label="Status van actie ‘${task.title}’">${TASK_STATUSES.map((s) => option(s.value, s.label, s.value === status))}</select>
   </div>
 </div>`;
 }
@@ -45,7 +45,7 @@ export function actorsHTML(dossier) {
   if (!dossier.actors.length) return html`<div class="empty">Nog geen personen of instanties toegevoegd.</div>`;
   return html`${dossier.actors.map((actor) => html`<div class="actor">
   <div><b>${actor.name}</b><div class="mini">${actorLine(actor)}</div></div>
-  <button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijderen">✕</button>
+  <button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijder persoon ‘${actor.name}’">✕</button>
 </div>`)}`;
 }
 

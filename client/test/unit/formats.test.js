@@ -191,7 +191,7 @@ function bodyOf(report) {
 
 test('the report of an empty dossier: empty states, every checklist item unchecked, zeros', () => {
   const report = handoffReportHTML(buildRecord(null), NOW);
-  assert.ok(report.startsWith('<!doctype html>\n<html lang="nl">'));
+  assert.ok(report.startsWith('<!doctype html>\n<html lang="nl-BE">'));
   assert.match(report, /<title>ZELVO overdrachtsrapport<\/title>/);
   assert.match(report, /<meta charset="utf-8">/);
   for (const rule of [
@@ -203,6 +203,7 @@ test('the report of an empty dossier: empty states, every checklist item uncheck
   ]) assert.ok(report.includes(rule), rule);
 
   assert.equal(bodyOf(report), `<body>
+<main>
 <h1>ZELVO — overdrachtsrapport</h1>
 <p><b>Dossier:</b> Naamloos dossier<br><b>Gemaakt:</b> 21/8/2026, 14:05:09</p>
 <div class="box"><b>Dossierstructuur:</b> 0 gebeurtenissen · 0 documenten · 0% bewijsdekking · 0 zonder bewijs · 0 onbeantwoorde communicatie.</div>
@@ -219,6 +220,7 @@ test('the report of an empty dossier: empty states, every checklist item uncheck
 <ul><li>Geen</li></ul>
 <h2>Openstaande antwoorden</h2>
 <ul><li>Geen</li></ul>
+</main>
 </body>`);
 });
 

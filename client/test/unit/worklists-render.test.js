@@ -92,6 +92,6 @@ test('snapshots are listed newest first with their moment in local nl-BE form an
   assert.ok(out.indexOf('Tweede') < out.indexOf('Eerste'));
   const moment = new Date('2026-01-05T13:03:04.512Z').toLocaleString('nl-BE');
   assert.ok(out.includes(`<b>Eerste</b><div class="mini">${moment} · 2 gebeurtenissen · 1 bestanden</div>`));
-  assert.match(out, /class="tinybtn" data-snapshot-download="snap_1">Download</);
+  assert.ok(out.includes('class="tinybtn" data-snapshot-download="snap_1" aria-label="Download momentopname ‘Eerste’">Download<'));
   assert.equal(snapshotMoment('gisteren'), 'gisteren');
 });
