@@ -1,5 +1,6 @@
-// Renders the page on the real launcher at four widths and in print, with a small filled
-// dossier, into build/screenshots/ (PNG per width, whole and in slices; print as PNG and PDF).
+// Renders the page on the real launcher at four widths, light and dark, and in print, with a
+// small filled dossier, into build/screenshots/ (PNG per width, whole and in slices; print as
+// PNG and PDF; the focus indicator and a refused field cut out at the widest width).
 //   ZELVO_LAUNCHER=build/native/zelvo-light node client/tools/screenshots.mjs [--out DIR]
 import { mkdir } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
@@ -7,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { startLauncher, launchBrowser, contextOptions, APP_URL, KEY } from '../test/e2e/harness.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const WIDTHS = [1280, 900, 620, 390];
+const WIDTHS = [1280, 900, 620, 390, 320];
 const TODAY = '2026-08-22T10:00:00+02:00';
 
 /** A dossier that gives every panel something to show, dated around TODAY. */
@@ -69,6 +70,33 @@ async function screenshotInParts(page, prefix, width, height = 1400) {
   }
 }
 
+/** The focus indicator on a button, a health item and a refused field, each cut out with its surroundings. */
+async function focusShots(page, out) {
+  const shoot = async (selector, name) => {
+    await page.locator(selector).scrollIntoViewIfNeeded();
+    const box = await page.locator(selector).boundingBox();
+    const clip = { x: Math.max(0, box.x - 40), y: Math.max(0, box.y - 40), width: box.width + 80, height: box.height + 80 };
+    await page.screenshot({ path: join(out, name), clip });
+  };
+  // Focus by keyboard, so the page shows the indicator it shows to keyboard users.
+  const tabTo = async (selector) => {
+    for (let i = 0; i < 300 && !(await page.evaluate((s) => document.activeElement.matches(s), selector)); i++) {
+      await page.keyboard.press('Tab');
+    }
+  };
+  await page.keyboard.press('Tab');
+  await shoot('.skip-link', 'focus-skip-link.png');
+  await tabTo('[data-nav="timeline"]');
+  await shoot('.health-grid', 'focus-health-item.png');
+  await tabTo('#eventForm button[type="submit"]');
+  await page.fill('#eventTitle', '');
+  await page.keyboard.press('Enter');
+  await shoot('#entryCard', 'form-error.png');
+  await tabTo('#exportBtn');
+  await shoot('.backup-card .toolbar', 'focus-button.png');
+  await page.evaluate(() => document.activeElement.blur());
+}
+
 function outArgument(argv) {
   const i = argv.indexOf('--out');
   return resolve(i === -1 ? join(ROOT, 'build/screenshots') : argv[i + 1]);
@@ -91,6 +119,10 @@ async function main() {
       await page.reload();
       await page.screenshot({ path: join(out, `page-${width}.png`), fullPage: true });
       await screenshotInParts(page, join(out, `page-${width}`), width);
+      await page.emulateMedia({ colorScheme: 'dark' });
+      await page.screenshot({ path: join(out, `page-${width}-dark.png`), fullPage: true });
+      await page.emulateMedia({ colorScheme: 'light' });
+      if (width === WIDTHS[0]) await focusShots(page, out);
       if (width === WIDTHS[0]) {
         await page.emulateMedia({ media: 'print' });
         await page.screenshot({ path: join(out, 'print.png'), fullPage: true });

@@ -9,7 +9,7 @@ function labelOf(field) {
 
 function messageFor(field) {
   const label = labelOf(field);
-  return field.validity.valueMissing ? `${label}: vul dit veld in.` : `${label}: deze waarde klopt niet.`;
+  return field.validity.valueMissing ? `Vul dit veld in: ${label}` : `Deze waarde klopt niet: ${label}`;
 }
 
 let errorCount = 0;

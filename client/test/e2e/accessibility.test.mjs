@@ -114,7 +114,7 @@ test('keyboard journey: skip link, event form, a health item, an evidence card, 
   const title = page.locator('#eventTitle');
   assert.equal(await title.getAttribute('aria-invalid'), 'true');
   const errorId = await title.getAttribute('aria-describedby');
-  assert.equal(await page.locator(`#${errorId}`).textContent(), 'Korte titel: vul dit veld in.');
+  assert.equal(await page.locator(`#${errorId}`).textContent(), 'Vul dit veld in: Korte titel');
   assert.equal(await page.locator(`#${errorId}`).isVisible(), true);
   await title.focus();
   await page.keyboard.type('Gesprek met de school');
@@ -214,4 +214,96 @@ test('the live region announces an add, a delete and an import in the screen\'s 
   await announced(page, `Dossier geëxporteerd: ${exported.name}`);
   await page.setInputFiles('#importFile', { name: exported.name, mimeType: 'application/json', buffer: exported.bytes });
   await announced(page, 'Dossier geïmporteerd');
+});
+
+// --- layout ------------------------------------------------------------------------------
+
+test('at 320 CSS px nothing runs off the right edge; the wide table scrolls in its own labelled box', async () => {
+  const page = await h.open(sampleDossier());
+  await page.setViewportSize({ width: 320, height: 800 });
+  const overflow = await page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    return [...document.querySelectorAll('body *')]
+      .filter((el) => el.getClientRects().length && !el.closest('.table-wrap, .section-menu ul, .visually-hidden'))
+      .filter((el) => el.getBoundingClientRect().right > width + 1)
+      .map((el) => el.id || el.className || el.tagName);
+  });
+  assert.deepEqual(overflow, []);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
+  const box = page.locator('#communicationOverview .table-wrap');
+  assert.deepEqual([await box.getAttribute('role'), await box.getAttribute('aria-label'), await box.getAttribute('tabindex')],
+    ['region', 'Communicatie-overzicht (tabel)', '0']);
+  assert.equal(await box.evaluate((el) => el.scrollWidth > el.clientWidth), true, 'the table scrolls inside it');
+  await assertClean(page, 'the page at 320 px');
+});
+
+test('the section menu is the navigation landmark, sticky on a narrow window, and takes the focus to each card', async () => {
+  const page = await h.open(sampleDossier());
+  await page.setViewportSize({ width: 600, height: 800 });
+  const links = await page.$$eval('nav#sectionMenu a', (as) => as.map((a) => a.getAttribute('href').slice(1)));
+  assert.ok(links.includes('timelineSection') && links.includes('evidenceCard'));
+  const menuTop = () => page.evaluate(() => document.getElementById('sectionMenu').getBoundingClientRect().top);
+  for (const id of links) {
+    await page.click(`nav#sectionMenu a[href="#${id}"]`);
+    const focus = await page.evaluate(() => [document.activeElement.closest('section')?.id, document.activeElement.tagName]);
+    assert.deepEqual(focus, [id, 'H2'], `${id}: focus on its heading`);
+    // Once scrolled, the heading sits below the sticky menu, not under it (or the page ends).
+    await page.waitForFunction((sectionId) => {
+      const top = document.getElementById(sectionId).querySelector('h2').getBoundingClientRect().top;
+      const bottom = document.getElementById('sectionMenu').getBoundingClientRect().bottom;
+      return top >= bottom - 1 || window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
+    }, id, { timeout: 3000 });
+  }
+  assert.equal(await menuTop(), 0, 'far down the page the menu stays at the top edge');
+});
+
+test('print reads like a document, always light: title block, values instead of controls, no buttons', async () => {
+  const page = await h.open(sampleDossier());
+  await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
+  const title = page.locator('#printTitle');
+  assert.equal(await title.isVisible(), true);
+  assert.equal(await title.innerText(), 'ZELVO Light\nDossier 2026-01\nAfgedrukt op 22/08/2026');
+  const firstPrinted = await page.evaluate(() => {
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      if (node.textContent.trim() && parent.getClientRects().length && !parent.closest('.visually-hidden')) {
+        return parent.closest('#printTitle') !== null;
+      }
+    }
+    return false;
+  });
+  assert.equal(firstPrinted, true, 'the title block comes first');
+  const visibleButtons = await page.$$eval('button, [role="button"]:not(.health-item)', (all) =>
+    all.filter((b) => b.getClientRects().length).map((b) => b.textContent.trim()));
+  assert.deepEqual(visibleButtons, []);
+  const controls = await page.$$eval('#taskList select, #checklist select, #caseName, #evidenceList input', (all) =>
+    all.filter((c) => c.getClientRects().length).map((c) => {
+      const style = getComputedStyle(c);
+      return `${style.borderTopStyle}/${style.appearance}`;
+    }));
+  assert.ok(controls.length > 0 && controls.every((c) => c === 'none/none'), `controls drawn as values: ${controls}`);
+  const colours = await page.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
+  assert.deepEqual(colours, ['rgb(255, 255, 255)', 'rgb(23, 33, 29)'], 'print is light whatever the scheme');
+  const breaks = await page.evaluate(() => ['#timelineSection', '.event', '.task'].map((s) =>
+    getComputedStyle(document.querySelector(s)).breakInside));
+  assert.deepEqual(breaks, ['auto', 'avoid', 'avoid'], 'long cards may break, their small cards do not');
+});
+
+test('less motion when asked: no smooth scrolling, no highlight animation', async () => {
+  const page = await h.open(sampleDossier());
+  const motion = () => page.evaluate(() => {
+    document.querySelector('.event').classList.add('targeted');
+    const result = [getComputedStyle(document.documentElement).scrollBehavior,
+      getComputedStyle(document.querySelector('.event')).animationName];
+    document.querySelector('.event').classList.remove('targeted');
+    return result;
+  });
+  assert.deepEqual(await motion(), ['smooth', 'targeted-flash']);
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.deepEqual(await motion(), ['auto', 'none']);
+  // The health navigation then jumps at once.
+  await page.click('[data-nav="finance"]');
+  const top = await page.evaluate(() => Math.round(document.getElementById('settingsCard').getBoundingClientRect().top));
+  assert.ok(Math.abs(top) <= 2, `settings card at the top at once (${top})`);
 });
