@@ -7,6 +7,9 @@
 //   completeLists  every pending batch, now
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
 // and future, so a rebuild attaches nothing.
+// A control marked `data-keep="<key>"` may hold what the user typed but has not committed yet:
+// all three keep that value (and the focus) when they rebuild or reset the control, as long as
+// the new markup has a control with the same key.
 import { Markup } from '../render/html.js';
 
 /** Element by id. */
@@ -59,12 +62,95 @@ const lastMarkup = new WeakMap();
 // What each batched list was last filled with: its shell and the markup of every item.
 const lastFill = new WeakMap();
 
+// Controls with `data-keep` that the user has typed in or changed, by key. Only these are
+// looked at when a container is rebuilt, so a list of thousands of cards costs nothing extra.
+const touchedFields = new Map();
+
+// A field outside a form is committed by its change (the record then holds its value); a
+// field of a form only by the form's submit, so there a change keeps it uncommitted.
+if (typeof document !== 'undefined') {
+  for (const type of ['input', 'change']) {
+    document.addEventListener(type, ({ target }) => {
+      const key = target && target.dataset ? target.dataset.keep : undefined;
+      if (!key) return;
+      if (type === 'change' && !target.form) touchedFields.delete(key);
+      else touchedFields.set(key, target);
+    }, true);
+  }
+}
+
+function isUncommitted(control) {
+  if (control.tagName === 'SELECT') {
+    const preset = Array.prototype.findIndex.call(control.options, (option) => option.defaultSelected);
+    return control.selectedIndex !== (preset < 0 ? 0 : preset);
+  }
+  return control.value !== control.defaultValue;
+}
+
+/** The uncommitted values inside the container, before it is rebuilt. */
+function takeKept(container) {
+  const kept = [];
+  for (const [key, control] of touchedFields) {
+    if (!control.isConnected) {
+      touchedFields.delete(key);
+    } else if (container.contains(control) && isUncommitted(control)) {
+      const focused = document.activeElement === control;
+      let selection = null;
+      try {
+        selection = focused && control.selectionStart !== null ? [control.selectionStart, control.selectionEnd] : null;
+      } catch {
+        // date and select controls have no text selection
+      }
+      kept.push({ key, value: control.value, focused, selection });
+    }
+  }
+  return kept;
+}
+
+const keptControl = (container, key) =>
+  Array.prototype.find.call(container.querySelectorAll('[data-keep]'), (el) => el.dataset.keep === key);
+
+function putKept(container, kept) {
+  for (const { key, value, focused, selection } of kept) {
+    let control = keptControl(container, key);
+    const job = pendingLists.get(container.id);
+    if (!control && job) {
+      // Its card is still to come in a later batch: a field being typed in cannot wait for it.
+      while (job.next < job.sources.length) appendBatch(job);
+      pendingLists.delete(container.id);
+      control = keptControl(container, key);
+    }
+    if (!control) continue;
+    const fits = control.tagName !== 'SELECT' || Array.prototype.some.call(control.options, (o) => o.value === value);
+    if (fits && control.value !== value) control.value = value;
+    touchedFields.set(key, control);
+    if (focused && document.activeElement !== control) {
+      control.focus({ preventScroll: true });
+      try {
+        if (selection) control.setSelectionRange(...selection);
+      } catch {
+        // not a text control
+      }
+    }
+  }
+}
+
+/** Runs a rebuild of the container with the user's uncommitted values carried over it. */
+function keepingTyped(container, rebuild) {
+  const kept = touchedFields.size > 0 ? takeKept(container) : [];
+  const result = rebuild();
+  if (kept.length > 0) putKept(container, kept);
+  return result;
+}
+
 /** Sets the container's content, whatever it held; drops any batches still pending for it. */
 export function replaceMarkup(container, markup) {
-  pendingLists.delete(container.id);
-  lastFill.delete(container);
-  lastMarkup.delete(container);
-  container.innerHTML = String(markup);
+  keepingTyped(container, () => {
+    pendingLists.delete(container.id);
+    lastFill.delete(container);
+    lastMarkup.delete(container);
+    container.innerHTML = String(markup);
+  });
 }
 
 /** What a rebuild would leave in the form controls: each back at the value its markup gives. */
@@ -91,6 +177,10 @@ function resetControls(container) {
  * True when the content was rebuilt.
  */
 export function setMarkup(container, markup) {
+  return keepingTyped(container, () => setMarkupNow(container, markup));
+}
+
+function setMarkupNow(container, markup) {
   const source = String(markup);
   if (container.firstChild && lastMarkup.get(container) === source) {
     resetControls(container);
@@ -141,7 +231,11 @@ function replaceChangedRun(target, before, after) {
  * items appended to `targetOf(container)`, the element that holds the items.
  * A list that would come out exactly as it stands is left alone, its pending batches included.
  */
-export function fillList(container, { shell, items, markupOf, targetOf }) {
+export function fillList(container, list) {
+  keepingTyped(container, () => fillListNow(container, list));
+}
+
+function fillListNow(container, { shell, items, markupOf, targetOf }) {
   const sources = items.map((item) => markupOf(item).source);
   const frame = shell([]).source;
   const last = lastFill.get(container);

@@ -1,7 +1,8 @@
 // Wires the page: builds the Dossier, attaches the static handlers, sets up the
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app } from './app.js';
-import { $ } from './dom.js';
+import { $, replaceMarkup } from './dom.js';
+import { html } from '../render/html.js';
 import { createStore, pageStorage } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
 import { caseNameOf, gapThresholdOf, reminderThresholdOf, financialStatusOf } from '../domain/record.js';
@@ -43,6 +44,38 @@ const PANELS = {
   printTitle: renderPrintTitle,
 };
 
+// Where a panel that fails to draw shows its notice; panels that only fill selects or
+// counters have no place of their own and keep what they showed.
+const PANEL_PLACES = {
+  actors: ['actorList'],
+  evidence: ['evidenceList'],
+  tasks: ['taskList'],
+  timeline: ['timeline'],
+  communication: ['communicationOverview'],
+  checklist: ['checklist'],
+  gaps: ['gapOverview'],
+  documentControl: ['duplicateOverview', 'versionOverview'],
+  insights: ['insights'],
+  snapshots: ['snapshotList'],
+  now: ['nowList'],
+};
+
+export const PANEL_FAILED = 'Dit onderdeel kan niet getoond worden: een gegeven in het dossier is onleesbaar. '
+  + 'De rest van het dossier werkt gewoon; maak een export voor de zekerheid.';
+
+/** Runs one panel's drawing so that a failure stays inside it: its place shows a notice, the others still draw. */
+function guarded(name, draw) {
+  try {
+    draw();
+  } catch (error) {
+    console.error(`Panel ${name} could not be drawn`, error);
+    for (const id of PANEL_PLACES[name] || []) {
+      const place = $(id);
+      if (place) replaceMarkup(place, html`<div class="panel-error" data-panel-error="${name}">⚠️ ${PANEL_FAILED}</div>`);
+    }
+  }
+}
+
 function putSettingsIntoControls(state) {
   $('caseName').value = caseNameOf(state);
   $('gapThreshold').value = String(gapThresholdOf(state));
@@ -58,13 +91,13 @@ function putSettingsIntoControls(state) {
 export function render(...panels) {
   const state = app.state;
   const today = app.today();
-  const view = { state, today, filters: app.uiFilters, analysis: dossierAnalysis(state, today) };
+  const view = { state, today, filters: app.uiFilters, editing: app.editing, analysis: dossierAnalysis(state, today) };
   if (panels.length > 0) {
-    for (const name of panels) PANELS[name](view);
+    for (const name of panels) guarded(name, () => PANELS[name](view));
     return;
   }
-  putSettingsIntoControls(state);
-  for (const draw of Object.values(PANELS)) draw(view);
+  guarded('settings', () => putSettingsIntoControls(state));
+  for (const [name, draw] of Object.entries(PANELS)) guarded(name, () => draw(view));
 }
 
 function start() {

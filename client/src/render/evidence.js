@@ -44,9 +44,9 @@ function evidenceCard(item) {
   </div>
   <div class="rename-box">
     <div class="rename-grid">
-      <input type="text" data-code="${id}" placeholder="Code bv. JRB" value="${text(item.zelvoCode)}" aria-label="Code van ${whose}">
-      <input type="text" data-content="${id}" placeholder="Inhoud bv. verhoor Wendo" value="${text(item.zelvoContent)}" aria-label="Inhoud van ${whose}">
-      <input type="date" data-date="${id}" value="${text(item.zelvoDate)}" aria-label="Datum van ${whose}">
+      <input type="text" data-code="${id}" placeholder="Code bv. JRB" value="${text(item.zelvoCode)}" aria-label="Code van ${whose}" data-keep="doc:${id}:code">
+      <input type="text" data-content="${id}" placeholder="Inhoud bv. verhoor Wendo" value="${text(item.zelvoContent)}" aria-label="Inhoud van ${whose}" data-keep="doc:${id}:content">
+      <input type="date" data-date="${id}" value="${text(item.zelvoDate)}" aria-label="Datum van ${whose}" data-keep="doc:${id}:date">
     </div>
     <div class="tiny-row">
       <button type="button" class="tinybtn" aria-label="Automatisch invullen: ${whose}" data-auto-fill="${id}">Automatisch invullen</button>
