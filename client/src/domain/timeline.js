@@ -1,6 +1,7 @@
 // Events as the timeline shows them: follow-up signals, evidence status, the
 // filters and the date order. Pure: the dossier and the filter record come in.
-import { text, uid, eventTags, splitTags, sortByDate, byId, indexById } from './util.js';
+import { text, uid, eventTags, splitTags, sortByDate, byId, indexById, replaceRecord } from './util.js';
+import { generatedZelvoName } from './naming.js';
 import {
   calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
   isUnconfirmedCall,
@@ -72,9 +73,38 @@ const FLAG_TESTS = {
   contradictions: (flags) => flags.contradiction,
 };
 
-function searchText(event, names) {
-  const actor = names.get(text(event.actorId)) || '';
-  return [event.title, event.desc, event.type, actor, ...eventTags(event)].map(text).join(' ').toLowerCase();
+/** Search form of a text: lower case, accents dropped ("Bénédicte" finds "benedicte" and back). */
+export function searchFold(value) {
+  return text(value).normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+}
+
+/**
+ * What the query is matched against beside an event's own fields, keyed by id: an actor's
+ * name and reference, an evidence item's registered and generated name. Built once per filtering.
+ */
+function searchLookups(dossier, names) {
+  const refs = new Map();
+  for (const [id, actor] of byId(dossier.actors)) refs.set(id, text(actor.ref));
+  const files = new Map();
+  for (const [id, item] of byId(dossier.evidence)) files.set(id, `${text(item.name)} ${generatedZelvoName(item)}`);
+  return { names, refs, files };
+}
+
+function searchText(event, { names, refs, files }) {
+  const actorId = text(event.actorId);
+  const parts = [event.title, event.desc, event.type, names.get(actorId) || '', ...eventTags(event)].map(text);
+  // The linked records come after the event's own fields, so a query spanning two of those still matches.
+  const ref = refs.get(actorId);
+  if (ref) parts.push(ref);
+  const file = files.get(text(event.evidenceId));
+  if (file) parts.push(file);
+  return searchFold(parts.join(' '));
+}
+
+/** Whether any filter narrows the timeline; the query counts once it holds more than spaces. */
+export function filtersActive(filters) {
+  return text(filters.query).trim() !== '' || text(filters.actor) !== '' || text(filters.tag) !== ''
+    || (text(filters.flag) || 'all') !== 'all';
 }
 
 /**
@@ -82,13 +112,14 @@ function searchText(event, names) {
  * names may be handed in so one render computes them once.
  */
 export function filteredEvents(dossier, filters, keys = contradictionKeys(dossier), names = actorNames(dossier)) {
-  const query = text(filters.query).toLowerCase().trim();
+  const query = searchFold(filters.query).trim();
   const actor = text(filters.actor);
   const tag = text(filters.tag);
   // An unknown flag value cannot come from the select; it filters nothing out.
   const flagTest = FLAG_TESTS[text(filters.flag)] || FLAG_TESTS.all;
+  const lookups = query ? searchLookups(dossier, names) : null;
   return dossier.events.filter((event) => {
-    if (query && !searchText(event, names).includes(query)) return false;
+    if (query && !searchText(event, lookups).includes(query)) return false;
     if (actor && text(event.actorId) !== actor) return false;
     if (tag && !eventTags(event).some((t) => text(t) === tag)) return false;
     return flagTest(eventFlags(event, keys));
@@ -112,6 +143,11 @@ export function buildEvent(fields, id = uid('ev')) {
     responseStatus: text(fields.responseStatus),
     responseDate: text(fields.responseDate),
   };
+}
+
+/** An Event edited from its form, built as a new one with the same id; false when the id names none. */
+export function editEvent(dossier, id, fields) {
+  return replaceRecord(dossier.events, id, (old) => buildEvent(fields, old.id));
 }
 
 /** Removes the event with the id; true when one was there. Tasks keep their eventId. */

@@ -142,6 +142,25 @@ export function indexById(records, id) {
   return (records || []).findIndex((record) => text(record.id) === key);
 }
 
+/**
+ * Puts `rebuilt` (built from the edit form as a new record would be) in the place of the
+ * record with the id, so an edited record has exactly the shape of a new one; members only
+ * an imported record carries are kept after the known ones. False when the id names none.
+ */
+export function replaceRecord(list, id, rebuild) {
+  const at = indexById(list, id);
+  if (at < 0) return false;
+  const old = list[at];
+  const rebuilt = rebuild(old);
+  for (const [name, value] of Object.entries(old)) {
+    if (!Object.hasOwn(rebuilt, name)) {
+      Object.defineProperty(rebuilt, name, { value, writable: true, enumerable: true, configurable: true });
+    }
+  }
+  list[at] = rebuilt;
+  return true;
+}
+
 /** The actor's name, or the empty text when the id is empty or names no actor. */
 export function actorName(dossier, id) {
   const actor = findById(dossier.actors, id);

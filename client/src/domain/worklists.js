@@ -2,7 +2,7 @@
 // task form's event choices; and the record's plain edits: new tasks and actors, the
 // deletes of actors, tasks and evidence items, the checklist and the settings.
 // Pure: today is passed in as an ISO date.
-import { text, dueDays, fmtDate, findById, indexById } from './util.js';
+import { text, dueDays, fmtDate, findById, indexById, replaceRecord } from './util.js';
 import { sortTimeline } from './timeline.js';
 
 export const TASK_STATUSES = Object.freeze([
@@ -169,4 +169,15 @@ const SETTINGS = {
 
 export function changeSetting(dossier, name, value) {
   dossier[name] = SETTINGS[name](value);
+}
+
+// --- edits in place ---------------------------------------------------------------
+
+/** A Task edited from its form: id, status and creation moment stay. */
+export function editTask(dossier, id, fields) {
+  return replaceRecord(dossier.tasks, id, (old) => ({ ...newTask(fields, old.id, old.createdAt), status: old.status }));
+}
+
+export function editActor(dossier, id, fields) {
+  return replaceRecord(dossier.actors, id, (old) => newActor(fields, old.id));
 }

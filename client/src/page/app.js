@@ -9,6 +9,8 @@ export const app = {
   state: null,
   /** Transient timeline filters; never saved. */
   uiFilters: freshFilters(),
+  /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */
+  editing: { event: '', task: '', actor: '' },
   /** Set by the store at start: writes the whole record, true when it was stored. */
   save: () => true,
   /** Set at start: draws every panel, or only the panels named (see main.js). */

@@ -1,10 +1,12 @@
 // Event entry, the filter bar, the timeline and the communication overview.
 import { app, commit } from './app.js';
-import { $, delegate, replaceMarkup, fillList, completeLists } from './dom.js';
+import { $, delegate, replaceMarkup, fillList, completeLists, setTexts } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
+import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
+import { choicesOf, wireEdits } from './editing.js';
 import { text, findById, uniqueTags } from '../domain/util.js';
-import { buildEvent, deleteEvent, freshFilters } from '../domain/timeline.js';
+import { buildEvent, deleteEvent, editEvent, freshFilters, filtersActive } from '../domain/timeline.js';
 import { html } from '../render/html.js';
 import {
   optionsMarkup, actorOptions, timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
@@ -44,12 +46,26 @@ function resetEventForm() {
   $('eventDate').value = app.today();
 }
 
+const eventCardOf = (id) => {
+  completeLists();
+  return elementWith($('timeline'), 'article.event', 'data-id', id);
+};
+
+/** The new event's card; following the link clears filters that hide it (`quiet`: only look). */
+function locateEvent(id, { quiet = false } = {}) {
+  const card = eventCardOf(id);
+  if (card || quiet || !filtersActive(app.uiFilters)) return card;
+  resetFilters();
+  return eventCardOf(id);
+}
+
 function addEvent(submit) {
   submit.preventDefault();
-  app.state.events.push(buildEvent(readEventForm()));
+  const event = buildEvent(readEventForm());
+  app.state.events.push(event);
   resetEventForm();
   commit();
-  announce('Gebeurtenis toegevoegd');
+  showAdded('eventAdded', 'Gebeurtenis toegevoegd', (options) => locateEvent(event.id, options));
 }
 
 function removeEvent(button) {
@@ -68,23 +84,54 @@ function resetFilters() {
   $('filterQuery').value = '';
   $('filterFlag').value = 'all';
   app.render('filterOptions', 'timeline');
+  announceCount();
+}
+
+// Read out once typing pauses (the live region takes only the last of quick announcements).
+function announceCount() {
+  announce($('filterCount').textContent);
 }
 
 function filterOn(id, event, field) {
   $(id).addEventListener(event, (e) => {
     app.uiFilters[field] = e.target.value;
     app.render('timeline');
+    announceCount();
+  });
+}
+
+// --- edit in place ------------------------------------------------------------
+
+let eventChoices = null;
+
+function wireEventEdits(timeline) {
+  eventChoices = {
+    type: choicesOf($('eventType')),
+    confidence: choicesOf($('eventConfidence')),
+    followupSent: choicesOf($('followupSent')),
+    responseStatus: choicesOf($('responseStatus')),
+  };
+  wireEdits(timeline, {
+    kind: 'event',
+    open: 'data-edit-ev',
+    form: 'data-event-form',
+    fields: Object.keys(FORM_FIELDS),
+    apply: (id, fields) => editEvent(app.state, id, fields),
+    panel: 'timeline',
+    saved: 'Gebeurtenis opgeslagen',
   });
 }
 
 export function wireEventEntry() {
   $('eventForm').addEventListener('submit', addEvent);
+  wireAddedStatus('eventAdded', $('eventForm'));
   filterOn('filterQuery', 'input', 'query');
   filterOn('filterActor', 'change', 'actor');
   filterOn('filterTag', 'change', 'tag');
   filterOn('filterFlag', 'change', 'flag');
   $('resetFilters').addEventListener('click', resetFilters);
   delegate($('timeline'), '[data-del-ev]', 'click', removeEvent);
+  wireEventEdits($('timeline'));
   window.addEventListener('beforeprint', completeLists);
 }
 
@@ -93,15 +140,29 @@ export function renderFilterOptions({ state, filters }) {
   const actorFilter = $('filterActor');
   replaceMarkup(actorFilter, optionsMarkup('Alle personen / instanties', actors));
   actorFilter.value = filters.actor;
-  replaceMarkup($('eventActor'), optionsMarkup('Niet gekoppeld', actors));
+  keepingChoice($('eventActor'), (select) => replaceMarkup(select, optionsMarkup('Niet gekoppeld', actors)));
   const tagFilter = $('filterTag');
   replaceMarkup(tagFilter, optionsMarkup('Alle tags', uniqueTags(state).map((tag) => ({ value: tag, label: tag }))));
   tagFilter.value = filters.tag;
 }
 
-export function renderTimeline({ analysis, filters }) {
+/** A half-filled form keeps its choice across a rebuild of the options, while that option exists. */
+function keepingChoice(select, rebuild) {
+  const previous = select.value;
+  rebuild(select);
+  if (previous && Array.prototype.some.call(select.options, (option) => option.value === previous)) select.value = previous;
+}
+
+function renderFilterState(shown, total, active) {
+  setTexts({ filterCount: `${shown} van ${total} ${total === 1 ? 'gebeurtenis' : 'gebeurtenissen'}` });
+  $('filtersActive').classList.toggle('hidden', !active);
+  $('filterSection').classList.toggle('filters-on', active);
+}
+
+export function renderTimeline({ analysis, filters, editing }) {
   const container = $('timeline');
-  const { ctx, events } = timelineView(analysis, filters);
+  const { ctx, events } = timelineView(analysis, filters, { editing: editing.event, choices: eventChoices });
+  renderFilterState(events.length, analysis.dossier.events.length, filtersActive(filters));
   if (events.length === 0) {
     replaceMarkup(container, TIMELINE_EMPTY);
     return;

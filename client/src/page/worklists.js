@@ -3,9 +3,11 @@ import { app, commit } from './app.js';
 import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
+import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
+import { choicesOf, wireEdits } from './editing.js';
 import { uid, nowMoment, text, findById } from '../domain/util.js';
 import {
-  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting,
+  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
 import { taskEventOptionsHTML, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
 
@@ -24,15 +26,46 @@ function addTaskFromForm(event) {
   $('taskEvent').value = '';
   $('taskPriority').value = 'normal';
   commit();
-  announce('Actie toegevoegd');
+  showAdded('taskAdded', 'Actie toegevoegd', () => cardOf('taskList', 'data-del-task', task.id, '.task'));
+}
+
+/** The card in a list whose button (or edit form) carries the id in `attribute`. */
+function cardOf(listId, attribute, id, cardSelector) {
+  const element = elementWith($(listId), `[${attribute}]`, attribute, id);
+  return element ? element.closest(cardSelector) : null;
+}
+
+let taskChoices = null;
+
+function wireWorklistEdits() {
+  taskChoices = { type: choicesOf($('taskType')), priority: choicesOf($('taskPriority')) };
+  wireEdits($('taskList'), {
+    kind: 'task',
+    open: 'data-edit-task',
+    form: 'data-task-form',
+    fields: ['title', 'type', 'deadline', 'eventId', 'priority', 'note'],
+    apply: (id, fields) => editTask(app.state, id, fields),
+    panel: 'tasks',
+    saved: 'Actie opgeslagen',
+  });
+  wireEdits($('actorList'), {
+    kind: 'actor',
+    open: 'data-edit-actor',
+    form: 'data-actor-form',
+    fields: ['name', 'role', 'ref'],
+    apply: (id, fields) => editActor(app.state, id, fields),
+    panel: 'actors',
+    saved: 'Persoon opgeslagen',
+  });
 }
 
 function addActorFromForm(event) {
   event.preventDefault();
-  app.state.actors.push(newActor({ name: $('actorName').value, role: $('actorRole').value, ref: $('actorRef').value }, uid('actor')));
+  const actor = newActor({ name: $('actorName').value, role: $('actorRole').value, ref: $('actorRef').value }, uid('actor'));
+  app.state.actors.push(actor);
   $('actorForm').reset();
   commit();
-  announce('Persoon toegevoegd');
+  showAdded('actorAdded', 'Persoon toegevoegd', () => cardOf('actorList', 'data-del-actor', actor.id, '.actor'));
 }
 
 /** Deletes the record of the card whose ✕ was pressed, then moves the focus on and says what went. */
@@ -84,22 +117,29 @@ function wireLists() {
 export function wireWorklists() {
   $('taskForm').addEventListener('submit', addTaskFromForm);
   $('actorForm').addEventListener('submit', addActorFromForm);
+  wireAddedStatus('taskAdded', $('taskForm'));
+  wireAddedStatus('actorAdded', $('actorForm'));
   $('caseName').addEventListener('input', saveCaseName);
   wireSettings();
   $('printBtn').addEventListener('click', () => window.print());
   wireLists();
+  wireWorklistEdits();
 }
 
 export function renderTaskEventOptions({ state }) {
-  setMarkup($('taskEvent'), taskEventOptionsHTML(state));
+  // A half-filled task form keeps its linked event while that event exists.
+  const select = $('taskEvent');
+  const previous = select.value;
+  setMarkup(select, taskEventOptionsHTML(state));
+  if (previous && Array.prototype.some.call(select.options, (option) => option.value === previous)) select.value = previous;
 }
 
-export function renderTasks({ state, today }) {
-  setMarkup($('taskList'), tasksHTML(state, today));
+export function renderTasks({ state, today, editing }) {
+  setMarkup($('taskList'), tasksHTML(state, today, { id: editing.task, choices: taskChoices }));
 }
 
-export function renderActors({ state }) {
-  replaceMarkup($('actorList'), actorsHTML(state));
+export function renderActors({ state, editing }) {
+  replaceMarkup($('actorList'), actorsHTML(state, editing.actor));
 }
 
 export function renderChecklist({ state }) {

@@ -1,5 +1,6 @@
 // Markup of the task list, the task form's event choices, the actor list and the checklist.
 import { html } from './html.js';
+import { choiceOptions, editButtons } from './timeline.js';
 import { text } from '../domain/util.js';
 import { checklistItems } from '../domain/record.js';
 import {
@@ -14,7 +15,37 @@ export function taskEventOptionsHTML(dossier) {
   return html`${option('', 'Niet gekoppeld', true)}${taskEventOptions(dossier).map((o) => option(o.value, o.label, false))}`;
 }
 
-function taskCard(dossier, task, today) {
+/** A labelled control of an edit form; the control's id is `${prefix}${name}`, its kept-value key names the record. */
+function field(prefix, key, name, label, control) {
+  const id = `${prefix}${name}`;
+  return html`<div class="field"><label for="${id}">${label}</label>${control(id, `${key}:${name}`)}</div>`;
+}
+
+const textInput = (value, { type = 'text', required = false } = {}) => (id, key) =>
+  html`<input id="${id}" name="${id.slice(id.indexOf('-') + 1)}" type="${type}" value="${text(value)}"${required ? html` required` : ''} data-keep="${key}">`;
+
+const select = (options) => (id, key) =>
+  html`<select id="${id}" name="${id.slice(id.indexOf('-') + 1)}" data-keep="${key}">${options}</select>`;
+
+/** A task card turned into a form with the task form's fields, filled from the task. */
+function taskEditCard(dossier, task, choices) {
+  const f = (name, label, control) => field('editTask-', `task:${text(task.id)}`, name, label, control);
+  const events = [{ value: '', label: 'Niet gekoppeld' }, ...taskEventOptions(dossier)];
+  return html`<div class="task editing">
+<form class="edit-form" data-task-form="${task.id}" aria-label="Actie bewerken: ${task.title}">
+<div class="row">${f('title', 'Actie', textInput(task.title, { required: true }))}${
+  f('type', 'Type', select(choiceOptions(choices.type, task.type)))}</div>
+<div class="row">${f('deadline', 'Deadline', textInput(task.deadline, { type: 'date' }))}${
+  f('eventId', 'Koppel aan gebeurtenis', select(choiceOptions(events, task.eventId, 'Onbekende gebeurtenis')))}</div>
+<div class="row">${f('priority', 'Prioriteit', select(choiceOptions(choices.priority, task.priority)))}${
+  f('note', 'Notitie', textInput(task.note))}</div>
+${editButtons('task', task.id, 'Actie')}
+</form>
+</div>`;
+}
+
+function taskCard(dossier, task, today, edit) {
+  if (edit && edit.id && edit.id === text(task.id)) return taskEditCard(dossier, task, edit.choices);
   const cls = taskDeadlineClass(task, today);
   const priority = priorityTag(task);
   const deadline = deadlineTag(task, today);
@@ -23,7 +54,8 @@ function taskCard(dossier, task, today) {
   return html`<div class="${cls ? `task ${cls}` : 'task'}">
   <div class="task-head">
     <div><b>${task.title}</b><div class="mini">${taskLine(dossier, task)}</div></div>
-    <button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Verwijder actie ‘${task.title}’">✕</button>
+    <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-task="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">Bewerken</button>${
+  ''}<button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Verwijder actie ‘${task.title}’">✕</button></div>
   </div>${note ? html`
   <div class="desc">${note}</div>` : ''}
   <div class="task-meta">
@@ -34,19 +66,33 @@ function taskCard(dossier, task, today) {
 </div>`;
 }
 
-export function tasksHTML(dossier, today) {
+export function tasksHTML(dossier, today, edit = null) {
   if (!dossier.tasks.length) {
     return html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
   }
-  return html`${sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today))}`;
+  return html`${sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit))}`;
 }
 
-export function actorsHTML(dossier) {
+/** An actor card turned into a form with the actor form's fields. */
+function actorEditCard(actor) {
+  const f = (name, label, control) => field('editActor-', `actor:${text(actor.id)}`, name, label, control);
+  return html`<div class="actor editing">
+<form class="edit-form" data-actor-form="${actor.id}" aria-label="Persoon bewerken: ${actor.name}">
+${f('name', 'Naam', textInput(actor.name, { required: true }))}
+${f('role', 'Rol / instantie', textInput(actor.role))}
+${f('ref', 'Referentie / dossiernummer', textInput(actor.ref))}
+${editButtons('actor', actor.id, 'Persoon')}
+</form>
+</div>`;
+}
+
+export function actorsHTML(dossier, editing = '') {
   if (!dossier.actors.length) return html`<div class="empty">Nog geen personen of instanties toegevoegd.</div>`;
-  return html`${dossier.actors.map((actor) => html`<div class="actor">
+  return html`${dossier.actors.map((actor) => (editing && editing === text(actor.id) ? actorEditCard(actor) : html`<div class="actor">
   <div><b>${actor.name}</b><div class="mini">${actorLine(actor)}</div></div>
-  <button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijder persoon ‘${actor.name}’">✕</button>
-</div>`)}`;
+  <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-actor="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">Bewerken</button>${
+  ''}<button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijder persoon ‘${actor.name}’">✕</button></div>
+</div>`))}`;
 }
 
 export function checklistHTML(dossier) {

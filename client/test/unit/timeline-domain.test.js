@@ -32,9 +32,15 @@ test('hasFollowup: any follow-up value other than empty and "nvt"', () => {
 
 function filterFixture() {
   return dossier({
-    actors: [{ id: 'actor_1', name: 'Consulent Janssens' }, { id: 'actor_2', name: 'School' }],
+    actors: [{ id: 'actor_1', name: 'Consulent Janssens', ref: 'OCJ/2026/117' }, { id: 'actor_2', name: 'School' }],
+    evidence: [
+      { id: 'doc_1', name: 'beschikking_12032025.pdf', zelvoCode: 'JRB', zelvoNumber: '3', zelvoContent: 'Vonnis hoger beroep',
+        zelvoDate: '2025-03-12' },
+      { id: 'doc_2', name: 'foto.jpg' },
+    ],
     events: [
-      ev({ id: 'brief', type: 'Brief', title: 'Brief van de rechtbank', desc: 'Oproeping', tags: ['parket'] }),
+      ev({ id: 'brief', type: 'Brief', title: 'Brief van de rechtbank', desc: 'Oproeping', tags: ['parket'],
+        evidenceId: 'doc_1' }),
       ev({ id: 'call', type: 'Gesprek / telefoon', title: 'Telefoon met consulent', desc: 'Afspraak bevestigd',
         actorId: 'actor_1', followupSent: 'no', evidenceId: '', tags: ['School', 'ocj'] }),
       ev({ id: 'mail', type: 'E-mail', title: 'Mail aan school', desc: 'Vraag om info', actorId: 'actor_2',
@@ -42,6 +48,7 @@ function filterFixture() {
       ev({ id: 'again1', type: 'Verslag', title: 'Verslag van het CLB', date: '2026-01-01', responseStatus: 'no' }),
       ev({ id: 'again2', type: 'Verslag', title: 'verslag van het clb', date: '2026-02-01' }),
       ev({ id: 'ghost', type: 'Andere', title: 'Onbekende actor', actorId: 'actor_weg' }),
+      ev({ id: 'accented', type: 'Andere', title: 'Téléfoon met cônsulent', evidenceId: 'doc_gone' }),
     ],
   });
 }
@@ -49,13 +56,18 @@ function filterFixture() {
 test('filteredEvents: query, actor, tag and flag, in stored order', () => {
   const d = filterFixture();
   const cases = [
-    ['nothing set', {}, ['brief', 'call', 'mail', 'again1', 'again2', 'ghost']],
+    ['nothing set', {}, ['brief', 'call', 'mail', 'again1', 'again2', 'ghost', 'accented']],
     ['type word, small letters and spaces', { query: '  brief ' }, ['brief']],
     ['across title and description', { query: 'consulent afspraak' }, ['call']],
     ['the actor name', { query: 'janssens' }, ['call']],
     ['a tag', { query: 'ocj' }, ['call']],
     ['a text-form tag', { query: 'verslag' }, ['mail', 'again1', 'again2']],
-    ['accents count', { query: 'rechtbánk' }, []],
+    ['accents fold in the query', { query: 'rechtbánk' }, ['brief']],
+    ['accents fold in the text', { query: 'telefoon met consulent' }, ['call', 'accented']],
+    ['the linked file name', { query: 'BESCHIKKING' }, ['brief']],
+    ['the linked generated name', { query: 'jrb03-vonnis-hoger-beroep' }, ['brief']],
+    ['the linked person reference', { query: 'ocj/2026/117' }, ['call']],
+    ['a file no event links', { query: 'foto' }, []],
     ['no match', { query: 'zzz' }, []],
     ['actor', { actor: 'actor_2' }, ['mail']],
     ['deleted actor keeps filtering', { actor: 'actor_deleted' }, []],

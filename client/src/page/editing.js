@@ -1,0 +1,56 @@
+// Edit in place: a card's "Bewerken" turns it into a form (drawn by the list's renderer while
+// `app.editing[kind]` holds its id); "Opslaan" or Enter in a one-line field saves through the
+// form's own validation, "Annuleren" or Escape puts the card back unchanged. The focus follows.
+import { app, commit } from './app.js';
+import { delegate } from './dom.js';
+import { announce } from './announce.js';
+import { elementWith } from './feedback.js';
+
+/** Value/label pairs of one of the entry forms' selects: an edit form offers exactly the same choices. */
+export function choicesOf(select) {
+  return Array.from(select.options, (option) => ({ value: option.value, label: option.textContent }));
+}
+
+/**
+ * Wires the edits of one list. `open`: attribute of the "Bewerken" buttons; `form`: attribute
+ * of the edit forms; `fields`: the names of the form's fields; `apply(id, fields)` changes the
+ * record and gives whether the id still named one; `panel`: what to redraw when nothing is saved.
+ */
+export function wireEdits(container, { kind, open, form, fields, apply, panel, saved }) {
+  const openButton = (id) => elementWith(container, `[${open}]`, open, id);
+  const formOf = (id) => elementWith(container, `[${form}]`, form, id);
+  const focus = (element) => {
+    if (element) element.focus();
+  };
+
+  const close = (id) => {
+    app.editing[kind] = '';
+    app.render(panel);
+    focus(openButton(id));
+  };
+
+  delegate(container, `[${open}]`, 'click', (button) => {
+    const id = button.getAttribute(open);
+    app.editing[kind] = id;
+    app.render(panel);
+    const opened = formOf(id);
+    focus(opened && opened.querySelector('input, select, textarea'));
+  });
+  delegate(container, `form[${form}]`, 'submit', (element, submit) => {
+    submit.preventDefault();
+    const id = element.getAttribute(form);
+    const values = {};
+    for (const name of fields) values[name] = element.elements[name].value;
+    const found = apply(id, values);
+    app.editing[kind] = '';
+    commit();
+    focus(openButton(id));
+    announce(found ? saved : 'Dit item bestaat niet meer; er is niets opgeslagen.');
+  });
+  delegate(container, `form[${form}] [data-edit-cancel]`, 'click', (button) => close(button.form.getAttribute(form)));
+  delegate(container, `form[${form}]`, 'keydown', (element, key) => {
+    if (key.key !== 'Escape') return;
+    key.preventDefault();
+    close(element.getAttribute(form));
+  });
+}

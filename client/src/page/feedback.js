@@ -1,0 +1,57 @@
+// What the user just did, shown where they look: a status line beside the form ("Gebeurtenis
+// toegevoegd") whose link scrolls to the new card, which lights up briefly. The same words
+// go to the live region.
+import { $, setTexts } from './dom.js';
+import { announce } from './announce.js';
+
+const HIGHLIGHT_MS = 2000;
+const locators = new Map();
+
+/**
+ * Lights the card up; with `move`, also scrolls to it and gives it the focus (for keyboard
+ * users). False when there is no card.
+ */
+export function revealCard(card, { move = true } = {}) {
+  if (!card) return false;
+  card.classList.remove('targeted');
+  // A reflow between removing and adding the class restarts the flash of an earlier highlight.
+  void card.offsetWidth;
+  card.classList.add('targeted');
+  setTimeout(() => card.classList.remove('targeted'), HIGHLIGHT_MS);
+  if (!move) return true;
+  if (!card.hasAttribute('tabindex')) card.setAttribute('tabindex', '-1');
+  card.focus({ preventScroll: true });
+  card.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  return true;
+}
+
+/**
+ * Wires the status line `statusId` (its text in `${statusId}Text`, its link `${statusId}Link`)
+ * inside `form`: the link reveals the card the last report pointed at; typing a new entry
+ * clears the line, so it never speaks of an older entry.
+ */
+export function wireAddedStatus(statusId, form) {
+  $(`${statusId}Link`).addEventListener('click', (click) => {
+    click.preventDefault();
+    const locate = locators.get(statusId);
+    if (locate) revealCard(locate());
+  });
+  form.addEventListener('input', () => $(statusId).classList.add('hidden'));
+}
+
+/**
+ * Shows and announces `message`; `locate()` finds the new card when the link is followed.
+ * The card lights up at once too, for a user who scrolls to it without the link.
+ */
+export function showAdded(statusId, message, locate) {
+  setTexts({ [`${statusId}Text`]: message });
+  $(statusId).classList.remove('hidden');
+  locators.set(statusId, locate);
+  announce(message);
+  revealCard(locate({ quiet: true }), { move: false });
+}
+
+/** The first element matching `selector` inside `container` whose `attribute` reads as `value` (no selector built from data). */
+export function elementWith(container, selector, attribute, value) {
+  return Array.prototype.find.call(container.querySelectorAll(selector), (el) => el.getAttribute(attribute) === value) || null;
+}

@@ -1,0 +1,91 @@
+// Edits in place: an edited record has the shape of a new one, keeps its id (and a task its
+// status and creation moment), and the edit forms show every stored value, also ones no
+// option of the entry form holds.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { editEvent, buildEvent } from '../../src/domain/timeline.js';
+import { editTask, editActor, newTask } from '../../src/domain/worklists.js';
+import { eventCard, timelineContext, choiceOptions } from '../../src/render/timeline.js';
+import { tasksHTML, actorsHTML } from '../../src/render/worklists.js';
+import { dossierAnalysis } from '../../src/domain/analysis.js';
+import { ev, dossier } from './analysis-fixtures.js';
+
+const EVENT_FIELDS = {
+  date: '2026-02-03', type: 'Brief', title: '  Nieuwe titel ', desc: ' regel 1\nregel 2 ', actorId: 'a1', tags: 'x, ,y',
+  evidenceId: 'd1', confidence: 'vaststaand', followupSent: 'yes', followupDate: '2026-02-04', responseStatus: 'pending',
+  responseDate: '',
+};
+
+test('edits replace the record in place with the shape of a new one; ids and unknown ids', () => {
+  const d = dossier({
+    events: [ev({ id: 'e0' }), ev({ id: 7, title: 'Oud', importedNote: 'blijft' }), ev({ id: 'e2' })],
+    tasks: [{ id: 't1', title: 'Oud', type: 'Andere', deadline: '', eventId: '', priority: 'low', note: '', status: 'doing',
+      createdAt: '2026-01-01T00:00:00.000Z' }],
+    actors: [{ id: 'a1', name: 'Oud', role: 'r', ref: '' }],
+  });
+  // The id as the attribute gives it (text) finds a numeric stored id, which stays a number.
+  assert.equal(editEvent(d, '7', EVENT_FIELDS), true);
+  assert.deepEqual(d.events.map((e) => e.id), ['e0', 7, 'e2']);
+  assert.deepEqual(d.events[1], { ...buildEvent(EVENT_FIELDS, 7), importedNote: 'blijft' });
+  assert.deepEqual(Object.keys(d.events[1]), [...Object.keys(buildEvent(EVENT_FIELDS, 7)), 'importedNote']);
+
+  const taskFields = { title: ' Bellen ', type: 'Herinnering sturen', deadline: '2026-03-01', eventId: 'e2', priority: 'high', note: ' n ' };
+  assert.equal(editTask(d, 't1', taskFields), true);
+  assert.deepEqual(d.tasks[0], { ...newTask(taskFields, 't1', '2026-01-01T00:00:00.000Z'), status: 'doing' });
+  assert.deepEqual(Object.keys(d.tasks[0]), Object.keys(newTask(taskFields, 'x', 'y')));
+
+  assert.equal(editActor(d, 'a1', { name: ' Nieuw ', role: ' Consulent ', ref: ' R/2 ' }), true);
+  assert.deepEqual(d.actors[0], { id: 'a1', name: 'Nieuw', role: 'Consulent', ref: 'R/2' });
+
+  for (const [name, edit] of [['event', editEvent], ['task', editTask], ['actor', editActor]]) {
+    const before = JSON.stringify(d);
+    assert.equal(edit(d, 'gone', EVENT_FIELDS), false, name);
+    assert.equal(JSON.stringify(d), before, `${name}: nothing changes`);
+  }
+});
+
+test('choiceOptions chooses the stored value and adds an option for one the form does not offer', () => {
+  const choices = [{ value: 'nvt', label: 'Niet van toepassing' }, { value: 'yes', label: 'Ja' }];
+  const cases = [
+    ['yes', '<option value="nvt">Niet van toepassing</option><option value="yes" selected>Ja</option>'],
+    [undefined, '<option value="" selected></option><option value="nvt">Niet van toepassing</option><option value="yes">Ja</option>'],
+    ['"x"', '<option value="&quot;x&quot;" selected>&quot;x&quot;</option><option value="nvt">Niet van toepassing</option><option value="yes">Ja</option>'],
+  ];
+  for (const [stored, markup] of cases) assert.equal(choiceOptions(choices, stored).source, markup, String(stored));
+});
+
+test('the edit cards hold every field filled from the record, escaped, with the card\'s flags', () => {
+  const d = dossier({
+    actors: [{ id: 'a1', name: 'Juf <b>', role: '', ref: '' }],
+    evidence: [{ id: 'd1', name: 'brief.pdf' }],
+    events: [ev({ id: 'e1', date: '2026-03-01', title: 'T "1"', desc: 'a\nb', tags: ['x', 'y'], actorId: 'a_gone', evidenceId: '', type: 'Oud type' })],
+    tasks: [{ id: 't1', title: 'Taak', type: 'Andere', deadline: '2026-03-01', eventId: 'e1', priority: 'high', note: 'n', status: 'open' }],
+  });
+  const choices = {
+    type: [{ value: 'Brief', label: 'Brief' }], confidence: [{ value: 'onbevestigd', label: 'Onbevestigd' }],
+    followupSent: [{ value: 'nvt', label: 'N' }], responseStatus: [{ value: 'nvt', label: 'N' }],
+  };
+  const ctx = timelineContext(dossierAnalysis(d, '2026-03-01'), { editing: 'e1', choices });
+  const card = eventCard(d.events[0], ctx).source;
+  assert.match(card, /^<article class="event editing" data-id="e1" data-flag-missing="1"/);
+  const expected = [
+    'name="date" type="date" value="2026-03-01" required', 'name="title" type="text" value="T &quot;1&quot;" required',
+    '<textarea id="editEvent-desc" name="desc" required data-keep="event:e1:desc">a\nb</textarea>',
+    'name="tags" type="text" value="x, y"', '<option value="Oud type" selected>Oud type</option>',
+    '<option value="a_gone" selected>Onbekende persoon</option>', '<option value="a1">Juf &lt;b&gt;</option>',
+    '<option value="" selected>Geen document gekoppeld</option>', '<option value="d1">brief.pdf</option>',
+    '>Opslaan</button>', 'data-edit-cancel="event"',
+  ];
+  for (const piece of expected) assert.ok(card.includes(piece), piece);
+  assert.ok(!eventCard(d.events[0], { ...ctx, editing: 'other' }).source.includes('<form'), 'other cards stay cards');
+
+  const task = tasksHTML(d, '2026-03-01', { id: 't1', choices: { type: [{ value: 'Andere', label: 'Andere' }], priority: [{ value: 'high', label: 'Hoog' }] } }).source;
+  for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',
+    '<option value="e1" selected>01/03/2026 — T &quot;1&quot;</option>', 'name="deadline" type="date" value="2026-03-01"', 'name="note" type="text" value="n"']) {
+    assert.ok(task.includes(piece), piece);
+  }
+  const actor = actorsHTML(d, 'a1').source;
+  for (const piece of ['data-actor-form="a1"', 'name="name" type="text" value="Juf &lt;b&gt;" required', 'name="ref" type="text" value=""']) {
+    assert.ok(actor.includes(piece), piece);
+  }
+});
