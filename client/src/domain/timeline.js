@@ -73,9 +73,13 @@ const FLAG_TESTS = {
   contradictions: (flags) => flags.contradiction,
 };
 
+const BEYOND_ASCII = /[\u0080-\uffff]/;
+
 /** Search form of a text: lower case, accents dropped ("Bénédicte" finds "benedicte" and back). */
 export function searchFold(value) {
-  return text(value).normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+  const plain = text(value);
+  // Most texts are plain ASCII: they need no decomposition, which costs more than the search itself.
+  return BEYOND_ASCII.test(plain) ? plain.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase() : plain.toLowerCase();
 }
 
 /**

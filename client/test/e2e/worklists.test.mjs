@@ -109,7 +109,8 @@ test('people: added trimmed, listed in order, and deleting one clears its links 
   const [, added] = (await readRecord(page)).actors;
   assert.deepEqual(Object.entries({ ...added, id: 'x' }), Object.entries({ id: 'x', name: 'Advocaat Z', role: 'advocaat', ref: '' }));
   assert.deepEqual(await page.evaluate(() => ['actorName', 'actorRole', 'actorRef'].map((id) => document.getElementById(id).value)), ['', '', '']);
-  assert.deepEqual(await page.$$eval('#actorList .actor', (list) => list.map((a) => a.innerText.replace(/\s*✕\s*$/, ''))),
+  // The name and its line; the card's buttons ("Bewerken", ✕) follow them.
+  assert.deepEqual(await page.$$eval('#actorList .actor', (list) => list.map((a) => a.firstElementChild.innerText)),
     ['Consulent Y\nOCJ · R-7', 'Advocaat Z\nadvocaat']);
   await page.locator('#timeline', { hasText: 'Consulent Y' }).waitFor();
 
