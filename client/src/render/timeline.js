@@ -98,7 +98,7 @@ export function eventEditCard(event, ctx) {
     ...ctx.dossier.evidence.map((item) => ({ value: text(item.id), label: text(item.name) }))];
   return html`<article class="event editing" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
-<form class="edit-form" data-event-form="${event.id}" aria-label="Gebeurtenis bewerken: ${event.title}">
+<form class="edit-form" data-event-form="${event.id}" aria-label="Gebeurtenis ‘${event.title}’ bewerken">
 <div class="row">${inputField(form, 'date', 'Datum', event.date, { type: 'date', required: true })}${
   selectField(form, 'type', 'Type', choiceOptions(choices.type, event.type))}</div>
 ${inputField(form, 'title', 'Korte titel', event.title, { required: true })}

@@ -32,7 +32,7 @@ function taskEditCard(dossier, task, choices) {
   const f = (name, label, control) => field('editTask-', `task:${text(task.id)}`, name, label, control);
   const events = [{ value: '', label: 'Niet gekoppeld' }, ...taskEventOptions(dossier)];
   return html`<div class="task editing">
-<form class="edit-form" data-task-form="${task.id}" aria-label="Actie bewerken: ${task.title}">
+<form class="edit-form" data-task-form="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">
 <div class="row">${f('title', 'Actie', textInput(task.title, { required: true }))}${
   f('type', 'Type', select(choiceOptions(choices.type, task.type)))}</div>
 <div class="row">${f('deadline', 'Deadline', textInput(task.deadline, { type: 'date' }))}${
@@ -77,7 +77,7 @@ export function tasksHTML(dossier, today, edit = null) {
 function actorEditCard(actor) {
   const f = (name, label, control) => field('editActor-', `actor:${text(actor.id)}`, name, label, control);
   return html`<div class="actor editing">
-<form class="edit-form" data-actor-form="${actor.id}" aria-label="Persoon bewerken: ${actor.name}">
+<form class="edit-form" data-actor-form="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">
 ${f('name', 'Naam', textInput(actor.name, { required: true }))}
 ${f('role', 'Rol / instantie', textInput(actor.role))}
 ${f('ref', 'Referentie / dossiernummer', textInput(actor.ref))}
