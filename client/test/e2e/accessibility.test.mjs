@@ -173,8 +173,15 @@ test('deleting the last card moves the focus back, the only card to the list hea
   assert.deepEqual(await focused(page).then((f) => [f.tag, f.text, f.section]), ['H2', 'Personen & instanties', 'actorsCard']);
 });
 
-test('every repeated control names its card', async () => {
+test('every repeated control names its card; a health item names its dot\'s level in words', async () => {
   const page = await h.open(sampleDossier());
+  // The sample scores timeline "g", evidence "o" (75 %) and finance "o" (partial).
+  for (const [nav, level] of [['timeline', 'In orde'], ['finance', 'Aandacht'], ['calls', 'In orde']]) {
+    const name = await page.locator(`[data-nav="${nav}"]`).evaluate((el) => el.textContent.replace(/\s+/g, ' ').trim());
+    assert.ok(name.startsWith(`${level}: `), `${nav}: ${name}`);
+  }
+  const empty = await h.open(null);
+  assert.match(await empty.locator('[data-nav="timeline"]').textContent(), /Probleem: /, 'an empty dossier scores the timeline red');
   const names = await page.evaluate(() => [...document.querySelectorAll(
     '#timeline button, #taskList button, #taskList select, #actorList button, #evidenceList input, #evidenceList button, #snapshotList button',
   )].map((el) => el.getAttribute('aria-label') || el.textContent.trim()));
