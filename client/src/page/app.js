@@ -5,23 +5,44 @@ import { todayISO } from '../domain/util.js';
 import { freshFilters } from '../domain/timeline.js';
 
 export const app = {
-  /** The Dossier; built once at start, its contents replaced in place by import and wipe. */
+  /** The Dossier; built once at start, its contents replaced in place by import, wipe and take-over. */
   state: null,
   /** Transient timeline filters; never saved. */
   uiFilters: freshFilters(),
   /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */
   editing: { event: '', task: '', actor: '' },
-  /** Set by the store at start: writes the whole record, true when it was stored. */
+  /**
+   * Set by the store at start: writes the whole record, true when it was stored. Every save
+   * closes the undo window, except the one of an undoable change (`{ undoable: true }`).
+   */
   save: () => true,
+  /** Set at start: the record's text as last saved (or read at start), null when none. */
+  savedText: () => null,
+  /** Set at start: offers "Ongedaan maken" for the change just saved (see undo.js). */
+  remember: () => {},
   /** Set at start: draws every panel, or only the panels named (see main.js). */
   render: () => {},
   /** Today's local date; read through here so tests can fix the clock of the page. */
   today: () => todayISO(),
 };
 
-/** Saves the record, then draws the whole page or only the panels named; true when the record was stored. */
-export function commit(...panels) {
-  const stored = app.save();
-  app.render(...panels);
+/**
+ * Saves the record, then draws the whole page or only the panels named; true when the record
+ * was stored. An undoable change passes `{ undo: message, files }` first: the message says what
+ * happened, in Dutch, beside "Ongedaan maken", and `files` lists file-store ids that the change
+ * dropped from the record, kept until the change can no longer be undone.
+ *   commit({ undo: 'Gebeurtenis verwijderd' })     commit({ undo: '…' }, 'timeline')
+ */
+export function commit(...args) {
+  const change = args.length > 0 && typeof args[0] === 'object' && args[0] !== null ? args.shift() : null;
+  if (!change || !change.undo) {
+    const stored = app.save();
+    app.render(...args);
+    return stored;
+  }
+  const before = app.savedText();
+  const stored = app.save({ undoable: true });
+  app.render(...args);
+  app.remember(change.undo, before, change.files || []);
   return stored;
 }

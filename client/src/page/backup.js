@@ -10,9 +10,20 @@ import {
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
-import { clearFileDB } from './filestore.js';
+import { clearFileDB, refreshStoredIds } from './filestore.js';
+import {
+  downloadSink, pickerSink, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles, NotAFullBackup,
+} from './fullbackup.js';
+import {
+  fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage,
+} from '../domain/fullbackup.js';
+import { ZipFormatError } from '../domain/zipread.js';
+import { importQuestion } from '../domain/undo.js';
 
 const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
+const NOT_A_FULL_BACKUP = 'Dit ZIP-bestand is geen volledige back-up van ZELVO Light. Er werd niets gewijzigd.';
+const DAMAGED_ZIP = (reason) => `Het ZIP-bestand is beschadigd (${reason}) en kan niet teruggezet worden. Er werd niets gewijzigd.`;
+const progressText = (done, total) => `Bestand ${Math.min(done + 1, total)} van ${total}…`;
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
 const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
 const SNAPSHOT_NOT_STORED = 'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. '
@@ -51,19 +62,101 @@ async function readChosenFile(file) {
   }
 }
 
+/** The backup card's status line: shown on screen and announced in the same words. */
+function showStatus(message, { quiet = false } = {}) {
+  const line = $('backupStatus');
+  line.textContent = message;
+  line.hidden = message === '';
+  if (!quiet && message) announce(message);
+}
+
+/** Runs a long backup step with its button disabled and its progress in the status line. */
+async function busyWith(button, step) {
+  button.disabled = true;
+  try {
+    return await step();
+  } finally {
+    button.disabled = false;
+  }
+}
+
+async function fullBackup() {
+  const button = $('fullBackupBtn');
+  if (button.disabled) return;
+  const name = fullBackupName(app.state);
+  // The picker must be asked first, while the click still counts as the user's gesture.
+  let sink = await pickerSink(name);
+  if (sink === null) return;
+  if (sink === undefined) sink = downloadSink(name);
+  await busyWith(button, async () => {
+    showStatus('Volledige back-up wordt gemaakt…');
+    const dossier = app.state;
+    let done = 0;
+    let total = 0;
+    try {
+      const result = await writeFullBackup(dossier, sink, {
+        now: new Date(),
+        progress: (i, n) => {
+          done = i;
+          total = n;
+          if (n > 0) showStatus(progressText(i, n), { quiet: true });
+        },
+      });
+      showStatus(backupDoneMessage(result.written, result.skipped));
+    } catch (error) {
+      if (!(error instanceof BackupStepError)) throw error;
+      const message = backupFailedMessage({
+        done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
+      });
+      showStatus(message);
+      alert(message);
+    }
+  });
+}
+
+async function restoreFullBackup(file) {
+  let backup;
+  try {
+    backup = await openFullBackup(file);
+  } catch (error) {
+    if (error instanceof NotAFullBackup) alert(NOT_A_FULL_BACKUP);
+    else alert(DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
+    return;
+  }
+  const question = importQuestion(app.state);
+  if (question && !confirm(question)) return;
+  await busyWith($('importBtn'), async () => {
+    showStatus('Volledige back-up wordt teruggezet…');
+    const problems = await restoreFiles(file, backup, (i, n) => {
+      if (n > 0) showStatus(progressText(i, n), { quiet: true });
+    });
+    await refreshStoredIds();
+    replaceContents(app.state, backup.record);
+    commit({ undo: restoredMessage(backup.record) });
+    const message = restoreProblems(problems);
+    showStatus(message || `${restoredMessage(backup.record)}.`);
+    if (message) alert(message);
+  });
+}
+
 async function importChosenFile() {
   const input = $('importFile');
   const file = input.files && input.files[0];
   if (!file) return;
   try {
+    if (await looksLikeZip(file).catch(() => false)) {
+      await restoreFullBackup(file);
+      return;
+    }
     const record = await readChosenFile(file);
     if (!record) {
       alert(INVALID_IMPORT);
       return;
     }
+    const question = importQuestion(app.state);
+    if (question && !confirm(question)) return;
     replaceContents(app.state, record);
-    commit();
-    announce('Dossier geïmporteerd');
+    commit({ undo: 'Dossier geïmporteerd' });
   } finally {
     // Emptied so that choosing the same file again fires a change.
     input.value = '';
@@ -106,12 +199,12 @@ async function wipeDossier() {
 function loadDemo() {
   if (demoNeedsConfirmation(app.state) && !confirm(DEMO_QUESTION)) return;
   addDemo(app.state, new Date());
-  commit();
-  announce('Demo geladen');
+  commit({ undo: 'Demo geladen' });
 }
 
 export function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
+  $('fullBackupBtn').addEventListener('click', fullBackup);
   $('importBtn').addEventListener('click', () => $('importFile').click());
   $('importFile').addEventListener('change', importChosenFile);
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);

@@ -5,11 +5,12 @@ import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, text } from '../domain/util.js';
+import { removedMessage } from '../domain/undo.js';
 import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
-import { storeFileBlob, deleteFileBlob, sha256File } from './filestore.js';
+import { storeFileBlob, sha256File } from './filestore.js';
 import {
   evidenceSelectOptions, evidenceListMarkup, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
@@ -138,18 +139,13 @@ function restoreFocus(container, focused) {
   if (focused.selection && element.type === 'text') element.setSelectionRange(...focused.selection);
 }
 
-async function removeEvidence(item, button) {
+/** The stored file stays until the delete can no longer be undone. */
+function removeEvidence(item, button) {
   const list = $('evidenceList');
   const index = cardIndex(list, '.evidence-item', button);
-  deleteEvidence(app.state, item.id);
-  try {
-    await deleteFileBlob(item.id);
-  } catch {
-    // The item is gone all the same; its file stays in the store unlisted.
-  }
-  commit();
+  if (!deleteEvidence(app.state, item.id)) return;
+  commit({ undo: removedMessage('Bewijsstuk', item.name), files: [text(item.id)] });
   focusAfterRemoval(list, { cardSelector: '.evidence-item', controlSelector: '[data-del-doc]', index });
-  announce(`Bewijsstuk ‘${text(item.name)}’ verwijderd`);
 }
 
 async function copyGeneratedName(item, button) {

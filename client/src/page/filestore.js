@@ -100,3 +100,23 @@ export async function sha256File(file) {
     return '';
   }
 }
+
+/** Every key the store holds. */
+export function storedKeys() {
+  return withStore('readonly', (store) => store.getAllKeys());
+}
+
+/**
+ * The ids whose file the store holds, as last checked (null before the first check): what
+ * the page shows as available. Refreshed at start and after every import.
+ */
+export const storedIds = { current: null };
+
+export async function refreshStoredIds() {
+  try {
+    storedIds.current = new Set((await storedKeys()).map(String));
+  } catch {
+    storedIds.current = new Set();
+  }
+  return storedIds.current;
+}

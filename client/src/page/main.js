@@ -19,6 +19,7 @@ import {
 } from './worklists.js';
 import { wireBackup, renderSnapshots } from './backup.js';
 import { wireReports } from './reports.js';
+import { wireUndo, closeUndo } from './undo.js';
 import { wireFolderExports } from './folders.js';
 import { wireLayout, renderPrintTitle } from './layout.js';
 
@@ -103,10 +104,15 @@ export function render(...panels) {
 function start() {
   const store = createStore(pageStorage());
   app.state = store.buildState();
-  app.save = () => store.save(app.state);
+  app.save = ({ undoable = false } = {}) => {
+    if (!undoable) closeUndo();
+    return store.save(app.state);
+  };
+  app.savedText = store.savedText;
   app.render = render;
   store.adoptChangesOfOtherWindows(app);
 
+  wireUndo();
   wireEventEntry();
   wireEvidenceIntake();
   wireEvidenceList();

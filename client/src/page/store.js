@@ -2,14 +2,20 @@
 // change, and follows the saves of other windows of the page on the same origin.
 import { KEY, buildRecord, replaceContents } from '../domain/record.js';
 
-/** The stored value under KEY, or null when there is none, it is no JSON, or reading fails. */
-export function loadFrom(storage) {
+/** { value, text }: the stored value under KEY and its text, both null when there is none, it is no JSON, or reading fails. */
+function readStored(storage) {
   try {
     const raw = storage.getItem(KEY);
-    return raw === null || raw === undefined ? null : JSON.parse(raw);
+    if (raw === null || raw === undefined) return { value: null, text: null };
+    return { value: JSON.parse(raw), text: String(raw) };
   } catch {
-    return null;
+    return { value: null, text: null };
   }
+}
+
+/** The stored value under KEY, or null when there is none, it is no JSON, or reading fails. */
+export function loadFrom(storage) {
+  return readStored(storage).value;
 }
 
 // --- the record's text -----------------------------------------------------------
@@ -106,16 +112,24 @@ export function showSaveResult(stored) {
 
 export function createStore(storage, reportSaveResult = showSaveResult) {
   const recordText = createRecordWriter();
+  // The text of the record as last read or written: what the record was just before the
+  // change being saved now, for the undo to go back to. Kept also when the write was refused,
+  // since it still is what the page showed.
+  let lastText = null;
 
+  /** The record as stored now (read anew: at start, and when this window takes over editing). */
   function buildState() {
-    return buildRecord(loadFrom(storage));
+    const { value, text } = readStored(storage);
+    lastText = value === null ? null : text;
+    return buildRecord(value);
   }
 
   /** Writes the whole record; false when the storage refused it (full or unavailable). */
   function save(state) {
     let stored = true;
     try {
-      storage.setItem(KEY, recordText(state));
+      lastText = recordText(state);
+      storage.setItem(KEY, lastText);
     } catch {
       stored = false;
     }
@@ -138,10 +152,11 @@ export function createStore(storage, reportSaveResult = showSaveResult) {
       } catch {
         return;
       }
+      lastText = event.newValue;
       replaceContents(app.state, buildRecord(value));
       app.render();
     });
   }
 
-  return { buildState, save, adoptChangesOfOtherWindows };
+  return { buildState, save, adoptChangesOfOtherWindows, savedText: () => lastText };
 }

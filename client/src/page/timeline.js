@@ -5,8 +5,9 @@ import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { choicesOf, wireEdits } from './editing.js';
-import { text, findById, uniqueTags } from '../domain/util.js';
+import { findById, uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, editEvent, freshFilters, filtersActive } from '../domain/timeline.js';
+import { removedMessage } from '../domain/undo.js';
 import { html } from '../render/html.js';
 import {
   optionsMarkup, actorOptions, timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
@@ -73,10 +74,9 @@ function removeEvent(button) {
   const event = findById(app.state.events, button.dataset.delEv);
   const index = cardIndex(list, '.event', button);
   if (!event || !deleteEvent(app.state, button.dataset.delEv)) return;
-  commit();
+  commit({ undo: removedMessage('Gebeurtenis', event.title) });
   completeLists();
   focusAfterRemoval(list, { cardSelector: '.event', controlSelector: '[data-del-ev]', index });
-  announce(`Gebeurtenis ‘${text(event.title)}’ verwijderd`);
 }
 
 function resetFilters() {

@@ -1,11 +1,11 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
 import { app, commit } from './app.js';
 import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
-import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { choicesOf, wireEdits } from './editing.js';
-import { uid, nowMoment, text, findById } from '../domain/util.js';
+import { uid, nowMoment, findById } from '../domain/util.js';
+import { removedMessage } from '../domain/undo.js';
 import {
   newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
@@ -73,9 +73,8 @@ function removeCard({ list, records, id, remove, cardSelector, controlSelector, 
   const record = findById(records, id);
   const index = cardIndex(list, cardSelector, button);
   if (!record || !remove(app.state, id)) return;
-  commit();
+  commit({ undo: message(record) });
   focusAfterRemoval(list, { cardSelector, controlSelector, index });
-  announce(message(record));
 }
 
 /** The name is saved at every keystroke as typed; nothing else on the page depends on it while typing. */
@@ -97,7 +96,7 @@ function wireLists() {
   const tasks = $('taskList');
   delegate(tasks, '[data-del-task]', 'click', (button) => removeCard({
     list: tasks, records: app.state.tasks, id: button.dataset.delTask, remove: deleteTask, button,
-    cardSelector: '.task', controlSelector: '[data-del-task]', message: (task) => `Actie ‘${text(task.title)}’ verwijderd`,
+    cardSelector: '.task', controlSelector: '[data-del-task]', message: (task) => removedMessage('Actie', task.title),
   }));
   delegate(tasks, '[data-task-status]', 'change', (select) => {
     if (setTaskStatus(app.state, select.dataset.taskStatus, select.value)) commit();
@@ -105,7 +104,7 @@ function wireLists() {
   const actors = $('actorList');
   delegate(actors, '[data-del-actor]', 'click', (button) => removeCard({
     list: actors, records: app.state.actors, id: button.dataset.delActor, remove: deleteActor, button,
-    cardSelector: '.actor', controlSelector: '[data-del-actor]', message: (actor) => `Persoon ‘${text(actor.name)}’ verwijderd`,
+    cardSelector: '.actor', controlSelector: '[data-del-actor]', message: (actor) => removedMessage('Persoon', actor.name),
   }));
   delegate($('checklist'), '[data-check]', 'change', (select) => {
     setChecklistStatus(app.state, select.dataset.check, select.value);

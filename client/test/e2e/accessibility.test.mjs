@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { useHarness, download } from './harness.mjs';
+import { useHarness, download, answerNextDialog } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 import { sampleDossier } from '../../tools/screenshots.mjs';
 
@@ -219,7 +219,10 @@ test('the live region announces an add, a delete and an import in the screen\'s 
   }
   const exported = await download(page, 'exportBtn');
   await announced(page, `Dossier geëxporteerd: ${exported.name}`);
+  // Over a dossier that holds anything, the import asks first.
+  const asked = answerNextDialog(page, 'accept');
   await page.setInputFiles('#importFile', { name: exported.name, mimeType: 'application/json', buffer: exported.bytes });
+  assert.equal((await asked).type, 'confirm');
   await announced(page, 'Dossier geïmporteerd');
 });
 

@@ -21,11 +21,18 @@ async function everyPanelRendered(page) {
 
 const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
 
-/** Chooses a file in the import input and waits until the page has dealt with it (input emptied). */
-async function importText(page, content, name = 'backup.json') {
+/**
+ * Chooses a file in the import input and waits until the page has dealt with it (input emptied).
+ * Over a dossier that holds anything the import asks first: `replacing` is then the question
+ * expected, answered with yes.
+ */
+async function importText(page, content, name = 'backup.json', replacing = null) {
+  const asked = replacing === null ? null : answerNextDialog(page, 'accept');
   await page.setInputFiles('#importFile', { name, mimeType: 'application/json', buffer: Buffer.from(content) });
+  if (asked) assert.deepEqual(await asked, { type: 'confirm', message: replacing });
   await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
 }
+const replacingQuestion = (counts) => `Wil je het huidige dossier met ${counts} vervangen door het gekozen bestand?`;
 
 /** Chooses one evidence file and waits until the intake has saved it (the demo item may already be there). */
 async function chooseEvidence(page, name, content) {
@@ -128,7 +135,7 @@ test('a snapshot downloads as its payload alone and imports as the frozen dossie
   assert.equal(file.text, JSON.stringify(snap.data, null, 2));
   assert.equal(JSON.parse(file.text).caseName, 'Demo dossier');
 
-  await importText(page, file.text, file.name);
+  await importText(page, file.text, file.name, replacingQuestion('2 gebeurtenissen, 1 bewijsstuk en 1 actie'));
   assert.deepEqual(await readRecord(page), snap.data);
   assert.equal(await page.inputValue('#caseName'), 'Demo dossier');
   assert.match(await page.textContent('#snapshotList'), /Nog geen momentopnames\./);
@@ -161,7 +168,8 @@ test('a file with only events and evidence leaves everything else at its default
   const page = await h.open();
   await page.click('#demoBtn');
   // Saved by an editor that writes a byte-order mark: still the same file.
-  await importText(page, '\uFEFF{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}');
+  await importText(page, '\uFEFF{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}', 'backup.json',
+    replacingQuestion('2 gebeurtenissen, 1 bewijsstuk en 1 actie'));
   assert.deepEqual(await readRecord(page), { ...FRESH, events: [{ id: 'ev_1', date: '2026-01-02', title: 'Enige' }] });
   assert.match(await page.textContent('#actorList'), /Nog geen personen of instanties toegevoegd\./);
 });
@@ -322,7 +330,7 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
     actors: [{ id: 9, name: 10, role: null, ref: 11 }, {}],
     snapshots: [{ id: 1, label: 2, createdAt: 3, eventCount: 'veel', fileCount: null, data: { events: 'x' } }],
     checklist: { pv: 1, decision: { a: 1 } },
-  }));
+  }), 'backup.json', replacingQuestion('4 gebeurtenissen, 3 bewijsstukken en 0 acties'));
   assert.deepEqual(page.errors, []);
   assert.match(await page.innerText('#taskList'), /2/);
   assert.match(await page.innerText('#actorList'), /10\n\s*· 11/);

@@ -336,7 +336,7 @@ async function assertEventually(condition, timeoutMs = 5000) {
   }
 }
 
-test('deleting an item clears its event links, the select and its stored file', async () => {
+test('deleting an item clears its event links and the select, and its stored file once the undo has closed', async () => {
   const context = await h.newContext();
   const page = await openApp(context, { now: NOW });
   await choose(page, [file('JRB bewijs.pdf', 'bewijs'), file('OCJ ander.pdf', 'ander')]);
@@ -357,7 +357,16 @@ test('deleting an item clears its event links, the select and its stored file', 
   assert.deepEqual(after.evidence.map((i) => i.id), [kept.id]);
   assert.deepEqual(after.events.map((e) => e.evidenceId), ['', '', kept.id]);
   assert.equal(await page.$eval('#eventEvidence', (s) => s.value), '');
-  assert.equal(await storedEntry(page, gone.id), null);
+  assert.ok(await storedEntry(page, gone.id), 'kept while the delete can be undone');
+  await page.clock.runFor(10000);
+  await page.waitForFunction(() => document.getElementById('undoBar').classList.contains('hidden'));
+  await page.waitForFunction((id) => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get(id);
+      get.onsuccess = () => { open.result.close(); resolve(get.result === undefined); };
+    };
+  }), gone.id);
   assert.ok(await storedEntry(page, kept.id));
 });
 

@@ -84,7 +84,7 @@ test('the page from the app address holds every section, id and heading of the s
   }));
   assert.equal(await page.locator('#fileInput').getAttribute('accept'), '.pdf,.doc,.docx,.xls,.xlsx,.jpg,.jpeg,.png,.eml,.msg,.txt');
   assert.equal(await page.locator('#fileInput').evaluate((i) => i.multiple), true);
-  assert.equal(await page.locator('#importFile').getAttribute('accept'), '.json');
+  assert.equal(await page.locator('#importFile').getAttribute('accept'), '.json,.zip');
   assert.deepEqual(errors, []);
 });
 

@@ -1,0 +1,86 @@
+// The full backup: one ZIP holding the export file exactly as "Exporteer dossier" gives it,
+// every stored evidence file under bestanden/<item id>/<file name>, and SHA256SUMS.txt over
+// all of them. What goes where, and what a restore reports, is decided here.
+import { text } from './util.js';
+import { exportFileName } from './backup.js';
+import { countsText } from './undo.js';
+
+export const FILES_FOLDER = 'bestanden';
+
+/** ZELVO_<name as in the export file name>_volledig.zip */
+export function fullBackupName(dossier) {
+  return exportFileName(dossier).replace(/\.json$/, '_volledig.zip');
+}
+
+/** One path part that cannot climb out of its folder nor split into two folders. */
+function pathPart(value, fallback) {
+  const part = text(value).split(String.fromCharCode(0)).join('_').replace(/[/\\]/g, '_');
+  return part === '' || part === '.' || part === '..' ? fallback : part;
+}
+
+/** bestanden/<item id>/<file name as registered>; separators inside either become "_". */
+export function evidencePath(item) {
+  return `${FILES_FOLDER}/${pathPart(item.id, 'zonder-id')}/${pathPart(item.name, 'bestand')}`;
+}
+
+/** The items whose file a backup holds or a restore expects: each id once, in the record's order. */
+export function itemsWithFiles(dossier) {
+  const seen = new Set();
+  return dossier.evidence.filter((item) => {
+    const id = text(item.id);
+    if (!id || item.stored === false || seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+}
+
+// Formats that carry their own compression gain nothing from deflate: stored as they are.
+const COMPRESSED = new Set([
+  'jpg', 'jpeg', 'png', 'gif', 'webp', 'heic', 'heif', 'avif', 'mp4', 'm4v', 'mov', 'avi', 'mkv', 'webm',
+  'mp3', 'm4a', 'aac', 'ogg', 'opus', 'flac', 'zip', '7z', 'rar', 'gz', 'bz2', 'xz', 'docx', 'xlsx', 'pptx',
+  'odt', 'ods', 'odp', 'pdf', 'epub',
+]);
+
+export function storesUncompressed(name) {
+  const dot = text(name).lastIndexOf('.');
+  return dot >= 0 && COMPRESSED.has(text(name).slice(dot + 1).toLowerCase());
+}
+
+const list = (names) => names.map((name) => `"${name}"`).join(', ');
+
+/**
+ * The one message after a restore that could not put every file back, or null when all came
+ * back: which files were missing from the backup, which differed from their recorded digest,
+ * and which the browser refused to store.
+ */
+export function restoreProblems({ missing = [], different = [], refused = [] }) {
+  const parts = [];
+  if (missing.length) parts.push(`ontbreekt in de back-up: ${list(missing)}`);
+  if (different.length) parts.push(`verschilt van het origineel: ${list(different)}`);
+  if (refused.length) parts.push(`kon niet lokaal opgeslagen worden: ${list(refused)}`);
+  if (!parts.length) return null;
+  const count = missing.length + different.length + refused.length;
+  return `Het dossier is teruggezet, maar ${count === 1 ? '1 bestand is' : `${count} bestanden zijn`} niet lokaal beschikbaar (${parts.join('; ')}). `
+    + 'Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.';
+}
+
+export function restoredMessage(dossier) {
+  return `Volledige back-up teruggezet: ${countsText(dossier)}`;
+}
+
+/** What the status line says when a backup is done; `skipped` names the items whose file was not in the store. */
+export function backupDoneMessage(written, skipped) {
+  const files = written === 1 ? '1 bestand' : `${written} bestanden`;
+  const base = `Volledige back-up gemaakt met ${files}.`;
+  if (!skipped.length) return base;
+  return `${base} Niet in de back-up, want niet lokaal beschikbaar: ${list(skipped)}.`;
+}
+
+/** The failure message: what was written before it went wrong, and that the ZIP is unusable. */
+export function backupFailedMessage({ done, total, name, reason, usingPicker }) {
+  const where = name ? ` bij bestand ${done + 1} van ${total} ("${name}")` : '';
+  const after = usingPicker
+    ? 'Er werd geen back-upbestand bewaard.'
+    : 'Er werd geen back-upbestand gedownload.';
+  return `De volledige back-up is mislukt${where}: ${reason}. ${after} Je dossier zelf is niet gewijzigd.`;
+}

@@ -1,0 +1,104 @@
+// What "Ongedaan maken" can take back: the record's text just before each undoable change
+// (a delete, an import, the demo), newest last, for as long as the message offering it
+// shows. Any other change to the record closes that window, because restoring an older
+// text would then throw the newer change away.
+import { text } from './util.js';
+import { buildRecord, freshDefault } from './record.js';
+
+export const UNDO_WINDOW_MS = 10000;
+
+/**
+ * The stack of undoable changes. Each entry: { label, before, files }, where `before` is the
+ * stored text of the record just before the change (null when nothing was stored yet) and
+ * `files` the ids of file-store entries that must outlive the change while it can be undone.
+ * `now` is in milliseconds; the window runs from the latest push or undo, and is held while
+ * the user is at the message (`hold`/`release`).
+ */
+export function createUndoStack({ windowMs = UNDO_WINDOW_MS } = {}) {
+  let entries = [];
+  let deadline = 0;
+  let held = false;
+
+  return {
+    push(label, before, files = [], now = Date.now()) {
+      entries.push({ label: text(label), before, files: files.map(text) });
+      deadline = now + windowMs;
+    },
+    /** The entry an undo would take back now, or null. */
+    latest(now = Date.now()) {
+      if (entries.length === 0 || (!held && now >= deadline)) return null;
+      return entries[entries.length - 1];
+    },
+    /** Takes the latest entry off the stack for undoing; null when the window has closed. */
+    take(now = Date.now()) {
+      const entry = this.latest(now);
+      if (!entry) return null;
+      entries.pop();
+      deadline = now + windowMs;
+      return entry;
+    },
+    hold() {
+      held = true;
+    },
+    release(now = Date.now()) {
+      held = false;
+      deadline = Math.max(deadline, now + windowMs);
+    },
+    /** When the window runs out, or null when nothing is pending. */
+    deadline: () => (entries.length ? deadline : null),
+    /** Empties the stack; gives the entries that can no longer be undone. */
+    drop() {
+      const dropped = entries;
+      entries = [];
+      held = false;
+      return dropped;
+    },
+    get size() {
+      return entries.length;
+    },
+  };
+}
+
+/** The record a `before` text stands for, built as at start so the live record matches it exactly. */
+export function recordFromSavedText(before) {
+  return before === null || before === undefined ? freshDefault() : buildRecord(JSON.parse(before));
+}
+
+/**
+ * The file-store entries that the dropped entries kept alive and that the record no longer
+ * lists: they can be removed now.
+ */
+export function filesToRemove(dropped, dossier) {
+  const listed = new Set(dossier.evidence.map((item) => text(item.id)));
+  const ids = new Set();
+  for (const entry of dropped) for (const id of entry.files) if (!listed.has(id)) ids.add(id);
+  return [...ids];
+}
+
+/** "Gebeurtenis ‘Zitting’ verwijderd", or without the title when it is empty. */
+export function removedMessage(kind, title) {
+  const name = text(title).trim();
+  return name ? `${kind} ‘${name}’ verwijderd` : `${kind} verwijderd`;
+}
+
+const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+/** The dossier's main counts as Dutch words: "12 gebeurtenissen, 3 bewijsstukken en 1 actie". */
+export function countsText(dossier) {
+  return `${plural(dossier.events.length, 'gebeurtenis', 'gebeurtenissen')}, `
+    + `${plural(dossier.evidence.length, 'bewijsstuk', 'bewijsstukken')} en `
+    + `${plural(dossier.tasks.length, 'actie', 'acties')}`;
+}
+
+/** True when the dossier holds anything an import would throw away. */
+export function holdsAnything(dossier) {
+  return ['events', 'evidence', 'tasks', 'actors', 'snapshots'].some((name) => dossier[name].length > 0)
+    || Object.keys(dossier.checklist).length > 0
+    || text(dossier.caseName) !== '';
+}
+
+/** The question an import over this dossier asks first, or null when there is nothing to lose. */
+export function importQuestion(dossier) {
+  if (!holdsAnything(dossier)) return null;
+  return `Wil je het huidige dossier met ${countsText(dossier)} vervangen door het gekozen bestand?`;
+}

@@ -1,0 +1,131 @@
+// "Ongedaan maken": after a delete, an import or the demo, a message at the bottom of the
+// screen says what happened, with a button that puts the record back exactly as it was
+// (Ctrl+Z does the same while the message shows). The message stays about ten seconds,
+// longer while the pointer or the focus is on it.
+import { app } from './app.js';
+import { $ } from './dom.js';
+import { announce } from './announce.js';
+import { deleteFileBlob } from './filestore.js';
+import { createUndoStack, recordFromSavedText, filesToRemove } from '../domain/undo.js';
+import { replaceContents } from '../domain/record.js';
+
+const UNDONE = 'Ongedaan gemaakt';
+const UNDONE_SHOWN_MS = 4000;
+
+const stack = createUndoStack();
+let timer = null;
+
+function bar() {
+  return $('undoBar');
+}
+
+function hide() {
+  const element = bar();
+  if (element) element.classList.add('hidden');
+}
+
+function show(message, withButton) {
+  const element = bar();
+  if (!element) return;
+  $('undoText').textContent = message;
+  $('undoBtn').classList.toggle('hidden', !withButton);
+  element.classList.remove('hidden');
+  announce(message);
+}
+
+function schedule(at) {
+  clearTimeout(timer);
+  timer = null;
+  if (at === null) return;
+  timer = setTimeout(expire, Math.max(0, at - Date.now()));
+}
+
+/** Files kept for entries that can no longer be undone, and that no item lists now, are removed. */
+async function removeKeptFiles(dropped) {
+  for (const id of filesToRemove(dropped, app.state)) {
+    try {
+      await deleteFileBlob(id);
+    } catch {
+      // Left in the store unlisted; the clean-up at the next start removes it.
+    }
+  }
+}
+
+/** Closes the undo window: nothing pending can be undone any more. */
+export function closeUndo() {
+  schedule(null);
+  const dropped = stack.drop();
+  if (dropped.length === 0) return;
+  hide();
+  removeKeptFiles(dropped);
+}
+
+function expire() {
+  timer = null;
+  if (stack.latest() !== null) {
+    schedule(stack.deadline());
+    return;
+  }
+  closeUndo();
+}
+
+/** Offers to undo the change just saved; `before` is the record's text before it. */
+export function rememberChange(message, before, files) {
+  stack.push(message, before, files);
+  show(message, true);
+  schedule(stack.deadline());
+}
+
+export function undoLatest() {
+  const entry = stack.take();
+  if (!entry) return false;
+  replaceContents(app.state, recordFromSavedText(entry.before));
+  app.save({ undoable: true });
+  app.render();
+  const next = stack.latest();
+  if (next) {
+    show(`${UNDONE}. ${next.label}`, true);
+    schedule(stack.deadline());
+  } else {
+    show(`${UNDONE}.`, false);
+    schedule(null);
+    timer = setTimeout(() => {
+      if (stack.size === 0) hide();
+    }, UNDONE_SHOWN_MS);
+  }
+  return true;
+}
+
+const TEXT_INPUTS = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number', 'date']);
+
+/** Ctrl+Z in a field that edits text undoes the typing there, not a delete. */
+function editsText(element) {
+  if (!element) return false;
+  if (element.isContentEditable || element.tagName === 'TEXTAREA') return true;
+  return element.tagName === 'INPUT' && TEXT_INPUTS.has(element.type);
+}
+
+function onKeydown(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+  if (event.key !== 'z' && event.key !== 'Z') return;
+  if (editsText(event.target) || stack.latest() === null) return;
+  event.preventDefault();
+  undoLatest();
+}
+
+export function wireUndo() {
+  app.remember = rememberChange;
+  $('undoBtn').addEventListener('click', undoLatest);
+  const element = bar();
+  const holdOn = () => stack.hold();
+  const holdOff = () => {
+    if (element.matches(':hover') || element.contains(document.activeElement)) return;
+    stack.release();
+    schedule(stack.deadline());
+  };
+  element.addEventListener('focusin', holdOn);
+  element.addEventListener('pointerenter', holdOn);
+  element.addEventListener('focusout', () => setTimeout(holdOff, 0));
+  element.addEventListener('pointerleave', holdOff);
+  window.addEventListener('keydown', onKeydown);
+}

@@ -1,0 +1,154 @@
+// The full backup ZIP in real Chromium on the real launcher: made, checked outside the
+// browser with unzip and sha256sum, and restored after a wipe to the same record and the
+// same file bytes; a backup with a file removed or altered is reported by name.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { useHarness, readRecord, KEY, file, download, answerNextDialog, handleDialogs } from './harness.mjs';
+
+const MOMENT = '2026-01-05T10:00:00.000Z';
+// The download path is the one under test here: the save-file picker is taken away.
+const h = useHarness({ page: { fixedTime: MOMENT, init: () => { window.showSaveFilePicker = undefined; } } });
+
+const FILES = [
+  file('JRB verslag 2026-01-02.pdf', 'pdf-inhoud '.repeat(500)),
+  file('notitie.txt', 'Een notitie met é en ü.\n'.repeat(100), 'text/plain'),
+  file('foto.jpg', Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919) % 256)), 'image/jpeg'),
+];
+
+async function dossierWithFiles(page) {
+  await page.fill('#caseName', 'Zorg 2026');
+  await page.setInputFiles('#fileInput', FILES);
+  await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === 3, KEY);
+}
+
+function storedFiles(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = async () => {
+      const db = open.result;
+      const store = db.transaction('files').objectStore('files');
+      const keys = store.getAllKeys();
+      const values = store.getAll();
+      values.onsuccess = async () => {
+        db.close();
+        const out = {};
+        for (let i = 0; i < keys.result.length; i++) out[keys.result[i]] = Array.from(new Uint8Array(await values.result[i].arrayBuffer()));
+        resolve(out);
+      };
+    };
+  }));
+}
+
+async function wipe(page) {
+  const asked = answerNextDialog(page, 'accept');
+  await page.click('#clearBtn');
+  await asked;
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 0, KEY);
+}
+
+async function restore(page, name, bytes) {
+  await page.setInputFiles('#importFile', { name, mimeType: 'application/zip', buffer: bytes });
+  await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
+}
+
+test('full backup: unzip and sha256sum check it outside the browser; wipe and restore give the same record and bytes', async () => {
+  const page = await h.open();
+  await dossierWithFiles(page);
+  const record = await readRecord(page);
+  const files = await storedFiles(page);
+  const exported = await download(page, 'exportBtn');
+
+  const zip = await download(page, 'fullBackupBtn');
+  assert.equal(zip.name, 'ZELVO_Zorg_2026_volledig.zip');
+  await page.locator('#backupStatus').filter({ hasText: 'Volledige back-up gemaakt met 3 bestanden.' }).waitFor();
+  await page.locator('#liveRegion').filter({ hasText: 'Volledige back-up gemaakt met 3 bestanden.' }).waitFor();
+
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-full-'));
+  try {
+    await writeFile(join(dir, zip.name), zip.bytes);
+    const listed = execFileSync('unzip', ['-Z1', zip.name], { cwd: dir, encoding: 'utf8' }).trim().split('\n');
+    assert.deepEqual(listed, [
+      'ZELVO_Zorg_2026.json',
+      ...record.evidence.map((item) => `bestanden/${item.id}/${item.name}`),
+      'SHA256SUMS.txt',
+    ]);
+    execFileSync('unzip', ['-q', zip.name, '-d', 'uit'], { cwd: dir });
+    const checked = execFileSync('sha256sum', ['-c', 'SHA256SUMS.txt'], { cwd: join(dir, 'uit'), encoding: 'utf8' });
+    assert.equal(checked.trim().split('\n').filter((line) => line.endsWith(': OK')).length, 4);
+    assert.equal(await readFile(join(dir, 'uit/ZELVO_Zorg_2026.json'), 'utf8'), exported.text,
+      'the record inside is exactly what "Exporteer dossier" gives');
+    for (const item of record.evidence) {
+      const [digest] = execFileSync('sha256sum', [join(dir, 'uit/bestanden', item.id, item.name)], { encoding: 'utf8' }).split(' ');
+      assert.equal(digest, item.hash, item.name);
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+
+  await wipe(page);
+  await restore(page, zip.name, zip.bytes);
+  await page.locator('#backupStatus').filter({ hasText: 'Volledige back-up teruggezet' }).waitFor();
+  assert.deepEqual(await readRecord(page), { ...record, app: 'ZELVO Light', version: '2.1', exportedAt: MOMENT });
+  assert.deepEqual(await storedFiles(page), files);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a backup with one file removed and one altered restores the rest and names both in one message', async () => {
+  const page = await h.open();
+  await dossierWithFiles(page);
+  const record = await readRecord(page);
+  const zip = await download(page, 'fullBackupBtn');
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-full-'));
+  let changed;
+  try {
+    await writeFile(join(dir, 'b.zip'), zip.bytes);
+    const [pdf, txt] = record.evidence;
+    execFileSync('zip', ['-q', '-d', 'b.zip', `bestanden/${pdf.id}/${pdf.name}`], { cwd: dir });
+    execFileSync('unzip', ['-q', 'b.zip', `bestanden/${txt.id}/*`], { cwd: dir });
+    await writeFile(join(dir, 'bestanden', txt.id, txt.name), 'veranderd');
+    execFileSync('zip', ['-q', 'b.zip', `bestanden/${txt.id}/${txt.name}`], { cwd: dir });
+    changed = await readFile(join(dir, 'b.zip'));
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  await wipe(page);
+  page.dialogs = handleDialogs(page);
+  await restore(page, 'b.zip', changed);
+  await page.waitForFunction(() => document.getElementById('backupStatus').textContent.includes('niet lokaal beschikbaar'));
+  const expected = 'Het dossier is teruggezet, maar 2 bestanden zijn niet lokaal beschikbaar (ontbreekt in de back-up: '
+    + '"JRB verslag 2026-01-02.pdf"; verschilt van het origineel: "notitie.txt"). Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.';
+  assert.deepEqual(page.dialogs.map((d) => d.message), [expected]);
+  assert.equal(await page.textContent('#backupStatus'), expected);
+  assert.deepEqual(Object.keys(await storedFiles(page)), [record.evidence[2].id]);
+  assert.equal((await readRecord(page)).evidence.length, 3);
+});
+
+test('a ZIP that is no full backup, or damaged, is told apart and changes nothing', async () => {
+  const page = await h.open();
+  await dossierWithFiles(page);
+  const before = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const zip = await download(page, 'fullBackupBtn');
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-full-'));
+  let other;
+  try {
+    await writeFile(join(dir, 'iets.txt'), 'iets');
+    execFileSync('zip', ['-q', 'ander.zip', 'iets.txt'], { cwd: dir });
+    other = await readFile(join(dir, 'ander.zip'));
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  const cases = [
+    ['another ZIP', other, /^Dit ZIP-bestand is geen volledige back-up van ZELVO Light\. Er werd niets gewijzigd\.$/],
+    ['cut short', zip.bytes.subarray(0, zip.bytes.length - 40), /^Het ZIP-bestand is beschadigd \(.+\) en kan niet teruggezet worden\. Er werd niets gewijzigd\.$/],
+  ];
+  for (const [name, bytes, message] of cases) {
+    const told = answerNextDialog(page, 'accept');
+    await restore(page, 'x.zip', bytes);
+    assert.match((await told).message, message, name);
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), before, name);
+  }
+});

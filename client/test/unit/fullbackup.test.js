@@ -1,0 +1,127 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { zipSync, strToU8 } from 'fflate';
+import {
+  writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup,
+} from '../../src/page/fullbackup.js';
+import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
+import { fullBackupName, evidencePath, restoreProblems } from '../../src/domain/fullbackup.js';
+import { exportText } from '../../src/domain/backup.js';
+import { buildRecord } from '../../src/domain/record.js';
+
+const NOW = new Date('2026-01-05T10:00:00.000Z');
+const sha = (content) => createHash('sha256').update(content).digest('hex');
+const FILES = { doc_1: 'pdf-inhoud', doc_2: 'tekst tekst tekst tekst tekst tekst', doc_4: '' };
+
+function dossier() {
+  return buildRecord({
+    caseName: 'Zorg & école',
+    events: [],
+    evidence: [
+      { id: 'doc_1', name: 'verslag.pdf', stored: true, hash: sha(FILES.doc_1) },
+      { id: 'doc_2', name: 'notitie.txt', hash: sha(FILES.doc_2) },
+      { id: 'doc_3', name: 'niet opgeslagen.pdf', stored: false },
+      { id: 'doc_4', name: '../leeg.eml', hash: sha('') },
+      { id: 'doc_5', name: 'kwijt.jpg', stored: true, hash: sha('x') },
+    ],
+  });
+}
+
+const readFile = async (id) => (id in FILES ? new File([FILES[id]], 'x', { lastModified: Date.UTC(2025, 5, 1) }) : null);
+
+function memorySink() {
+  const chunks = [];
+  return {
+    chunks,
+    usingPicker: false,
+    write: async (chunk) => { chunks.push(Buffer.from(chunk)); },
+    close: async () => {},
+    abort: async () => { chunks.length = 0; },
+  };
+}
+
+async function backupOf(record) {
+  const sink = memorySink();
+  const progress = [];
+  const result = await writeFullBackup(record, sink, { now: NOW, readFile, progress: (i, n) => progress.push(`${i}/${n}`) });
+  return { zip: Buffer.concat(sink.chunks), result, progress };
+}
+
+const readerOf = (buffer) => async (offset, length) => new Uint8Array(buffer.subarray(offset, offset + length));
+
+test('a full backup lists the export file, each stored file under its id, then SHA256SUMS.txt', async () => {
+  const record = dossier();
+  const { zip, result, progress } = await backupOf(record);
+  const entries = await readZipEntries(readerOf(zip), zip.length);
+  assert.deepEqual(entries.map((e) => [e.name, e.method]), [
+    ['ZELVO_Zorg_cole.json', 8],
+    ['bestanden/doc_1/verslag.pdf', 0], // already compressed formats are stored as they are
+    ['bestanden/doc_2/notitie.txt', 8],
+    ['bestanden/doc_4/.._leeg.eml', 8], // a separator in a name cannot climb out of its folder
+    ['SHA256SUMS.txt', 8],
+  ]);
+  assert.equal(fullBackupName(record), 'ZELVO_Zorg_cole_volledig.zip');
+  assert.deepEqual(result, { written: 3, skipped: ['kwijt.jpg'], total: 4 });
+  assert.deepEqual(progress, ['0/4', '1/4', '2/4', '3/4', '4/4']);
+
+  const backup = await openFullBackup(new Blob([zip]));
+  const sums = [...backup.sums].map(([path, digest]) => `${digest}  ${path}`);
+  assert.deepEqual(sums, [
+    `${sha(exportText(record, NOW))}  ZELVO_Zorg_cole.json`,
+    `${sha(FILES.doc_1)}  bestanden/doc_1/verslag.pdf`,
+    `${sha(FILES.doc_2)}  bestanden/doc_2/notitie.txt`,
+    `${sha('')}  bestanden/doc_4/.._leeg.eml`,
+  ]);
+  assert.deepEqual(backup.record, buildRecord(JSON.parse(exportText(record, NOW))));
+});
+
+test('a restore puts back every file that matches its digest and names the ones missing or changed', async () => {
+  const { zip } = await backupOf(dossier());
+  // Alter one stored byte of the stored (uncompressed) pdf, in place.
+  const altered = Buffer.from(zip);
+  const at = altered.indexOf('pdf-inhoud');
+  altered[at] = 'P'.charCodeAt(0);
+  const put = new Map();
+  const backup = await openFullBackup(new Blob([altered]));
+  const problems = await restoreFiles(new Blob([altered]), backup, () => {}, async (id, file) => put.set(id, await file.text()));
+  assert.deepEqual(problems, { missing: ['kwijt.jpg'], different: ['verslag.pdf'], refused: [] });
+  assert.deepEqual(Object.fromEntries(put), { doc_2: FILES.doc_2, doc_4: '' });
+  assert.equal(restoreProblems(problems),
+    'Het dossier is teruggezet, maar 2 bestanden zijn niet lokaal beschikbaar (ontbreekt in de back-up: "kwijt.jpg"; '
+    + 'verschilt van het origineel: "verslag.pdf"). Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.');
+});
+
+test('a ZIP that is damaged or holds no full backup is refused before anything is read into the dossier', async () => {
+  const { zip } = await backupOf(dossier());
+  const cases = [
+    ['no ZIP at all', Buffer.from('{"events":[],"evidence":[]}'), ZipFormatError],
+    ['cut short', zip.subarray(0, zip.length - 30), ZipFormatError],
+    ['the export file altered', (() => {
+      const copy = Buffer.from(zip);
+      copy[copy.indexOf('ZELVO_Zorg_cole.json') + 30] ^= 1; // inside the record's deflated bytes
+      return copy;
+    })(), Error],
+    ['a ZIP of other files', Buffer.from(zipSync({ 'foto.jpg': strToU8('x') })), NotAFullBackup],
+    ['a list beside an invalid record', Buffer.from(zipSync({ 'x.json': strToU8('[]'), 'SHA256SUMS.txt': strToU8('') })), NotAFullBackup],
+  ];
+  for (const [name, bytes, kind] of cases) {
+    await assert.rejects(openFullBackup(new Blob([bytes])), kind, name);
+  }
+});
+
+test('a failing write aborts the sink and says at which file', async () => {
+  let aborted = false;
+  let writes = 0;
+  const sink = {
+    usingPicker: true,
+    write: async () => { if (++writes > 3) throw new Error('schijf vol'); },
+    close: async () => {},
+    abort: async () => { aborted = true; },
+  };
+  const failure = await writeFullBackup(dossier(), sink, { now: NOW, readFile }).catch((error) => error);
+  assert.ok(failure instanceof BackupStepError);
+  assert.equal(failure.message, 'schijf vol');
+  assert.ok(aborted);
+  assert.equal(evidencePath({ id: 'a/b', name: '..' }), 'bestanden/a_b/bestand');
+});
