@@ -1,22 +1,31 @@
 // Edit in place: a card's "Bewerken" turns it into a form (drawn by the list's renderer while
 // `app.editing[kind]` holds its id); "Opslaan" or Enter in a one-line field saves through the
-// form's own validation, "Annuleren" or Escape puts the card back unchanged. The focus follows.
+// form's own validation, and the saved edit can be undone like a delete; "Annuleren" or Escape
+// puts the card back unchanged. The focus follows.
 import { app, commit } from './app.js';
 import { delegate } from './dom.js';
 import { announce } from './announce.js';
 import { elementWith } from './feedback.js';
+import { text } from '../domain/util.js';
 
 /** Value/label pairs of one of the entry forms' selects: an edit form offers exactly the same choices. */
 export function choicesOf(select) {
   return Array.from(select.options, (option) => ({ value: option.value, label: option.textContent }));
 }
 
+/** What the undo bar says after an edit: "Gebeurtenis ‘Zitting’ gewijzigd". */
+export function changedMessage(label, title) {
+  const name = text(title).trim();
+  return name ? `${label} ‘${name}’ gewijzigd` : `${label} gewijzigd`;
+}
+
 /**
  * Wires the edits of one list. `open`: attribute of the "Bewerken" buttons; `form`: attribute
- * of the edit forms; `fields`: the names of the form's fields; `apply(id, fields)` changes the
- * record and gives whether the id still named one; `panel`: what to redraw when nothing is saved.
+ * of the edit forms; `fields`: the names of the form's fields, `titleField` the one naming the
+ * record to the user as `label`; `apply(id, fields)` changes the record and gives whether the
+ * id still named one; `panel`: what to redraw when nothing is saved.
  */
-export function wireEdits(container, { kind, open, form, fields, apply, panel, saved }) {
+export function wireEdits(container, { kind, open, form, fields, titleField, label, apply, panel }) {
   const openButton = (id) => elementWith(container, `[${open}]`, open, id);
   const formOf = (id) => elementWith(container, `[${form}]`, form, id);
   const focus = (element) => {
@@ -41,11 +50,15 @@ export function wireEdits(container, { kind, open, form, fields, apply, panel, s
     const id = element.getAttribute(form);
     const values = {};
     for (const name of fields) values[name] = element.elements[name].value;
-    const found = apply(id, values);
     app.editing[kind] = '';
-    commit();
+    if (apply(id, values)) {
+      // The undo bar says what changed and reads it out.
+      commit({ undo: changedMessage(label, values[titleField]) });
+    } else {
+      app.render(panel);
+      announce('Dit item bestaat niet meer (verwijderd in een ander venster); er is niets opgeslagen.');
+    }
     focus(openButton(id));
-    announce(found ? saved : 'Dit item bestaat niet meer; er is niets opgeslagen.');
   });
   delegate(container, `form[${form}] [data-edit-cancel]`, 'click', (button) => close(button.form.getAttribute(form)));
   delegate(container, `form[${form}]`, 'keydown', (element, key) => {

@@ -118,7 +118,8 @@ function wireEventEdits(timeline) {
     fields: Object.keys(FORM_FIELDS),
     apply: (id, fields) => editEvent(app.state, id, fields),
     panel: 'timeline',
-    saved: 'Gebeurtenis opgeslagen',
+    titleField: 'title',
+    label: 'Gebeurtenis',
   });
 }
 

@@ -46,7 +46,8 @@ function wireWorklistEdits() {
     fields: ['title', 'type', 'deadline', 'eventId', 'priority', 'note'],
     apply: (id, fields) => editTask(app.state, id, fields),
     panel: 'tasks',
-    saved: 'Actie opgeslagen',
+    titleField: 'title',
+    label: 'Actie',
   });
   wireEdits($('actorList'), {
     kind: 'actor',
@@ -55,7 +56,8 @@ function wireWorklistEdits() {
     fields: ['name', 'role', 'ref'],
     apply: (id, fields) => editActor(app.state, id, fields),
     panel: 'actors',
-    saved: 'Persoon opgeslagen',
+    titleField: 'name',
+    label: 'Persoon',
   });
 }
 

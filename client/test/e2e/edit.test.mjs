@@ -190,3 +190,27 @@ test('a task and a person are edited in place; the changes show wherever they ar
   assert.deepEqual(await cardTitles(page), ['Gesprek consulent']);
   assert.deepEqual(page.errors, []);
 });
+
+test('a saved edit of an event, a task or a person is undone back to the same stored bytes', async () => {
+  const kinds = [
+    ['event', '#timeline [data-edit-ev="ev_b"]', '#timeline form[data-event-form="ev_b"]', 'Gebeurtenis ‘Brief aan school’ gewijzigd'],
+    ['task', '#taskList [data-edit-task="task_1"]', '#taskList form[data-task-form="task_1"]', 'Actie ‘Brief aan school’ gewijzigd'],
+    ['person', '#actorList [data-edit-actor="actor_1"]', '#actorList form[data-actor-form="actor_1"]', 'Persoon ‘Brief aan school’ gewijzigd'],
+  ];
+  for (const [what, open, form, message] of kinds) {
+    const page = await h.open(dossier());
+    const raw = () => page.evaluate(() => localStorage.getItem('zelvo_light_app_v1'));
+    const before = await raw();
+    await page.click(open);
+    const field = page.locator(`${form} [name="${what === 'person' ? 'name' : 'title'}"]`);
+    await field.fill('Brief aan school');
+    await field.press('Enter');
+    assert.notEqual(await raw(), before, what);
+    assert.equal(await page.locator('#undoText').innerText(), message);
+    await page.locator('#liveRegion').filter({ hasText: message }).waitFor();
+    await page.click('#undoBtn');
+    assert.equal(await raw(), before, `${what}: the record as it was`);
+    assert.equal(await page.locator('#timeline, #taskList, #actorList').filter({ hasText: 'Brief aan school' }).count(), 0, what);
+    assert.deepEqual(page.errors, []);
+  }
+});
