@@ -1,7 +1,11 @@
-// Linux: each lasting body is copied once, at start, into a sealed memory file,
-// and answers send it with sendfile(2), so the kernel hands the file's pages to
-// the socket instead of copying our bytes on every answer. The seals guarantee
-// that pages still queued in the socket never change under it.
+// Linux: each lasting body is copied once, at start, into a file of its own, and
+// answers send it with sendfile(2), so the kernel hands the file's pages to the
+// socket instead of copying our bytes on every answer. The file is unnamed and in
+// a folder on a disk where one is given and takes it: there the page cache holds
+// it in large pages, which the socket takes faster than the small pages of
+// memory. Else it is a sealed memory file. Either way nothing else can reach the
+// file, so pages still queued in a socket never change under it. The usual head
+// is written right before the body, so that most answers are one sendfile.
 #include "body_sender.h"
 
 #include <atomic>
@@ -11,12 +15,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "no_throw.h"
@@ -26,32 +32,71 @@ namespace {
 
 using asio::ip::tcp;
 
-struct MemoryFile {
+struct HeldFile {
     const char* data;  // the bytes it was made from, to recognise the body
     std::size_t size;
     int fd;
+    BodyStore store;
+    std::string head;  // in the file right before the body; empty when none
+    off_t body_at;     // where the body starts in the file
 };
 
-bool write_whole(int fd, std::string_view bytes) {
+bool write_whole(int fd, std::string_view bytes, off_t at) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
     }
     return true;
 }
 
-// -1 when the kernel has no memory files or sealing fails: the body is then copied.
-int sealed_memory_file(std::string_view bytes) {
-    int fd = ::memfd_create("zelvo-body", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+// An unnamed file that can never be given a name (O_EXCL), or -1 where the folder
+// takes none or lies in memory anyway (a memory file is sealed, so it is better
+// there).
+int unnamed_disk_file(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
-    constexpr int seals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
-    if (!write_whole(fd, bytes) || ::fcntl(fd, F_ADD_SEALS, seals) != 0) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0 || info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+int memory_file() { return ::memfd_create("zelvo-body", MFD_CLOEXEC | MFD_ALLOW_SEALING); }
+
+// The head ends where the body starts, on a page boundary, so that a body sent
+// with another head starts at the first byte of a page.
+bool fill(HeldFile& file, std::string_view head) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t body_at = (head.size() + page - 1) / page * page;
+    file.body_at = static_cast<off_t>(body_at);
+    if (!write_whole(file.fd, {file.data, file.size}, file.body_at)) return false;
+    if (!write_whole(file.fd, head, static_cast<off_t>(body_at - head.size()))) return false;
+    file.head = head;
+    if (file.store != BodyStore::memory_file) return true;
+    constexpr int seals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
+    return ::fcntl(file.fd, F_ADD_SEALS, seals) == 0;
+}
+
+// Tries the folders in order, then memory; false when none took the body.
+bool prepare(HeldFile& file, std::string_view head, std::span<const std::string> folders) {
+    for (const std::string& folder : folders) {
+        file.fd = unnamed_disk_file(folder);
+        if (file.fd < 0) continue;
+        file.store = BodyStore::disk_file;
+        if (fill(file, head)) return true;
+        ::close(file.fd);  // the disk is full, say: the next folder may lie on another
+    }
+    file.fd = memory_file();
+    if (file.fd < 0) return false;
+    file.store = BodyStore::memory_file;
+    if (fill(file, head)) return true;
+    ::close(file.fd);
+    return false;
 }
 
 // sendfile(2) has no MSG_NOSIGNAL: a peer that has gone away would raise SIGPIPE
@@ -113,14 +158,14 @@ asio::awaitable<bool> send_head(tcp::socket& socket, std::string_view head) {
 
 enum class FileSend { sent, failed, unsupported };
 
-// Resumes from the offset reached whenever the socket's buffer is full.
-asio::awaitable<FileSend> send_memory_file(tcp::socket& socket, const MemoryFile& file) {
-    off_t offset = 0;
-    const auto size = static_cast<off_t>(file.size);
-    while (offset < size) {
-        ssize_t n = ::sendfile(socket.native_handle(), file.fd, &offset, static_cast<std::size_t>(size - offset));
+// Sends the bytes from offset up to end, resuming from the offset reached
+// whenever the socket's buffer is full.
+asio::awaitable<FileSend> send_file_range(tcp::socket& socket, int fd, off_t offset, off_t end) {
+    const off_t start = offset;
+    while (offset < end) {
+        ssize_t n = ::sendfile(socket.native_handle(), fd, &offset, static_cast<std::size_t>(end - offset));
         if (n > 0) continue;
-        int error = n == 0 ? EIO : errno;  // a sealed file cannot end early
+        int error = n == 0 ? EIO : errno;  // nothing can shorten the file
         if (error == EINTR) continue;
         if (would_block(error)) {
             auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, no_throw);
@@ -128,7 +173,7 @@ asio::awaitable<FileSend> send_memory_file(tcp::socket& socket, const MemoryFile
             continue;
         }
         if (error == EPIPE) discard_pending_broken_pipe_signal();
-        bool nothing_sent = offset == 0;
+        bool nothing_sent = offset == start;
         if (nothing_sent && (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)) {
             co_return FileSend::unsupported;
         }
@@ -147,42 +192,66 @@ bool make_non_blocking(tcp::socket& socket) {
 }  // namespace
 
 struct BodySender::Held {
-    std::vector<MemoryFile> files;
+    std::vector<HeldFile> files;
     // Cleared the first time the kernel refuses sendfile outright (a filter or an
     // old kernel): from then on every body is copied.
     std::atomic<bool> sendfile_works{true};
 
-    const MemoryFile* find(std::string_view body) const {
-        if (!sendfile_works.load(std::memory_order_relaxed)) return nullptr;
-        for (const MemoryFile& f : files) {
+    const HeldFile* find(std::string_view body) const {
+        for (const HeldFile& f : files) {
             if (f.data == body.data() && f.size == body.size()) return &f;
         }
         return nullptr;
     }
+
+    const HeldFile* usable(std::string_view body) const {
+        return sendfile_works.load(std::memory_order_relaxed) ? find(body) : nullptr;
+    }
 };
+
+BodySender::BodySender(std::span<const LastingAnswer> lasting, std::span<const std::string> folders)
+    : held_(std::make_unique<Held>()) {
+    for (const LastingAnswer& answer : lasting) {
+        if (answer.body.empty() || held_->find(answer.body)) continue;  // nothing to gain, or held already
+        HeldFile file{answer.body.data(), answer.body.size(), -1, BodyStore::copied, {}, 0};
+        if (prepare(file, answer.head, folders)) held_->files.push_back(std::move(file));
+    }
+}
 
 BodySender::BodySender(std::span<const std::string_view> lasting_bodies) : held_(std::make_unique<Held>()) {
     for (std::string_view body : lasting_bodies) {
-        if (body.empty() || held_->find(body)) continue;  // nothing to gain, or held already
-        int fd = sealed_memory_file(body);
-        if (fd >= 0) held_->files.push_back({body.data(), body.size(), fd});
+        if (body.empty() || held_->find(body)) continue;
+        HeldFile file{body.data(), body.size(), -1, BodyStore::copied, {}, 0};
+        if (prepare(file, {}, {})) held_->files.push_back(std::move(file));
     }
 }
 
 BodySender::~BodySender() {
-    for (const MemoryFile& f : held_->files) ::close(f.fd);
+    for (const HeldFile& f : held_->files) ::close(f.fd);
 }
 
-bool BodySender::sends_without_copy(std::string_view body) const { return held_->find(body) != nullptr; }
+BodyStore BodySender::store_of(std::string_view body) const {
+    const HeldFile* file = held_->usable(body);
+    return file ? file->store : BodyStore::copied;
+}
 
 asio::awaitable<bool> BodySender::send(tcp::socket& socket, std::string_view head, std::string_view body) {
-    const MemoryFile* file = held_->find(body);
+    const HeldFile* file = held_->usable(body);
     if (!file || !block_broken_pipe_signal_on_this_thread() || !make_non_blocking(socket)) {
         co_return co_await send_by_copy(socket, head, body);
     }
-    Cork cork(socket);
-    if (!co_await send_head(socket, head)) co_return false;
-    switch (co_await send_memory_file(socket, *file)) {
+    const off_t end = file->body_at + static_cast<off_t>(file->size);
+    FileSend result;
+    if (!file->head.empty() && head == file->head) {
+        // When this comes back unsupported, nothing went out: the head is copied too.
+        result = co_await send_file_range(socket, file->fd, file->body_at - static_cast<off_t>(head.size()), end);
+    } else {
+        Cork cork(socket);
+        if (!co_await send_head(socket, head)) co_return false;
+        head = {};  // out already
+        result = co_await send_file_range(socket, file->fd, file->body_at, end);
+    }
+    switch (result) {
         case FileSend::sent:
             co_return true;
         case FileSend::failed:
@@ -191,7 +260,7 @@ asio::awaitable<bool> BodySender::send(tcp::socket& socket, std::string_view hea
             break;
     }
     held_->sendfile_works.store(false, std::memory_order_relaxed);
-    co_return co_await send_by_copy(socket, {}, body);  // the head is out already
+    co_return co_await send_by_copy(socket, head, body);
 }
 
 }  // namespace zelvo

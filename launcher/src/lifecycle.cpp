@@ -6,6 +6,7 @@
 
 #include "app_window.h"
 #include "constants.h"
+#include "path.h"
 #include "probe.h"
 #include "server.h"
 #include "stop_request.h"
@@ -28,6 +29,18 @@ std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_
     }
 }
 
+std::vector<std::string> posix_body_folders(const Platform& platform) {
+    std::vector<std::string> folders;
+    // Relative values of XDG_CACHE_HOME are to be ignored, as those of XDG_DATA_HOME.
+    if (auto cache_home = platform.env("XDG_CACHE_HOME"); cache_home && cache_home->front() == '/') {
+        folders.push_back(*cache_home);
+    } else if (auto home = platform.env("HOME"); home && home->front() == '/') {
+        folders.push_back(join_path('/', {*home, ".cache"}));
+    }
+    if (std::string data = posix_local_app_dir(platform); data.front() == '/') folders.push_back(data);
+    return folders;
+}
+
 void run_launcher(Platform& platform, const Timing& timing) {
     // Stamped before the port is claimed, so the idle limit runs from the start
     // even when no page ever connects.
@@ -44,7 +57,12 @@ void run_launcher(Platform& platform, const Timing& timing) {
 
     const WebFile* page = find_web_file(web_files(), "index.html");
     if (!page) return;  // the listener closes with it; no window
-    Site site{page->bytes, web_files()};
+#ifdef _WIN32
+    const std::vector<std::string> body_folders;  // every answer is copied there
+#else
+    const std::vector<std::string> body_folders = posix_body_folders(platform);
+#endif
+    Site site{page->bytes, web_files(), body_folders};
 
     Service service(io, std::move(listener), site, activity, timing.header_timeout);
     service.start();

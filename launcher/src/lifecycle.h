@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform.h"
 #include "routes.h"
@@ -42,6 +44,11 @@ private:
 // Returns at the first tick at which more than idle_limit_seconds whole seconds
 // have passed since the last activity; returns the number of ticks waited.
 std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds);
+
+// POSIX: the folders on a disk where the served bytes may be held for sending,
+// best first: the user's cache folder (XDG_CACHE_HOME, else ~/.cache), then the
+// data folder. Only absolute paths; none is created for this.
+std::vector<std::string> posix_body_folders(const Platform& platform);
 
 // The whole life of the process, from stamping the last activity to the idle stop or
 // the hand-over. Reports nothing.

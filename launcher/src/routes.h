@@ -32,10 +32,12 @@ private:
     std::atomic<std::int64_t> last_activity_;
 };
 
-// What the service serves: the page bytes (read once at start) and the file tree.
+// What the service serves: the page bytes (read once at start) and the file tree;
+// and the folders on a disk where the bytes may be held for sending, best first.
 struct Site {
     std::string_view page;
     std::span<const WebFile> files;
+    std::span<const std::string> body_folders = {};
 };
 
 struct Response {

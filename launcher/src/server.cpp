@@ -68,18 +68,29 @@ struct Connection {
     bool closed = false;
 };
 
-// The bodies that live as long as the service: the page and the served files.
-std::vector<std::string_view> lasting_bodies(const Site& site) {
-    std::vector<std::string_view> bodies{site.page};
-    for (const WebFile& file : site.files) bodies.push_back(file.bytes);
-    return bodies;
+// The answers that live as long as the service, the page and the served files,
+// each with the head a GET on a kept-alive HTTP/1.1 connection gets: the routes
+// are asked as for a real request, so the prepared head is the one sent.
+std::vector<LastingAnswer> lasting_answers(const Site& site) {
+    std::vector<std::string> paths{"/"};
+    for (const WebFile& file : site.files) paths.push_back("/" + std::string(file.name));
+    Activity unwatched([] { return std::int64_t{0}; });
+    std::vector<LastingAnswer> answers;
+    for (const std::string& path : paths) {
+        Request get;
+        get.method = "GET";
+        get.target = get.path = path;
+        Response response = handle_request(get, site, unwatched);
+        if (response.status == 200) answers.push_back({serialize_head(response, 1, true), response.body});
+    }
+    return answers;
 }
 
 }  // namespace
 
 struct Service::State {
     State(tcp::acceptor a, Site s, Activity& act, std::chrono::milliseconds timeout)
-        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout), sender(lasting_bodies(s)) {}
+        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout), sender(lasting_answers(s), s.body_folders) {}
 
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +23,18 @@
 #include "fakes/running_service.h"
 #include "server.h"
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace zelvo {
+
+void PrintTo(BodyStore store, std::ostream* out) {
+    static constexpr const char* names[] = {"copied", "memory_file", "disk_file"};
+    *out << names[static_cast<int>(store)];
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,6 +58,49 @@ std::string pattern(std::size_t size, std::uint32_t seed) {
         c = static_cast<char>(x);
     }
     return out;
+}
+
+// A folder of the test's own in the working folder (the build tree, on a disk),
+// removed with all it holds at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static int count = 0;
+        path_ = std::filesystem::current_path() /
+                ("body-sender-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+                 std::to_string(++count));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string path() const { return path_.string(); }
+    bool empty() const { return std::filesystem::is_empty(path_); }
+
+    // False where the working folder itself lies in memory: no disk to test with.
+    bool on_disk() const {
+#ifdef __linux__
+        struct statfs info {};
+        return ::statfs(path_.c_str(), &info) == 0 && info.f_type != TMPFS_MAGIC && info.f_type != RAMFS_MAGIC;
+#else
+        return true;
+#endif
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A head of exactly size bytes, so that where it meets the body in a file can be
+// put on either side of a page boundary.
+std::string head_of_size(std::size_t size) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Pad: ";
+    const std::string end = "\r\n\r\n";
+    return start + std::string(size - start.size() - end.size(), 'p') + end;
 }
 
 // A client with a tiny receive window that takes its first bytes slowly: the
@@ -184,6 +241,76 @@ TEST(BodySender, LastingBodiesAreKnownByTheirPlaceNotByEqualBytes) {
     for (const Case& c : cases) EXPECT_EQ(sender.sends_without_copy(c.body), c.without_copy) << c.what;
 }
 
+TEST(BodySender, EachBodyIsHeldInTheFirstFolderOnADiskThatTakesItElseInMemory) {
+    ScratchFolder disk;
+    if (!disk.on_disk()) GTEST_SKIP() << "the working folder lies in memory";
+    ScratchFolder holder;
+    const std::string not_a_folder = holder.path() + "/a-file";
+    { std::ofstream(not_a_folder) << "x"; }
+    const std::string missing = holder.path() + "/missing";
+    const std::string page = pattern(300 * 1024, 7);
+    const std::string icon = pattern(5000, 8);
+
+    using Folders = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Folders folders;
+        BodyStore expected;
+    } cases[] = {
+        {"no folder", {}, BodyStore::memory_file},
+        {"a folder on a disk", {disk.path()}, BodyStore::disk_file},
+        {"a missing folder", {missing}, BodyStore::memory_file},
+        {"a file in the folder's place", {not_a_folder}, BodyStore::memory_file},
+        {"a memory file system: a sealed memory file is better", {"/dev/shm"}, BodyStore::memory_file},
+        {"a file system that takes no unnamed file", {"/proc"}, BodyStore::memory_file},
+        {"the next folder after one that fails", {missing, "/proc", disk.path()}, BodyStore::disk_file},
+    };
+    for (const Case& c : cases) {
+        const LastingAnswer lasting[] = {{"HTTP/1.1 200 OK\r\n\r\n", page}, {"", icon}};
+        BodySender sender(lasting, c.folders);
+        BodyStore expected = zero_copy_platform ? c.expected : BodyStore::copied;
+        EXPECT_EQ(sender.store_of(page), expected) << c.what;
+        EXPECT_EQ(sender.store_of(icon), expected) << c.what << " (a body without a head)";
+        // Unnamed: nothing shows in the folder, and nothing is left there afterwards.
+        EXPECT_TRUE(disk.empty()) << c.what;
+    }
+}
+
+TEST(BodySender, ThePreparedHeadAndAnyOtherHeadReachAReaderWithTheWholeBody) {
+    ScratchFolder disk;
+    const std::string page = pattern(1024 * 1024 + 3, 9);
+    const std::string other_head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;
+        std::size_t head_size;
+    } cases[] = {
+        {"on a disk, a short head", {disk.path()}, 60},
+        {"on a disk, a head of one page", {disk.path()}, 4096},
+        {"on a disk, a head a byte over one page", {disk.path()}, 4097},
+        {"in memory, a short head", {}, 60},
+        {"in memory, a head a byte over one page", {}, 4097},
+    };
+    for (const Case& c : cases) {
+        const std::string prepared = head_of_size(c.head_size);
+        const LastingAnswer lasting[] = {{prepared, page}};
+        BodySender sender(lasting, c.folders);
+        Connection connection;
+        // The prepared head around another head and a HEAD answer: whichever way
+        // an answer leaves, it starts at its own first byte.
+        auto results = connection.send(sender, {{prepared, page}, {other_head, page}, {prepared, {}}, {prepared, page}});
+        SlowReader& reader = connection.reader();
+        EXPECT_EQ(reader.read_head(), prepared) << c.what;
+        EXPECT_TRUE(reader.read(page.size()) == page) << c.what << ": first page differs";
+        EXPECT_EQ(reader.read_head(), other_head) << c.what;
+        EXPECT_TRUE(reader.read(page.size()) == page) << c.what << ": page after another head differs";
+        EXPECT_EQ(reader.read_head(), prepared) << c.what << ": HEAD";
+        EXPECT_EQ(reader.read_head(), prepared) << c.what;
+        EXPECT_TRUE(reader.read(page.size()) == page) << c.what << ": last page differs";
+        EXPECT_EQ(results.get(), (std::vector<bool>{true, true, true, true})) << c.what;
+    }
+}
+
 TEST(BodySender, ASlowReaderGetsEveryAnswerWholeAndInOrder) {
     const std::string page = pattern(3 * 1024 * 1024, 3);
     const std::string_view lasting[] = {page};
@@ -239,37 +366,50 @@ TEST(BodySender, AReaderThatGoesAwayMidBodyFailsThatSendOnly) {
 }
 
 // The service itself: a page and a file larger than any socket buffer, pipelined
-// with a HEAD, to a client that reads slowly.
+// with a HEAD and an HTTP/1.0 request, to a client that reads slowly; with the
+// files on a disk and in memory.
 TEST(BodySender, TheServiceSendsThePageAndAFileByteForByte) {
     const std::string page = pattern(5 * 1024 * 1024, 5);
     const std::string icon = pattern(1024 * 1024 + 7, 6);
     const WebFile files[] = {{"icon-512.png", icon}, {"index.html", page}, {"sw.js", "self;\n"}};
-    testing::RunningService running(Site{page, files});
+    ScratchFolder disk;
+    const std::vector<std::string> on_disk{disk.path()};
+    for (std::span<const std::string> folders : {std::span<const std::string>{}, std::span(on_disk)}) {
+        SCOPED_TRACE(folders.empty() ? "in memory" : "on a disk");
+        testing::RunningService running(Site{page, files, folders});
 
-    SlowReader reader({asio::ip::make_address_v4("127.0.0.1"), running.port()});
-    std::string requests =
-        "GET /?v=21 HTTP/1.1\r\n\r\n"
-        "HEAD /index.html HTTP/1.1\r\n\r\n"
-        "GET /icon-512.png HTTP/1.1\r\n\r\n"
-        "GET /sw.js HTTP/1.1\r\n\r\n";
-    asio::write(reader.socket(), asio::buffer(requests));
+        SlowReader reader({asio::ip::make_address_v4("127.0.0.1"), running.port()});
+        std::string requests =
+            "GET /?v=21 HTTP/1.1\r\n\r\n"
+            "HEAD /index.html HTTP/1.1\r\n\r\n"
+            "GET /icon-512.png HTTP/1.1\r\n\r\n"
+            "GET /sw.js HTTP/1.1\r\n\r\n"
+            "GET / HTTP/1.0\r\n\r\n";
+        asio::write(reader.socket(), asio::buffer(requests));
 
-    std::string page_head = reader.read_head();
-    EXPECT_TRUE(page_head.starts_with("HTTP/1.1 200 OK\r\n")) << page_head;
-    EXPECT_NE(page_head.find("Content-Length: 5242880\r\n"), std::string::npos) << page_head;
-    EXPECT_TRUE(reader.read(page.size()) == page) << "page differs";
+        std::string page_head = reader.read_head();
+        EXPECT_TRUE(page_head.starts_with("HTTP/1.1 200 OK\r\n")) << page_head;
+        EXPECT_NE(page_head.find("Content-Length: 5242880\r\n"), std::string::npos) << page_head;
+        EXPECT_TRUE(reader.read(page.size()) == page) << "page differs";
 
-    std::string head_answer = reader.read_head();
-    EXPECT_NE(head_answer.find("Content-Length: 5242880\r\n"), std::string::npos) << head_answer;
+        std::string head_answer = reader.read_head();
+        EXPECT_NE(head_answer.find("Content-Length: 5242880\r\n"), std::string::npos) << head_answer;
 
-    std::string icon_head = reader.read_head();  // right after the HEAD's blank line: no body was sent
-    EXPECT_TRUE(icon_head.starts_with("HTTP/1.1 200 OK\r\n")) << icon_head;
-    EXPECT_NE(icon_head.find("Content-Type: image/png\r\n"), std::string::npos) << icon_head;
-    EXPECT_TRUE(reader.read(icon.size()) == icon) << "icon differs";
+        std::string icon_head = reader.read_head();  // right after the HEAD's blank line: no body was sent
+        EXPECT_TRUE(icon_head.starts_with("HTTP/1.1 200 OK\r\n")) << icon_head;
+        EXPECT_NE(icon_head.find("Content-Type: image/png\r\n"), std::string::npos) << icon_head;
+        EXPECT_TRUE(reader.read(icon.size()) == icon) << "icon differs";
 
-    std::string script_head = reader.read_head();
-    EXPECT_NE(script_head.find("Content-Length: 6\r\n"), std::string::npos) << script_head;
-    EXPECT_EQ(reader.read(6), "self;\n");
+        std::string script_head = reader.read_head();
+        EXPECT_NE(script_head.find("Content-Length: 6\r\n"), std::string::npos) << script_head;
+        EXPECT_EQ(reader.read(6), "self;\n");
+
+        // Not the head prepared for the page: this one closes the connection.
+        std::string closing_head = reader.read_head();
+        EXPECT_EQ(closing_head, page_head.substr(0, page_head.size() - 2) + "Connection: close\r\n\r\n");
+        EXPECT_TRUE(reader.read(page.size()) == page) << "page over HTTP/1.0 differs";
+        EXPECT_EQ(reader.read(1), "") << "bytes after the last answer";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "fakes/fake_platform.h"
 
 namespace zelvo {
@@ -36,6 +40,30 @@ TEST(IdleLoop, StopsAtTheFirstTickPastTheLimit) {
             if (tick == c.touch_at) activity.touch();
         };
         EXPECT_EQ(run_idle_loop(ticker, activity, 180), c.expected_ticks) << c.why;
+    }
+}
+
+TEST(BodyFolders, CacheFolderThenDataFolderOnlyAbsolute) {
+    using Folders = std::vector<std::string>;
+    struct Case {
+        const char* why;
+        std::map<std::string, std::string> variables;
+        Folders expected;
+    } cases[] = {
+        {"both named", {{"XDG_CACHE_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}}, {"/c", "/d/ZELVO Light"}},
+        {"from the home folder", {{"HOME", "/h"}}, {"/h/.cache", "/h/.local/share/ZELVO Light"}},
+        {"relative cache and data homes are ignored",
+         {{"XDG_CACHE_HOME", "c"}, {"XDG_DATA_HOME", "d"}, {"HOME", "/h"}},
+         {"/h/.cache", "/h/.local/share/ZELVO Light"}},
+        {"no home: the cache folder alone", {{"XDG_CACHE_HOME", "/c"}}, {"/c"}},
+        {"no home, no cache: nothing relative to wherever we were started", {}, {}},
+        {"a relative home counts for nothing", {{"HOME", "h"}}, {}},
+    };
+    for (const Case& c : cases) {
+        testing::FakePlatform platform;
+        platform.variables = c.variables;
+        EXPECT_EQ(posix_body_folders(platform), c.expected) << c.why;
+        EXPECT_TRUE(platform.created.empty()) << c.why;
     }
 }
 
