@@ -1,9 +1,11 @@
 """The served files as the real binary sends them: byte for byte to a reader
-slower than the socket's buffers, HEAD without a body, and readers that vanish
-in the middle of the page while the service goes on."""
+slower than the socket's buffers, HEAD without a body, readers that vanish in
+the middle of the page while the service goes on, and held in unnamed files in
+the cache or data folder when there is one on a disk, else in memory."""
 import os
 import socket
 import struct
+import subprocess
 import time
 
 from harness import PORT, Failure, Sandbox, check, check_silent, get, options, run, wait_exit, wait_for_port
@@ -126,8 +128,69 @@ def readers_that_vanish_mid_page_leave_the_service_running():
         box.close()
 
 
+def held_files(pid):
+    """The targets of the launcher's descriptors that name a file no folder lists."""
+    targets = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.endswith(" (deleted)"):
+            targets.append(target)
+    return targets
+
+
+def lies_in_memory(path):
+    kind = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True).stdout.strip()
+    return kind in ("tmpfs", "ramfs")
+
+
+def files_are_held_in_the_cache_or_data_folder_on_a_disk_else_in_memory():
+    def cache(box):
+        return os.path.join(box.home, ".cache")
+
+    def data(box):
+        return os.path.join(box.data_home, "ZELVO Light")
+
+    cases = [
+        ("a cache folder", [cache], cache),
+        ("the data folder of an earlier start", [data], data),
+        ("both: the cache folder first", [cache, data], cache),
+        ("neither: in memory", [], None),
+    ]
+    for name, made, expected in cases:
+        box = Sandbox()
+        try:
+            folders = [folder(box) for folder in made]
+            for folder in folders:
+                os.makedirs(folder)
+            where = expected(box) if expected else None
+            if where and lies_in_memory(where):
+                where = None  # a folder in memory gets a sealed memory file instead
+            process = box.start(OPTIONS.launcher)
+            check(wait_for_port(), f"{name}: the port never opened")
+            for path in ["/"] + ["/" + file for file in FILES]:
+                status, _, body = get(path)
+                wanted = web_file("index.html" if path == "/" else path[1:])
+                check(status == 200 and body == wanted, f"{name}: {path} differs from the file")
+            held = held_files(process.pid)
+            in_memory = [target for target in held if target.startswith("/memfd:")]
+            in_folder = [target for target in held if where and target.startswith(where + "/#")]
+            if where:
+                check(len(in_folder) == len(FILES) and not in_memory, f"{name}: held in {held}")
+            else:
+                check(len(in_memory) == len(FILES), f"{name}: held in {held}")
+            for folder in folders:
+                listed = os.listdir(folder)  # the profile the fake browser was given, no more
+                check(listed in ([], ["EdgeProfile"]), f"{name}: {folder} holds {listed}")
+        finally:
+            box.close()
+
 run([
     ("every file reaches a slow reader whole, and HEAD has no body",
      every_file_reaches_a_slow_reader_whole_and_head_has_no_body),
     ("readers that vanish mid-page leave the service running", readers_that_vanish_mid_page_leave_the_service_running),
+    ("the files are held in the cache or data folder on a disk, else in memory",
+     files_are_held_in_the_cache_or_data_folder_on_a_disk_else_in_memory),
 ])
