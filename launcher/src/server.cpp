@@ -90,7 +90,11 @@ std::vector<LastingAnswer> lasting_answers(const Site& site) {
 
 struct Service::State {
     State(tcp::acceptor a, Site s, Activity& act, std::chrono::milliseconds timeout)
-        : acceptor(std::move(a)), site(s), activity(act), header_timeout(timeout), sender(lasting_answers(s), s.body_folders) {}
+        : acceptor(std::move(a)),
+          site(s),
+          activity(act),
+          header_timeout(timeout),
+          sender(lasting_answers(s), s.body_folders) {}
 
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;

@@ -298,7 +298,8 @@ TEST(BodySender, ThePreparedHeadAndAnyOtherHeadReachAReaderWithTheWholeBody) {
         Connection connection;
         // The prepared head around another head and a HEAD answer: whichever way
         // an answer leaves, it starts at its own first byte.
-        auto results = connection.send(sender, {{prepared, page}, {other_head, page}, {prepared, {}}, {prepared, page}});
+        auto results =
+            connection.send(sender, {{prepared, page}, {other_head, page}, {prepared, {}}, {prepared, page}});
         SlowReader& reader = connection.reader();
         EXPECT_EQ(reader.read_head(), prepared) << c.what;
         EXPECT_TRUE(reader.read(page.size()) == page) << c.what << ": first page differs";
