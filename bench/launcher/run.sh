@@ -40,7 +40,8 @@ stop_all() {
 trap stop_all EXIT
 
 # The launcher runs with a fake opener and no browser on its PATH: no window comes up.
-mkdir -p "$tmp/bin" "$tmp/home" "$tmp/www"
+# A desktop user's home has a cache folder: the launcher holds the files it serves there.
+mkdir -p "$tmp/bin" "$tmp/home/.cache" "$tmp/www"
 printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/xdg-open"
 chmod +x "$tmp/bin/xdg-open"
 launcher_env=(PATH="$tmp/bin" HOME="$tmp/home")
@@ -84,6 +85,8 @@ start_launcher
 sleep 0.5
 rss_start=$(rss_kb "$launcher_pid")
 threads=$(awk '/^Threads:/ { print $2 }' "/proc/$launcher_pid/status")
+held=$(for fd in /proc/"$launcher_pid"/fd/*; do readlink "$fd"; done | grep -c "^$tmp/home/.cache/#" || true)
+if [ "$held" -gt 0 ]; then echo "served files: $held unnamed files in the cache folder"; else echo "served files: in memory"; fi
 # One thread waits on the idle tick; the others serve.
 server_cpus=$(( threads > 1 ? threads - 1 : 1 ))
 wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
