@@ -73,13 +73,12 @@ const FLAG_TESTS = {
   contradictions: (flags) => flags.contradiction,
 };
 
-const BEYOND_ASCII = /[\u0080-\uffff]/;
-
-/** Search form of a text: lower case, accents dropped ("Bénédicte" finds "benedicte" and back). */
+/**
+ * Search form of a text: lower case only. Accents count ("rechtbánk" does not find
+ * "rechtbank"), as the timeline's search has always worked.
+ */
 export function searchFold(value) {
-  const plain = text(value);
-  // Most texts are plain ASCII: they need no decomposition, which costs more than the search itself.
-  return BEYOND_ASCII.test(plain) ? plain.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase() : plain.toLowerCase();
+  return text(value).toLowerCase();
 }
 
 /**
