@@ -313,8 +313,17 @@ function setBusy(busy) {
   else window.removeEventListener('beforeunload', warnBeforeLeaving);
 }
 
+// A change of the progress line makes the browser lay the page out again at the next frame,
+// which on a large dossier costs more than writing a file: the count is shown a few times a
+// second, not per file (its box is also kept out of the page's layout, see the styles).
+const PROGRESS_INTERVAL_MS = 200;
+let progressShownAt = -Infinity;
+
 /** The progress bar and its line: `done` of `total`, or a bar without value while the total is not known. */
 function showProgress(line, done = null, total = null) {
+  const now = performance.now();
+  if (total !== null && done > 0 && done < total && now - progressShownAt < PROGRESS_INTERVAL_MS) return;
+  progressShownAt = now;
   const bar = $('folderProgressBar');
   if (total === null) {
     bar.removeAttribute('value');
