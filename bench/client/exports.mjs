@@ -134,7 +134,8 @@ async function main() {
       }
       console.log(`${label} export, ${RUNS} runs (first into an empty folder, then overwriting):`);
       console.log(`  runs:   ${times.map(ms).join(', ')}`);
-      console.log(`  median: ${ms(median(times))}  (${(totalMB / (median(times) / 1000)).toFixed(1)} MB/s of evidence)`);
+      console.log(`  median: ${ms(median(times))}  (${(totalMB / (median(times) / 1000)).toFixed(1)} MB/s of evidence, `
+        + `${(median(times) / baseline).toFixed(2)}× the time of the plain writes)`);
       console.log(`  alert:  ${message.split('\n')[0]}`);
     }
   } finally {
