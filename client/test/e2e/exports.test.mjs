@@ -432,7 +432,7 @@ test('a record nested too deep to write stops the analysis folder with a message
 
 // --- integrity, progress and interrupted exports ---------------------------------------------
 const { execFileSync } = await import('node:child_process');
-const { mkdtemp, mkdir, writeFile, rm } = await import('node:fs/promises');
+const { mkdtemp, mkdir, writeFile, readFile, rm } = await import('node:fs/promises');
 const { tmpdir } = await import('node:os');
 const { join, dirname } = await import('node:path');
 
@@ -593,4 +593,51 @@ test('leaving the page mid-export asks first, and the interrupted folder says it
   assert.equal(lines[0], 'EXPORT BEZIG OF ONDERBROKEN: DEZE MAP IS ONVOLLEDIG');
   assert.ok(lines.includes('Zolang deze tekst hier staat, zijn niet alle bestanden geschreven.'));
   assert.ok(![...tree.keys()].some((path) => path.endsWith('SHA256SUMS.txt')));
+});
+
+test('"Controleer map" reads the SHA256SUMS.txt of an unpacked full backup too', async () => {
+  const noSavePicker = () => { window.showSaveFilePicker = undefined; };
+  const page = await newPage({ initScripts: [noSavePicker] });
+  await withoutCodes(page, ALSO_NAMED);
+  const backup = await download(page, 'fullBackupBtn');
+
+  // Unpacked outside the browser (Python's zipfile: Debian's unzip 6.0 mangles UTF-8 names
+  // here), then put into the folder the picker gives.
+  const disk = await mkdtemp(join(tmpdir(), 'zelvo-unpacked-'));
+  try {
+    await writeFile(join(disk, 'backup.zip'), backup.bytes);
+    execFileSync('python3', ['-m', 'zipfile', '-e', 'backup.zip', 'uitgepakt'], { cwd: disk });
+    const listed = execFileSync('sha256sum', ['--check', '--strict', 'SHA256SUMS.txt'], { cwd: join(disk, 'uitgepakt'), encoding: 'utf8' })
+      .trim().split('\n');
+    const files = [];
+    for (const line of (await readFile(join(disk, 'uitgepakt', 'SHA256SUMS.txt'), 'utf8')).trim().split('\n')) {
+      const path = line.slice(66);
+      files.push([path, (await readFile(join(disk, 'uitgepakt', path))).toString('base64')]);
+    }
+    files.push(['SHA256SUMS.txt', (await readFile(join(disk, 'uitgepakt', 'SHA256SUMS.txt'))).toString('base64')]);
+    await page.evaluate(async (entries) => {
+      let root = await navigator.storage.getDirectory();
+      root = await root.getDirectoryHandle('uitgepakt', { create: true });
+      for (const [path, base64] of entries) {
+        const parts = path.split('/');
+        let dir = root;
+        for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
+        const writable = await (await dir.getFileHandle(parts[parts.length - 1], { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        await writable.close();
+      }
+    }, files);
+
+    await page.click('#checkFolderBtn');
+    const summary = `Controle van "uitgepakt": alle ${listed.length} bestanden zijn intact.`;
+    await page.waitForFunction((text) => document.getElementById('folderStatus').textContent === text, summary);
+
+    const evidencePath = files.find(([path]) => path.startsWith('bestanden/'))[0];
+    await tamper(page, { alter: `uitgepakt/${evidencePath}`, remove: `uitgepakt/${files.find(([p]) => p.startsWith('bestanden/') && p !== evidencePath)[0]}` });
+    await page.click('#checkFolderBtn');
+    await page.waitForFunction(() => / 1 is gewijzigd en 1 ontbreekt\.$/.test(document.getElementById('folderStatus').textContent));
+    assert.equal((await page.$$eval('#folderCheckResult li', (els) => els.map((el) => el.textContent)))[0], evidencePath);
+  } finally {
+    await rm(disk, { recursive: true, force: true });
+  }
 });
