@@ -3,6 +3,7 @@
 // go to the live region.
 import { $, setTexts } from './dom.js';
 import { announce } from './announce.js';
+import { scrollBehavior } from './focus.js';
 
 const HIGHLIGHT_MS = 2000;
 const locators = new Map();
@@ -21,7 +22,7 @@ export function revealCard(card, { move = true } = {}) {
   if (!move) return true;
   if (!card.hasAttribute('tabindex')) card.setAttribute('tabindex', '-1');
   card.focus({ preventScroll: true });
-  card.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  card.scrollIntoView({ behavior: scrollBehavior(), block: 'center' });
   return true;
 }
 

@@ -42,6 +42,24 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
         await assertClean(page, `${name} (${scheme})`);
       });
     }
+    await t.test(`edit forms open and status lines after adds, ${scheme}`, async () => {
+      const page = await h.open(sampleDossier());
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.fill('#eventTitle', 'Nieuw gesprek');
+      await page.fill('#eventDesc', 'Kort verslag.');
+      await page.click('#eventForm button[type="submit"]');
+      await page.fill('#taskTitle', 'Nieuwe actie');
+      await page.click('#taskForm button[type="submit"]');
+      await page.fill('#actorName', 'Nieuwe persoon');
+      await page.click('#actorForm button[type="submit"]');
+      for (const id of ['eventAdded', 'taskAdded', 'actorAdded']) await page.locator(`#${id}`).waitFor({ state: 'visible' });
+      for (const button of ['[data-edit-ev="ev_s2"]', '[data-edit-task="task_s1"]', '[data-edit-actor="actor_s1"]']) {
+        await page.click(button);
+      }
+      assert.equal(await page.locator('#timeline form, #timeline [data-edit-cancel]').count() > 0, true, 'an event edit form is open');
+      await page.fill('#filterQuery', 'school');
+      await assertClean(page, `open edit forms, status lines and an active filter (${scheme})`);
+    });
     await t.test(`the save warning shown, ${scheme}`, async () => {
       const page = await h.open(sampleDossier());
       await page.emulateMedia({ colorScheme: scheme });
