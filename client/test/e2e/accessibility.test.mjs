@@ -60,6 +60,13 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
       await page.fill('#filterQuery', 'school');
       await assertClean(page, `open edit forms, status lines and an active filter (${scheme})`);
     });
+    await t.test(`the undo message after a delete, ${scheme}`, async () => {
+      const page = await h.open(sampleDossier());
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.click('[data-del-task="task_s1"]');
+      await page.locator('#undoBar').waitFor({ state: 'visible' });
+      await assertClean(page, `the undo message (${scheme})`);
+    });
     await t.test(`the save warning shown, ${scheme}`, async () => {
       const page = await h.open(sampleDossier());
       await page.emulateMedia({ colorScheme: scheme });
