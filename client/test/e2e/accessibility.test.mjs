@@ -67,6 +67,32 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
       await page.locator('#undoBar').waitFor({ state: 'visible' });
       await assertClean(page, `the undo message (${scheme})`);
     });
+    await t.test(`a folder check that found a missing file, ${scheme}`, async () => {
+      const page = await h.open(sampleDossier(), {
+        dialogs: [], init: () => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); },
+      });
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.click('#analysisFolderBtn');
+      await page.waitForFunction(() => window.document.getElementById('analysisFolderBtn').disabled === false
+        && document.getElementById('folderStatus').textContent !== '');
+      // One overview file goes missing after the export, so the check has something to report.
+      await page.evaluate(async () => {
+        let root = null;
+        for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+          if (name.startsWith('ZELVO_Analysemap_')) root = handle;
+        }
+        const overview = await root.getDirectoryHandle('00_OVERZICHT');
+        for await (const [name, handle] of overview.entries()) {
+          if (handle.kind === 'file' && name.endsWith('.csv')) {
+            await overview.removeEntry(name);
+            break;
+          }
+        }
+      });
+      await page.click('#checkFolderBtn');
+      await page.waitForFunction(() => document.getElementById('folderCheckResult').textContent.trim() !== '');
+      await assertClean(page, `a folder check result (${scheme})`);
+    });
     await t.test(`the save warning shown, ${scheme}`, async () => {
       const page = await h.open(sampleDossier());
       await page.emulateMedia({ colorScheme: scheme });
