@@ -12,3 +12,4 @@ node bench/client/render-scaling.mjs
 node bench/naming.mjs
 node bench/client/foundation.mjs
 node bench/client/save.mjs
+node bench/client/fullbackup.mjs

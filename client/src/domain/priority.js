@@ -40,7 +40,8 @@ function deadlineRow({ task, deadline, days }) {
   };
 }
 
-export function priorityPanel(dossier, today) {
+/** `reminders` are rows about the dossier's keeping (a backup due) that come after the dossier's own. */
+export function priorityPanel(dossier, today, reminders = []) {
   const deadlines = deadlineTasks(dossier, today);
   const overdue = dossier.events.filter((event) => isOverdue(event, dossier, today));
   const missing = dossier.events.filter(isWithoutEvidence);
@@ -62,6 +63,7 @@ export function priorityPanel(dossier, today) {
       t: `Document categoriseren: ${text(item.name)}`,
       x: 'Code, inhoud of datum ontbreekt',
     })),
+    ...reminders,
   ];
   return {
     counters: {

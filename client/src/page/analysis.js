@@ -48,8 +48,8 @@ export function renderHealth({ analysis }) {
   for (const [id, level] of Object.entries(health.dots)) setDot(id, level);
 }
 
-export function renderNow({ state, today }) {
-  const panel = priorityPanel(state, today);
+export function renderNow({ state, today, reminders = [] }) {
+  const panel = priorityPanel(state, today, reminders);
   setTexts(panel.counters);
   replaceMarkup($('nowList'), nowListMarkup(panel.rows));
 }

@@ -24,7 +24,28 @@ export const app = {
   render: () => {},
   /** Today's local date; read through here so tests can fix the clock of the page. */
   today: () => todayISO(),
+  /** True while another window edits the dossier: this one shows it and saves nothing. */
+  readOnly: false,
+  /** Set at start: closes the undo window (its kept files are then cleaned up). */
+  closeUndo: () => {},
+  /**
+   * Registers work in flight that changes the record over several steps (an intake, an
+   * import): this window hands editing to another only once all of it is done.
+   */
+  track(work) {
+    const promise = Promise.resolve(work);
+    inFlight.add(promise);
+    const done = () => inFlight.delete(promise);
+    promise.then(done, done);
+    return promise;
+  },
+  /** Settles once no tracked work is in flight. */
+  async idle() {
+    while (inFlight.size > 0) await Promise.allSettled([...inFlight]);
+  },
 };
+
+const inFlight = new Set();
 
 /**
  * Saves the record, then draws the whole page or only the panels named; true when the record

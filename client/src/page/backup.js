@@ -11,6 +11,7 @@ import {
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
 import { clearFileDB, refreshStoredIds } from './filestore.js';
+import { noteBackup, snapshotWontFit } from './budget.js';
 import {
   downloadSink, pickerSink, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles, NotAFullBackup,
 } from './fullbackup.js';
@@ -51,7 +52,11 @@ function writingRecord([failed, after], step) {
 function exportDossier() {
   const name = exportFileName(app.state);
   const done = writingRecord(NOT_EXPORTED, () => downloadText(name, exportText(app.state, new Date()), JSON_TYPE));
-  if (done) announce(`Dossier geëxporteerd: ${name}`);
+  if (done) {
+    noteBackup();
+    app.render('budget', 'now');
+    announce(`Dossier geëxporteerd: ${name}`);
+  }
 }
 
 async function readChosenFile(file) {
@@ -102,6 +107,8 @@ async function fullBackup() {
           if (n > 0) showStatus(progressText(i, n), { quiet: true });
         },
       });
+      noteBackup();
+      app.render('budget', 'now');
       showStatus(backupDoneMessage(result.written, result.skipped));
     } catch (error) {
       if (!(error instanceof BackupStepError)) throw error;
@@ -173,8 +180,13 @@ function makeSnapshotNow() {
   const made = writingRecord(SNAPSHOT_NOT_MADE, () => makeSnapshot(app.state, label, new Date()));
   if (!made) return;
   const snapshot = made.value;
+  const tooLarge = snapshotWontFit(JSON.stringify(snapshot).length, app.state.snapshots.length);
+  if (tooLarge) {
+    alert(tooLarge);
+    return;
+  }
   app.state.snapshots.push(snapshot);
-  if (commit('snapshots')) {
+  if (commit('snapshots', 'budget')) {
     $('snapshotLabel').value = '';
     announce(`Momentopname ‘${label}’ gemaakt`);
     return;
@@ -206,7 +218,7 @@ export function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
   $('fullBackupBtn').addEventListener('click', fullBackup);
   $('importBtn').addEventListener('click', () => $('importFile').click());
-  $('importFile').addEventListener('change', importChosenFile);
+  $('importFile').addEventListener('change', () => app.track(importChosenFile()));
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);
   $('clearBtn').addEventListener('click', wipeDossier);
   $('demoBtn').addEventListener('click', loadDemo);

@@ -59,7 +59,7 @@ async function takeChosenFiles(input) {
 
 export function wireEvidenceIntake() {
   const input = $('fileInput');
-  input.addEventListener('change', () => takeChosenFiles(input));
+  input.addEventListener('change', () => app.track(takeChosenFiles(input)));
 }
 
 export function wireAutoNameAll() {

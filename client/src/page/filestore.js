@@ -107,6 +107,19 @@ export function storedKeys() {
 }
 
 /**
+ * False when the database was never made: checking what the store holds must not create it
+ * (the intake does, with its first file). True where the browser cannot tell.
+ */
+export async function fileStoreExists() {
+  try {
+    if (typeof indexedDB.databases !== 'function') return true;
+    return (await indexedDB.databases()).some((db) => db.name === DB_NAME);
+  } catch {
+    return true;
+  }
+}
+
+/**
  * The ids whose file the store holds, as last checked (null before the first check): what
  * the page shows as available. Refreshed at start and after every import.
  */
@@ -114,9 +127,31 @@ export const storedIds = { current: null };
 
 export async function refreshStoredIds() {
   try {
-    storedIds.current = new Set((await storedKeys()).map(String));
+    storedIds.current = (await fileStoreExists()) ? new Set((await storedKeys()).map(String)) : new Set();
   } catch {
     storedIds.current = new Set();
   }
   return storedIds.current;
+}
+
+/**
+ * Removes every entry whose key is not in the set `listedIds()` gives, asked for inside the
+ * transaction, so an entry put meanwhile by an intake (whose item is already in the record)
+ * is never caught. Gives the number removed. Run at start, before anything can be undone.
+ */
+export function removeUnlisted(listedIds) {
+  return withStore('readwrite', (store) => {
+    const removed = { result: 0 };
+    const keys = store.getAllKeys();
+    keys.onsuccess = () => {
+      const listed = listedIds();
+      for (const key of keys.result) {
+        if (!listed.has(String(key))) {
+          store.delete(key);
+          removed.result += 1;
+        }
+      }
+    };
+    return removed;
+  });
 }

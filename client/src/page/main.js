@@ -18,8 +18,13 @@ import {
   wireWorklists, renderTaskEventOptions, renderTasks, renderActors, renderChecklist,
 } from './worklists.js';
 import { wireBackup, renderSnapshots } from './backup.js';
+import { renderBudget, setupBudget, noteChange, backupRows } from './budget.js';
 import { wireReports } from './reports.js';
 import { wireUndo, closeUndo } from './undo.js';
+import { claimEditing, syncControls } from './editlock.js';
+import { removeUnlisted, refreshStoredIds, fileStoreExists } from './filestore.js';
+import { replaceContents } from '../domain/record.js';
+import { text } from '../domain/util.js';
 import { wireFolderExports } from './folders.js';
 import { wireLayout, renderPrintTitle } from './layout.js';
 
@@ -39,6 +44,7 @@ const PANELS = {
   documentControl: renderDocumentControl,
   insights: renderInsights,
   snapshots: renderSnapshots,
+  budget: renderBudget,
   health: renderHealth,
   now: renderNow,
   stats: renderStats,
@@ -92,7 +98,10 @@ function putSettingsIntoControls(state) {
 export function render(...panels) {
   const state = app.state;
   const today = app.today();
-  const view = { state, today, filters: app.uiFilters, editing: app.editing, analysis: dossierAnalysis(state, today) };
+  const view = {
+    state, today, filters: app.uiFilters, editing: app.editing, analysis: dossierAnalysis(state, today),
+    reminders: backupRows(state),
+  };
   if (panels.length > 0) {
     for (const name of panels) guarded(name, () => PANELS[name](view));
     return;
@@ -105,11 +114,18 @@ function start() {
   const store = createStore(pageStorage());
   app.state = store.buildState();
   app.save = ({ undoable = false } = {}) => {
+    if (app.readOnly) return false;
     if (!undoable) closeUndo();
-    return store.save(app.state);
+    const stored = store.save(app.state);
+    if (stored) noteChange();
+    return stored;
   };
   app.savedText = store.savedText;
-  app.render = render;
+  app.closeUndo = closeUndo;
+  app.render = (...panels) => {
+    render(...panels);
+    if (app.readOnly) syncControls();
+  };
   store.adoptChangesOfOtherWindows(app);
 
   wireUndo();
@@ -124,11 +140,29 @@ function start() {
   wireHealthNavigation();
   wireLayout();
 
+  setupBudget();
   setupShell();
   startLivenessPing();
 
   $('eventDate').value = app.today();
-  render();
+  app.render();
+  claimEditing({
+    adopt: () => {
+      replaceContents(app.state, store.buildState());
+      app.render();
+    },
+    onEditing: cleanUpFileStore,
+  });
+}
+
+/** Files that no item lists (left by a closed window's pending undo, or by an import) are removed. */
+async function cleanUpFileStore() {
+  try {
+    if (await fileStoreExists()) await removeUnlisted(() => new Set(app.state.evidence.map((item) => text(item.id))));
+  } catch {
+    // The store is unavailable: nothing to clean.
+  }
+  await refreshStoredIds();
 }
 
 start();

@@ -349,7 +349,9 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
 });
 
 test('a snapshot that local storage cannot hold is taken back, with a message, and the label kept', async () => {
-  const page = await h.open();
+  // A ceiling believed far larger than the real one: the check before the attempt lets the
+  // snapshot through, and the refused save must still be taken back.
+  const page = await h.open(null, { init: () => localStorage.setItem('zelvo_light_storage_ceiling_v1', '999999999') });
   // About 1.5 million characters: two snapshots fit in the origin's storage, a third does not.
   await storeRecord(page, { ...FRESH, events: [{ id: 'ev_big', date: '2026-01-02', title: 'Groot', desc: 'x'.repeat(1500000) }] });
   for (const label of ['Een', 'Twee']) {

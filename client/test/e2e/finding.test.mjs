@@ -200,6 +200,12 @@ test('half-filled forms keep their choices and typed fields when another window 
   await content.fill('nog niet bevestigd');
 
   // Another window adds a person, an event and a file: every list in this window is redrawn.
+  // One window edits at a time: each continues there before its change.
+  const continueIn = async (page) => {
+    await page.click('#takeOverBtn');
+    await page.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
+  };
+  await continueIn(second);
   await second.fill('#actorName', 'Nieuwe persoon');
   await second.click('#actorForm button[type="submit"]');
   await second.fill('#eventTitle', 'Van het andere venster');
@@ -221,6 +227,7 @@ test('half-filled forms keep their choices and typed fields when another window 
   });
 
   // The next event of this window is saved with its person and evidence, over the other window's record.
+  await continueIn(first);
   await first.fill('#eventDesc', 'tekst');
   await first.click('#eventForm button[type="submit"]');
   const stored = (await readRecord(first)).events;
@@ -229,6 +236,7 @@ test('half-filled forms keep their choices and typed fields when another window 
   assert.deepEqual([stored.at(-1).actorId, stored.at(-1).evidenceId], ['actor_2', 'doc_2']);
   // A choice whose option is gone falls back to none.
   await first.selectOption('#eventActor', 'actor_1');
+  await continueIn(second);
   await second.click('#actorList [data-del-actor="actor_1"]');
   await first.waitForFunction(() => document.querySelectorAll('#actorList .actor').length === 2);
   assert.equal(await first.inputValue('#eventActor'), '');

@@ -189,7 +189,8 @@ test('on the loopback, workers and caches of earlier visits are removed while th
   const page = await openApp(context);
   // An earlier release that registered a worker and filled caches on this origin.
   await page.evaluate(async (key) => {
-    localStorage.setItem(key, JSON.stringify({ caseName: 'Blijft', events: [] }));
+    // The stored file belongs to an item of the record: files no item lists are cleaned up at start.
+    localStorage.setItem(key, JSON.stringify({ caseName: 'Blijft', events: [], evidence: [{ id: 'doc_1', name: 'bewijs.txt' }] }));
     const reg = await navigator.serviceWorker.register('./sw.js');
     await new Promise((resolve) => {
       const worker = reg.installing || reg.waiting || reg.active;
@@ -328,11 +329,17 @@ test('a save in one window is adopted by the other, so neither writes back an ol
   assert.equal(await second.locator('#caseName').inputValue(), 'Dossier A');
 
   // The second window's next change builds on the first window's record. Storage reaches
-  // the other window's process a moment later, so the reads there wait for it.
+  // the other window's process a moment later, so the reads there wait for it. One window
+  // edits at a time: each continues there before its change.
+  const continueIn = async (page) => {
+    await page.click('#takeOverBtn');
+    await page.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
+  };
   const settingsSeenBy = async (page) => {
     const { caseName, gapThreshold, reminderThreshold, financialStatus } = (await readRecord(page)) || {};
     return JSON.stringify({ caseName, gapThreshold, reminderThreshold, financialStatus });
   };
+  await continueIn(second);
   await second.selectOption('#financialStatus', 'complete');
   const afterSecond = JSON.stringify({ caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 14, financialStatus: 'complete' });
   assert.equal(await settingsSeenBy(second), afterSecond);
@@ -340,6 +347,7 @@ test('a save in one window is adopted by the other, so neither writes back an ol
   await expectCount(() => first.locator('#financialStatus').inputValue(), 'complete');
 
   // And back again: the first window's copy is the newest, not its own older one.
+  await continueIn(first);
   await first.selectOption('#reminderThreshold', '30');
   const afterFirst = JSON.stringify({ caseName: 'Dossier A', gapThreshold: 60, reminderThreshold: 30, financialStatus: 'complete' });
   assert.equal(await settingsSeenBy(first), afterFirst);

@@ -1,0 +1,139 @@
+// One editing window: the window that holds the lock edits; any other shows the dossier
+// read-only under a banner, with a button to continue there. Continuing asks the editing
+// window to finish what it is doing (an intake, an import) and let go; the lock then passes
+// on, and the new editing window takes over the latest stored record and draws it. So no
+// window ever saves over another's work, and nothing in flight is dropped.
+import { app } from './app.js';
+import { $ } from './dom.js';
+import { announce } from './announce.js';
+
+const LOCK_NAME = 'zelvo_light_edit_v1';
+const CHANNEL_NAME = 'zelvo_light_edit_v1';
+const ASK_AGAIN_MS = 2000;
+
+export const BANNER_TEXT = 'Dit dossier is geopend in een ander venster';
+const WAITING = 'Wachten tot het andere venster klaar is…';
+
+// What a read-only window may still use: reading, filtering, exporting and printing.
+const READ_CONTROLS = [
+  '#takeOverBtn', '#filterSection *', '#exportBtn', '#fullBackupBtn', '#printBtn', '#handoffReportBtn',
+  '#nameMapBtn', '#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn', '[data-snapshot-download]',
+  '[data-copy-name]', '[data-nav]',
+].join(', ');
+const CONTROLS = 'button, input, select, textarea';
+const GUARDED_EVENTS = ['click', 'change', 'input', 'submit', 'drop', 'paste'];
+
+let release = null;
+let channel = null;
+let askTimer = null;
+
+function editingControl(target) {
+  const control = target && target.closest ? target.closest(`${CONTROLS}, label, form, [data-drop-zone]`) : null;
+  return control !== null && !control.matches(READ_CONTROLS);
+}
+
+const TYPED = new Set(['text', 'search', 'date', 'number', 'email', 'url', 'tel']);
+// A text field is made read-only rather than disabled: it keeps the focus and what was typed.
+const lockAttribute = (control) => (control.tagName === 'TEXTAREA'
+  || (control.tagName === 'INPUT' && TYPED.has(control.type)) ? 'readOnly' : 'disabled');
+
+/** Locks what would change the record; after every render, since renders make new controls. */
+export function syncControls() {
+  for (const control of document.querySelectorAll(CONTROLS)) {
+    if (control.matches(READ_CONTROLS)) continue;
+    const attribute = lockAttribute(control);
+    if (app.readOnly) {
+      if (!control[attribute]) {
+        control[attribute] = true;
+        control.dataset.lockDisabled = '1';
+      }
+    } else if (control.dataset.lockDisabled) {
+      control[attribute] = false;
+      delete control.dataset.lockDisabled;
+    }
+  }
+}
+
+function guard(event) {
+  if (!app.readOnly || !editingControl(event.target)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+}
+
+function showBanner(waiting) {
+  const banner = $('lockBanner');
+  banner.classList.remove('hidden');
+  $('lockWaiting').textContent = waiting ? WAITING : '';
+  $('takeOverBtn').disabled = waiting;
+}
+
+function enterReadOnly() {
+  app.readOnly = true;
+  showBanner(false);
+  syncControls();
+  announce(`${BANNER_TEXT}. Je kunt hier lezen maar niet wijzigen.`);
+}
+
+function holdLock(onGranted) {
+  return (lock) => {
+    if (!lock) return null;
+    onGranted();
+    return new Promise((resolve) => { release = resolve; });
+  };
+}
+
+/** Lets go of the lock once the work in flight is done, so it lands in the stored record first. */
+async function handOver() {
+  if (!release) return;
+  await app.idle();
+  if (!release) return;
+  app.closeUndo();
+  const letGo = release;
+  release = null;
+  enterReadOnly();
+  letGo();
+}
+
+async function takeOver(adopt) {
+  showBanner(true);
+  const ask = () => channel && channel.postMessage('release');
+  ask();
+  askTimer = setInterval(ask, ASK_AGAIN_MS);
+  await navigator.locks.request(LOCK_NAME, holdLock(() => {
+    clearInterval(askTimer);
+    app.readOnly = false;
+    $('lockBanner').classList.add('hidden');
+    adopt();
+    syncControls();
+    announce('Je werkt nu in dit venster verder.');
+  }));
+}
+
+/**
+ * Claims editing at start. `adopt()` takes over the latest stored record and draws it;
+ * `onEditing()` runs whenever this window becomes the editing one (start included).
+ * Without the Web Locks API every window edits, as before.
+ */
+export function claimEditing({ adopt, onEditing }) {
+  for (const type of GUARDED_EVENTS) document.addEventListener(type, guard, true);
+  if (!navigator.locks || typeof BroadcastChannel !== 'function') {
+    onEditing();
+    return;
+  }
+  channel = new BroadcastChannel(CHANNEL_NAME);
+  channel.onmessage = ({ data }) => {
+    if (data === 'release') handOver();
+  };
+  $('takeOverBtn').addEventListener('click', () => takeOver(() => {
+    adopt();
+    onEditing();
+  }));
+  navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {
+    if (!lock) {
+      enterReadOnly();
+      return null;
+    }
+    onEditing();
+    return new Promise((resolve) => { release = resolve; });
+  });
+}
