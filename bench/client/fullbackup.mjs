@@ -10,7 +10,7 @@ import { mkdtemp, rm, writeFile, stat, mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { startLauncher, launchBrowser, contextOptions, openApp, KEY } from '../../client/test/e2e/harness.mjs';
+import { startLauncher, launchPersistent, openApp, KEY } from '../../client/test/e2e/harness.mjs';
 import { numberOption as option } from '../lib/cli.mjs';
 import { sampleMemory } from '../lib/memory.mjs';
 
@@ -41,7 +41,13 @@ async function main() {
   const files = join(dir, 'bestanden');
   await mkdir(files);
   const launcher = await startLauncher();
-  const browser = await launchBrowser();
+  // Persistent profiles, as the app window has: large blobs then live on disk, not in memory.
+  const contexts = [];
+  const profile = async (name) => {
+    const context = await launchPersistent(join(dir, name));
+    contexts.push(context);
+    return context;
+  };
   try {
     const paths = [];
     for (let i = 0; i < FILES; i++) {
@@ -50,7 +56,7 @@ async function main() {
       paths.push(path);
     }
     const total = FILES * MB * MiB;
-    const context = await browser.newContext(contextOptions());
+    const context = await profile('eerste');
     await context.addInitScript(() => { window.showSaveFilePicker = undefined; });
     const page = await openApp(context);
     for (let at = 0; at < paths.length; at += 50) {
@@ -71,7 +77,7 @@ async function main() {
 
     // Restore into a fresh page, as after a wipe on another computer.
     await context.close();
-    const fresh = await browser.newContext(contextOptions());
+    const fresh = await profile('tweede');
     const target = await openApp(fresh);
     const restore = await measured(async () => {
       await target.setInputFiles('#importFile', zipPath);
@@ -81,7 +87,7 @@ async function main() {
     const status = await target.textContent('#backupStatus');
     await fresh.close();
 
-    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), Chromium ${browser.version()}`);
+    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), persistent Chromium profiles`);
     const row = (label, ms, refMs, refLabel, growth) => {
       const ratio = mbps(total, ms) / mbps(total, refMs);
       console.log(`  ${label.padEnd(8)} ${fmt(ms, 0).padStart(7)} ms ${fmt(mbps(total, ms)).padStart(7)} MB/s   ${refLabel} ${fmt(refMs, 0)} ms ${fmt(mbps(total, refMs))} MB/s   ratio ${fmt(ratio, 2)}x (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
@@ -92,7 +98,7 @@ async function main() {
     row('restore', restore.ms, unzipMs, 'unzip', restore.growth);
     console.log(`  ZIP ${fmt(zipBytes / MiB, 0)} MB; ${restored} items restored; status: ${status}`);
   } finally {
-    await browser.close().catch(() => {});
+    for (const context of contexts) await context.close().catch(() => {});
     await launcher.stop();
     await rm(dir, { recursive: true, force: true });
   }
