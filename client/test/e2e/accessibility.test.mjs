@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { useHarness, download, answerNextDialog } from './harness.mjs';
+import { useHarness, download, answerNextDialog, openApp } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 import { sampleDossier } from '../../tools/screenshots.mjs';
 
@@ -92,6 +92,14 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
       await page.click('#checkFolderBtn');
       await page.waitForFunction(() => document.getElementById('folderCheckResult').textContent.trim() !== '');
       await assertClean(page, `a folder check result (${scheme})`);
+    });
+    await t.test(`a second window that only reads, under its banner, ${scheme}`, async () => {
+      const first = await h.open(sampleDossier());
+      await first.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
+      const second = await openApp(first.context());
+      await second.emulateMedia({ colorScheme: scheme });
+      await second.locator('#lockBanner').waitFor({ state: 'visible' });
+      await assertClean(second, `the read-only window (${scheme})`);
     });
     await t.test(`the save warning shown, ${scheme}`, async () => {
       const page = await h.open(sampleDossier());
