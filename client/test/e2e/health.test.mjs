@@ -58,6 +58,8 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
     'insight warn|Deadline: Herinnering sturen over ontbrekend verslag\n25/08/2026 · 3 dag(en) resterend',
     'insight bad|Antwoord opvolgen: Telefoongesprek met hulpverlener X\n21 dagen open',
     'insight warn|Bewijs ontbreekt: Vraag om ontbrekend verslag\n20/08/2026',
+    // A dossier with an item and no backup made yet is reminded to make one.
+    'insight warn|Maak een back-up: er is er nog geen\nGebruik "Volledige back-up (met bestanden)" in de kaart Back-up & rapport.',
   ]);
   assert.match(await page.locator('#gapOverview').textContent(), /1 van 2 gebeurtenissen met gekoppeld bewijs\s*50%/);
 

@@ -54,11 +54,18 @@ async function changeElsewhere(page, change) {
   }, [KEY, change]);
 }
 
-async function assertSameAsFreshPage(context, page, step) {
+/**
+ * Opens the stored record in a browser of its own: a second window of the same one would
+ * only read (one window edits at a time), and its locked controls would differ in markup.
+ */
+async function assertSameAsFreshPage(page, step) {
   const shown = await listsOf(page);
-  const fresh = await openApp(context, { now: NOW });
+  const stored = await page.evaluate((key) => window.localStorage.getItem(key), KEY);
+  const freshContext = await h.newContext();
+  await freshContext.addInitScript(([key, value]) => window.localStorage.setItem(key, value), [KEY, stored]);
+  const fresh = await openApp(freshContext, { now: NOW });
   const expected = await listsOf(fresh);
-  await fresh.close();
+  await freshContext.close();
   for (const id of LISTS) assert.equal(shown[id], expected[id], `${step}: #${id}`);
 }
 
@@ -80,17 +87,17 @@ test('after edits, additions and removals the lists read as a fresh page shows t
   ];
   for (const [step, change] of steps) {
     await changeElsewhere(page, change);
-    await assertSameAsFreshPage(context, page, step);
+    await assertSameAsFreshPage(page, step);
   }
 
   // A removal through the card's own button, then a filter that leaves few cards.
   await page.click('#timeline [data-del-ev="ev30"]');
-  await assertSameAsFreshPage(context, page, 'deleted by its button');
+  await assertSameAsFreshPage(page, 'deleted by its button');
   await page.fill('#filterQuery', 'Gebeurtenis 1');
   const filtered = await listsOf(page);
   const titles = await page.locator('#timeline article.event h3').allTextContents();
   assert.ok(titles.length > 0 && titles.every((t) => t.includes('Gebeurtenis 1')), filtered.timeline.slice(0, 200));
   await page.fill('#filterQuery', '');
-  await assertSameAsFreshPage(context, page, 'filter cleared');
+  await assertSameAsFreshPage(page, 'filter cleared');
   await context.close();
 });
