@@ -1,6 +1,7 @@
 // Builds the served folder: the page with its styles and its one bundled script inline,
 // the service worker, the manifest and the two icons, and nothing else.
 //   node client/tools/build.mjs [--out DIR]      (default: web/ at the repository root)
+import { createHash } from 'node:crypto';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -62,6 +63,40 @@ export function assemblePage(template, css, script) {
     .replace(SCRIPT_TAG, () => `<script>\n${inlineSafeScript(script)}</script>`);
 }
 
+const INLINE_SCRIPT = /<script>([\s\S]*?)<\/script>/gi;
+const INLINE_STYLE = /<style>([\s\S]*?)<\/style>/gi;
+
+function sourceHashes(page, pattern) {
+  return [...page.matchAll(pattern)].map((m) => `'sha256-${createHash('sha256').update(m[1], 'utf8').digest('base64')}'`);
+}
+
+/**
+ * The page's Content-Security-Policy: only its own inline script and style element run, by
+ * hash, and nothing else loads from anywhere but the page's own origin. The rendered markup
+ * carries a few style attributes (widths of bars), hence the attribute rule.
+ */
+export function pagePolicy(page) {
+  const scripts = sourceHashes(page, INLINE_SCRIPT);
+  // Style markup inside the script (the report's template) is text, not a style element.
+  const styles = sourceHashes(page.replace(INLINE_SCRIPT, ''), INLINE_STYLE);
+  return [
+    "default-src 'none'",
+    `script-src ${scripts.join(' ') || "'none'"}`,
+    `style-src ${styles.join(' ') || "'none'"}`,
+    "style-src-attr 'unsafe-inline'",
+    "img-src 'self' data: blob:",
+    "connect-src 'self'",
+    "worker-src 'self'",
+    "manifest-src 'self'",
+    "frame-ancestors 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ].join('; ');
+}
+
+/** The policy goes beside the served folder, not into it: the launcher build compiles it in. */
+export const policyFileFor = (out) => `${resolve(out)}.csp`;
+
 async function clearFolder(out) {
   await mkdir(out, { recursive: true });
   for (const name of await readdir(out)) {
@@ -78,9 +113,11 @@ export async function build({ out = join(ROOT, 'web') } = {}) {
     bundleScript(),
   ]);
   JSON.parse(manifest); // a broken manifest must fail the build, not the install
+  const page = assemblePage(template, css, script);
   await clearFolder(out);
   await Promise.all([
-    writeFile(join(out, 'index.html'), assemblePage(template, css, script)),
+    writeFile(join(out, 'index.html'), page),
+    writeFile(policyFileFor(out), `${pagePolicy(page)}\n`),
     writeFile(join(out, 'sw.js'), sw),
     writeFile(join(out, 'manifest.webmanifest'), manifest),
     writeFile(join(out, 'icon-192.png'), iconPNG(192)),

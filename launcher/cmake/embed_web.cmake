@@ -1,8 +1,14 @@
 # Writes a C++ source holding every file of the web folder as a byte array plus a
-# name table. Run as a script: cmake -DLIST=<file list> -DOUT=<.cpp> -P embed_web.cmake
+# name table, and the page's policy text. Run as a script:
+#   cmake -DLIST=<file list> -DOUT=<.cpp> -DPOLICY=<policy file> -P embed_web.cmake
 # The list holds one absolute path per line; names in the table are the base names.
-if(NOT LIST OR NOT OUT)
-  message(FATAL_ERROR "embed_web.cmake needs -DLIST and -DOUT")
+if(NOT LIST OR NOT OUT OR NOT POLICY)
+  message(FATAL_ERROR "embed_web.cmake needs -DLIST, -DOUT and -DPOLICY")
+endif()
+file(READ "${POLICY}" policy)
+string(STRIP "${policy}" policy)
+if(policy MATCHES "[\"\\\r\n]")
+  message(FATAL_ERROR "${POLICY}: one line without quotes or backslashes expected")
 endif()
 
 file(STRINGS "${LIST}" files)
@@ -26,7 +32,7 @@ foreach(path IN LISTS files)
   math(EXPR index "${index} + 1")
 endforeach()
 
-set(content "// Generated from the web folder at build time; do not edit.\n#include \"web_files.h\"\n\nnamespace zelvo {\nnamespace {\n${arrays}")
+set(content "// Generated from the web folder at build time; do not edit.\n#include \"web_files.h\"\n\nnamespace zelvo {\n\nstd::string_view page_policy() { return \"${policy}\"; }\n\nnamespace {\n${arrays}")
 if(index EQUAL 0)
   string(APPEND content "}  // namespace\n\nstd::span<const WebFile> web_files() { return {}; }\n\n}  // namespace zelvo\n")
 else()

@@ -17,7 +17,7 @@ constexpr std::string_view not_found_body = "404 page not found\n";
 Response plain_error(int status, std::string_view body) {
     Response r;
     r.status = status;
-    r.fields = {{"Content-Type", std::string(text_plain)}, {"X-Content-Type-Options", "nosniff"}};
+    r.fields = {{"Content-Type", std::string(text_plain)}};
     r.body = body;
     return r;
 }
@@ -50,6 +50,9 @@ Response alive_answer() {
 Response page_answer(const Site& site) {
     Response r;
     r.fields = {{"Content-Type", std::string(text_html)}, {"Cache-Control", "no-cache, no-store, must-revalidate"}};
+    // The policy also keeps the page out of other sites' frames (frame-ancestors).
+    if (!site.policy.empty()) r.fields.emplace_back("Content-Security-Policy", std::string(site.policy));
+    r.fields.emplace_back("Referrer-Policy", "no-referrer");
     r.body = site.page;
     return r;
 }
@@ -227,6 +230,7 @@ std::string serialize_head(const Response& response, int request_minor_version, 
     for (const auto& [name, value] : response.fields) {
         out += canonical_header_name(name) + ": " + value + "\r\n";
     }
+    out += "X-Content-Type-Options: nosniff\r\n";
     if (status_has_body(response.status)) {
         out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     }

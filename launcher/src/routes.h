@@ -33,11 +33,13 @@ private:
 };
 
 // What the service serves: the page bytes (read once at start) and the file tree;
-// and the folders on a disk where the bytes may be held for sending, best first.
+// the folders on a disk where the bytes may be held for sending, best first; and the
+// page's Content-Security-Policy (none sent when empty).
 struct Site {
     std::string_view page;
     std::span<const WebFile> files;
     std::span<const std::string> body_folders = {};
+    std::string_view policy = {};
 };
 
 struct Response {
@@ -54,7 +56,8 @@ Response handle_request(const Request& request, const Site& site, Activity& acti
 Response error_response(HeadStatus status);
 
 // Status line and fields ready to write. Every field name goes out in canonical
-// capitalisation; Content-Length is added where the status carries a body.
+// capitalisation; Content-Length is added where the status carries a body, and
+// every answer forbids type sniffing.
 std::string serialize_head(const Response& response, int request_minor_version, bool keep_alive);
 
 // "x-zelvo-APP" -> "X-Zelvo-App".

@@ -14,4 +14,8 @@ struct WebFile {
 // Sorted by name; generated at build time from the client's web folder.
 std::span<const WebFile> web_files();
 
+// The page's Content-Security-Policy, computed by the client build from the page's
+// own inline script and style, compiled in beside the files.
+std::string_view page_policy();
+
 }  // namespace zelvo

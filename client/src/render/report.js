@@ -17,6 +17,12 @@ table{width:100%;border-collapse:collapse}
 th,td{border:1px solid #ddd;padding:7px;text-align:left;vertical-align:top}
 .box{background:#f4f7f5;padding:12px;border-radius:8px;margin:10px 0}`;
 
+/**
+ * The report is opened from disk, anywhere: it runs no script and loads nothing, whatever
+ * its text holds. Its one style element is all the styling it needs.
+ */
+export const REPORT_POLICY = html`default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'`;
+
 /** The report's escaping is the page's own `esc`, applied by `html` to every value. */
 const listOf = (items, emptyText) => html`<ul>${items.length ? items : html`<li>${emptyText}</li>`}</ul>`;
 
@@ -74,6 +80,7 @@ export function handoffReportHTML(dossier, now = new Date()) {
 <html lang="nl-BE">
 <head>
 <meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="${REPORT_POLICY}">
 <title>ZELVO overdrachtsrapport</title>
 <style>
 ${REPORT_STYLE}

@@ -2,6 +2,9 @@
 // this worker again, so it only ever runs for copies of the app on another web address.
 const CACHE = 'zelvo-light-v21';
 const ASSETS = ['./', './index.html', './manifest.webmanifest', './icon-192.png', './icon-512.png'];
+// The launcher's own answers: a stored one would keep pings "answered" after the launcher
+// stopped, and hand a later start a stale identity.
+const LAUNCHER_PATHS = ['/__zelvo_alive', '/__zelvo_identity'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(ASSETS)));
@@ -31,5 +34,6 @@ async function networkWithCopy(request) {
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   if (request.method !== 'GET') return;
+  if (LAUNCHER_PATHS.includes(new URL(request.url).pathname)) return;
   event.respondWith(caches.match(request).then((stored) => stored || networkWithCopy(request)));
 });

@@ -44,11 +44,14 @@
 //   markPanels(page), rebuiltPanels(page)  mark the panels' content; later, the ids of panels rebuilt since
 //   useHarness({ args, hostNames, page })  node:test hooks: before() starts launcher and browser,
 //       after() stops both; returns { launcher, browser, newContext(options), open(record, options) };
-//       contexts made through newContext are closed after each test.
+//       contexts made through newContext are closed after each test, and the test fails when any
+//       of their pages reported a Content-Security-Policy violation (see watchPolicy).
 //       open: a page of a new context with the record (when given) in storage before its first
 //       load, written once so reloads keep the page's own changes. Its options (defaults: useHarness's `page`): init (one init script or a list),
 //       pauseAt (a moment from which no page timer fires unless the test advances the clock),
 //       and openApp's own (now, fixedTime, url, dialogs).
+//   watchPolicy(context, list = [])     → list that collects every policy violation its pages
+//       report, as the violation event and as the browser's console message
 import { after, afterEach, before } from 'node:test';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -284,14 +287,30 @@ export async function download(page, action) {
   return { name: dl.suggestedFilename(), bytes, text: bytes.toString('utf8') };
 }
 
+export function watchPolicy(context, violations = []) {
+  context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error(`securitypolicyviolation: ${e.violatedDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`);
+    });
+  });
+  context.on('console', (message) => {
+    if (/securitypolicyviolation|Content Security Policy/i.test(message.text())) {
+      violations.push(`${message.page()?.url()}: ${message.text()}`);
+    }
+  });
+  return violations;
+}
+
 export function useHarness({ args, hostNames, launcherOptions, page: pageDefaults = {} } = {}) {
-  const h = { launcher: null, browser: null, contexts: [] };
+  const h = { launcher: null, browser: null, contexts: [], violations: [] };
   before(async () => {
     h.launcher = await startLauncher(launcherOptions);
     h.browser = await launchBrowser({ args, hostNames });
   });
   afterEach(async () => {
     for (const context of h.contexts.splice(0)) await context.close().catch(() => {});
+    const violations = h.violations.splice(0);
+    if (violations.length) throw new Error(`Content-Security-Policy violations:\n${violations.join('\n')}`);
   });
   after(async () => {
     if (h.browser) await h.browser.close().catch(() => {});
@@ -300,6 +319,7 @@ export function useHarness({ args, hostNames, launcherOptions, page: pageDefault
   h.newContext = async (options = {}) => {
     const context = await h.browser.newContext(contextOptions(options));
     h.contexts.push(context);
+    watchPolicy(context, h.violations);
     return context;
   };
   h.open = async (record = null, options = {}) => {

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { build, assemblePage, inlineSafeScript, SERVED_FILES } from '../../tools/build.mjs';
+import { createHash } from 'node:crypto';
+import { build, assemblePage, inlineSafeScript, pagePolicy, policyFileFor, SERVED_FILES } from '../../tools/build.mjs';
 import { iconPNG } from '../../tools/icons.mjs';
 
 const TEMPLATE = '<head><link rel="stylesheet" href="styles.css" data-inline-styles></head>'
@@ -46,6 +47,22 @@ test('the served folder holds exactly the five files, anything else is removed',
   assert.ok(!/(?:src|href)="(?:https?:)?\/\//i.test(page));
   assert.ok(!/\bimport\s*\(|^\s*import\s/m.test(page.slice(page.indexOf('<script>'))), 'bundled, no module imports');
   assert.ok(page.indexOf('<script>') > page.indexOf('<footer'), 'script at the end of the body');
+
+  // The policy lies beside the folder, made for exactly this page.
+  assert.equal(await readFile(policyFileFor(out), 'utf8'), `${pagePolicy(page)}\n`);
+  t.after(() => rm(policyFileFor(out), { force: true }));
+});
+
+test('the policy admits the page\'s own script and style element by hash, and nothing else', () => {
+  const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+  // The script holds style markup of its own (a report template): that is text, not a style element.
+  const page = assemblePage(TEMPLATE, 'b { color: €red }', 'const report = "<style>h1{}</style>";');
+  const directives = Object.fromEntries(pagePolicy(page).split('; ').map((d) => [d.split(' ')[0], d]));
+  assert.equal(directives['script-src'], `script-src ${hash('\nconst report = "<style>h1{}</style>";')}`);
+  assert.equal(directives['style-src'], `style-src ${hash('\nb { color: €red }')}`);
+  assert.equal(directives['default-src'], "default-src 'none'");
+  assert.equal(directives['frame-ancestors'], "frame-ancestors 'none'");
+  assert.equal(pagePolicy('<p>no script</p>').includes("script-src 'none'"), true);
 });
 
 test('inlining keeps "$&"-like code as it is and lets no "</script" end the element', () => {

@@ -18,7 +18,9 @@ const WebFile fixture_files[] = {
     {"sw.js", "self.addEventListener('fetch', () => {});\n"},
 };
 // The page bytes are held apart from the tree: the routes must answer with them.
-const Site site{"<!doctype html><p>the page</p>", fixture_files};
+const Site site{.page = "<!doctype html><p>the page</p>",
+                .files = fixture_files,
+                .policy = "default-src 'none'; frame-ancestors 'none'"};
 
 struct Clocked {
     std::int64_t now = 1000;
@@ -44,8 +46,10 @@ std::map<std::string, std::string> fields_of(const Response& response) {
 
 using Fields = std::map<std::string, std::string>;
 const Fields no_cache_page = {{"Content-Type", "text/html; charset=utf-8"},
-                              {"Cache-Control", "no-cache, no-store, must-revalidate"}};
-const Fields plain_error = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
+                              {"Cache-Control", "no-cache, no-store, must-revalidate"},
+                              {"Content-Security-Policy", std::string(site.policy)},
+                              {"Referrer-Policy", "no-referrer"}};
+const Fields plain_error = {{"Content-Type", "text/plain; charset=utf-8"}};
 const Fields script = {{"Content-Type", "text/javascript; charset=utf-8"}};
 const Fields plain_file = {{"Content-Type", "text/plain; charset=utf-8"}};
 const Fields identity_fields = {{"X-Zelvo-App", std::string(identity_value)},
@@ -149,20 +153,23 @@ TEST(ResponseHead, CanonicalNamesLengthAndConnection) {
 
     Clocked clock;
     Response identity = handle_request(request("GET", "/__zelvo_identity"), site, clock.activity);
-    EXPECT_EQ(
-        serialize_head(identity, 1, true),
-        "HTTP/1.1 200 OK\r\nX-Zelvo-App: " + std::string(identity_value) +
-            "\r\nCache-Control: no-store\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 23\r\n\r\n");
+    EXPECT_EQ(serialize_head(identity, 1, true),
+              "HTTP/1.1 200 OK\r\nX-Zelvo-App: " + std::string(identity_value) +
+                  "\r\nCache-Control: no-store\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                  "X-Content-Type-Options: nosniff\r\nContent-Length: 23\r\n\r\n");
 
     Response alive = handle_request(request("GET", "/__zelvo_alive"), site, clock.activity);
     EXPECT_EQ(serialize_head(alive, 1, false),
-              "HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+              "HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+              "Connection: close\r\n\r\n");
     EXPECT_EQ(serialize_head(alive, 0, true),
-              "HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
+              "HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+              "Connection: keep-alive\r\n\r\n");
 
     Response moved = handle_request(request("GET", "//"), site, clock.activity);
     EXPECT_EQ(serialize_head(moved, 1, true),
-              "HTTP/1.1 301 Moved Permanently\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+              "HTTP/1.1 301 Moved Permanently\r\nLocation: /\r\nX-Content-Type-Options: nosniff\r\n"
+              "Content-Length: 0\r\n\r\n");
 }
 
 TEST(ResponseHead, ErrorAnswersCloseTheConnection) {
