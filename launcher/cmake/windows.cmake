@@ -6,7 +6,7 @@ enable_language(RC)
 # Windows 10 as the floor (Asio otherwise assumes Windows 7); wide-character API only.
 target_compile_definitions(zelvo_asio INTERFACE
   _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock)
+target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock iphlpapi)
 # No runtime DLLs: the .exe must start on a bare Windows.
 target_link_options(zelvo_asio INTERFACE -static)
 

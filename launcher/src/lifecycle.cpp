@@ -41,6 +41,17 @@ std::vector<std::string> posix_body_folders(const Platform& platform) {
     return folders;
 }
 
+bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release) {
+    // The identity value is public: anyone holding the port can send it. Only the
+    // holder's owner tells our own running instance from a stranger's listener,
+    // which would otherwise get the user's window and with it the dossier.
+    if (!platform.listener_is_ours(listen_port)) return false;
+    if (!answers_as_this_release()) return false;
+    if (!platform.listener_is_ours(listen_port)) return false;
+    open_app(platform, app_address);
+    return true;
+}
+
 void run_launcher(Platform& platform, const Timing& timing) {
     // Stamped before the port is claimed, so the idle limit runs from the start
     // even when no page ever connects.
@@ -50,7 +61,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
     asio::ip::tcp::acceptor listener(io);
     if (auto error = open_listener(listener, listen_port)) {
         // Normally another process holds the port: hand over if it is this release.
-        if (is_existing_zelvo(listen_port, timing.probe_timeout)) open_app(platform, app_address);
+        hand_over_if_ours(platform, [&timing] { return is_existing_zelvo(listen_port, timing.probe_timeout); });
         return;
     }
     stop_when_asked();
@@ -62,7 +73,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
 #else
     const std::vector<std::string> body_folders = posix_body_folders(platform);
 #endif
-    Site site{page->bytes, web_files(), body_folders};
+    Site site{page->bytes, web_files(), body_folders, page_policy()};
 
     Service service(io, std::move(listener), site, activity, timing.header_timeout);
     service.start();

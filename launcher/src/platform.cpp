@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "http_request.h"
+
 namespace zelvo {
 namespace {
 
@@ -31,7 +33,82 @@ std::size_t windows_root_length(std::string_view path) {
     return i;
 }
 
+// Local addresses as the kernel prints them: each 32-bit word in host order, hex.
+// Both byte orders are accepted for IPv4, so a big-endian table reads the same.
+bool reaches_ipv4_loopback(std::string_view address) {
+    static constexpr std::string_view reachable[] = {
+        "0100007F",
+        "7F000001",
+        "00000000",  // tcp
+        "0000000000000000FFFF00000100007F",
+        "0000000000000000FFFF00007F000001",  // tcp6, mapped
+        "00000000000000000000000000000000",  // tcp6, any
+    };
+    for (std::string_view r : reachable) {
+        if (iequals(address, r)) return true;
+    }
+    return false;
+}
+
+std::optional<std::uint32_t> parse_hex(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::optional<std::uint32_t> parse_decimal(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::vector<std::string_view> blank_separated(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> loopback_listener_uids(std::string_view table, std::uint16_t port) {
+    // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
+    constexpr std::size_t local_column = 1, state_column = 3, uid_column = 7;
+    constexpr std::string_view listening = "0A";
+    std::vector<std::uint32_t> uids;
+    std::size_t pos = table.find('\n');  // the first line names the columns
+    while (pos != std::string_view::npos && pos < table.size()) {
+        std::size_t end = table.find('\n', pos + 1);
+        std::string_view line = table.substr(pos + 1, end == std::string_view::npos ? end : end - pos - 1);
+        pos = end;
+        std::vector<std::string_view> words = blank_separated(line);
+        if (words.size() <= uid_column || words[state_column] != listening) continue;
+        std::string_view local = words[local_column];
+        std::size_t colon = local.rfind(':');
+        if (colon == std::string_view::npos || parse_hex(local.substr(colon + 1)) != port) continue;
+        if (!reaches_ipv4_loopback(local.substr(0, colon))) continue;
+        if (auto uid = parse_decimal(words[uid_column])) uids.push_back(*uid);
+    }
+    return uids;
+}
 
 std::error_code create_each_level(std::string_view path, char separator,
                                   const std::function<std::error_code(const std::string& folder)>& make_folder) {

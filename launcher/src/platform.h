@@ -51,10 +51,22 @@ public:
 
     // POSIX: geteuid() == 0. Win32: always false.
     virtual bool runs_as_root() const = 0;
+
+    // True when every listening socket that a connection to 127.0.0.1:port can
+    // reach belongs to this user (POSIX: the socket's owner uid is our effective
+    // uid; Win32: its process runs as our user from our executable path), and there
+    // is at least one. False on any doubt, a failed look-up included: the port's
+    // holder is then treated as a stranger.
+    virtual bool listener_is_ours(std::uint16_t port) const = 0;
 };
 
 // The implementation for the OS this binary was compiled for.
 Platform& real_platform();
+
+// From the text of a Linux /proc/net/tcp or /proc/net/tcp6 table: the owner uids of
+// the listening sockets on the port that a connection to 127.0.0.1 can reach (bound
+// to 127.0.0.1, to any address, or to the IPv4-mapped 127.0.0.1). Pure, for tests.
+std::vector<std::uint32_t> loopback_listener_uids(std::string_view table, std::uint16_t port);
 
 // The walk over a path's levels that every create_folders shares: make_folder is
 // called for each level below the root, from the top down, and the walk stops at

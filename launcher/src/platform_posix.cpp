@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform.h"
 
@@ -26,6 +30,15 @@ std::error_code make_folder(const std::string& folder, mode_t mode) {
     if (::stat(folder.c_str(), &info) != 0) return last_error();
     if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
     return {};
+}
+
+std::optional<std::string> read_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
 }
 
 // Spawn settings: the child starts with default signal handling and an empty
@@ -134,6 +147,25 @@ public:
     }
 
     bool runs_as_root() const override { return ::geteuid() == 0; }
+
+    // The kernel's socket tables of our network namespace name each socket's owner.
+    bool listener_is_ours(std::uint16_t port) const override {
+#ifdef __linux__
+        std::optional<std::string> tcp = read_text("/proc/net/tcp");
+        if (!tcp) return false;
+        std::vector<std::uint32_t> owners = loopback_listener_uids(*tcp, port);
+        if (std::optional<std::string> tcp6 = read_text("/proc/net/tcp6")) {  // absent without IPv6
+            std::vector<std::uint32_t> more = loopback_listener_uids(*tcp6, port);
+            owners.insert(owners.end(), more.begin(), more.end());
+        }
+        const auto us = static_cast<std::uint32_t>(::geteuid());
+        return !owners.empty() &&
+               std::all_of(owners.begin(), owners.end(), [us](std::uint32_t uid) { return uid == us; });
+#else
+        (void)port;
+        return false;  // no way to tell here: never hand the user to an unknown holder
+#endif
+    }
 };
 
 }  // namespace

@@ -8,11 +8,17 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they build on.
+#include <iphlpapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include "platform.h"
 #include "win_cmdline.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -71,6 +77,72 @@ bool is_missing_error(DWORD code) {
 bool is_directory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The processes listening on the port where a connection to 127.0.0.1 can land: bound
+// to 127.0.0.1 or to any address, over IPv4 or dual-stack IPv6. False when a table
+// cannot be read.
+template <typename Table, typename Row>
+bool listener_pids(ULONG family, std::uint16_t port, std::vector<DWORD>& pids, bool (*reaches)(const Row&)) {
+    ULONG size = 0;
+    std::vector<unsigned char> buffer;
+    DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+    for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+        buffer.resize(size ? size : sizeof(Table));
+        size = static_cast<ULONG>(buffer.size());
+        rc = GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_LISTENER, 0);
+    }
+    if (rc != NO_ERROR) return false;
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const Row& row = table->table[i];
+        if (ntohs(static_cast<u_short>(row.dwLocalPort)) == port && reaches(row)) pids.push_back(row.dwOwningPid);
+    }
+    return true;
+}
+
+bool ipv4_row_reaches_loopback(const MIB_TCPROW_OWNER_PID& row) {
+    return row.dwLocalAddr == htonl(INADDR_LOOPBACK) || row.dwLocalAddr == htonl(INADDR_ANY);
+}
+
+bool ipv6_row_reaches_loopback(const MIB_TCP6ROW_OWNER_PID& row) {
+    static const unsigned char any[16] = {};
+    static const unsigned char mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1};
+    return std::memcmp(row.ucLocalAddr, any, 16) == 0 || std::memcmp(row.ucLocalAddr, mapped, 16) == 0;
+}
+
+struct Handle {
+    HANDLE h = nullptr;
+    ~Handle() {
+        if (h) CloseHandle(h);
+    }
+};
+
+// The user's SID and the executable's full path of a process; false when either
+// cannot be read (another user's process normally refuses the token).
+bool process_identity(HANDLE process, std::vector<unsigned char>& user, std::wstring& image) {
+    Handle token;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token.h)) return false;
+    DWORD size = 0;
+    GetTokenInformation(token.h, TokenUser, nullptr, 0, &size);
+    if (size == 0) return false;
+    user.resize(size);
+    if (!GetTokenInformation(token.h, TokenUser, user.data(), size, &size)) return false;
+    image.assign(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!QueryFullProcessImageNameW(process, 0, image.data(), &length)) return false;
+    image.resize(length);
+    return true;
+}
+
+bool same_user(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    return EqualSid(reinterpret_cast<const TOKEN_USER*>(a.data())->User.Sid,
+                    reinterpret_cast<const TOKEN_USER*>(b.data())->User.Sid);
+}
+
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 class Win32Platform final : public Platform {
@@ -147,6 +219,30 @@ public:
     }
 
     bool runs_as_root() const override { return false; }
+
+    bool listener_is_ours(std::uint16_t port) const override {
+        std::vector<DWORD> pids;
+        if (!listener_pids<MIB_TCPTABLE_OWNER_PID, MIB_TCPROW_OWNER_PID>(AF_INET, port, pids,
+                                                                         ipv4_row_reaches_loopback)) {
+            return false;
+        }
+        // A system without IPv6 has no such table; its IPv4 one is then the whole answer.
+        (void)listener_pids<MIB_TCP6TABLE_OWNER_PID, MIB_TCP6ROW_OWNER_PID>(AF_INET6, port, pids,
+                                                                            ipv6_row_reaches_loopback);
+        if (pids.empty()) return false;
+        std::vector<unsigned char> our_user;
+        std::wstring our_image;
+        if (!process_identity(GetCurrentProcess(), our_user, our_image)) return false;
+        for (DWORD pid : pids) {
+            Handle process;
+            process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+            std::vector<unsigned char> user;
+            std::wstring image;
+            if (!process.h || !process_identity(process.h, user, image)) return false;
+            if (!same_user(user, our_user) || !same_path(image, our_image)) return false;
+        }
+        return true;
+    }
 
 private:
     static std::error_code create_one_folder(const std::wstring& folder) {

@@ -287,6 +287,12 @@ std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
 #ifndef _WIN32
     acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (ec) return ec;
+#else
+    // Without it another program may bind the same address over ours with
+    // SO_REUSEADDR and take the page's connections. Where the stack lacks the option
+    // the port is still ours alone by the ordinary rule.
+    std::error_code unsupported;
+    acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), unsupported);
 #endif
     acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);

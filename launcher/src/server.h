@@ -19,7 +19,8 @@ namespace zelvo {
 // Opens the listening socket on 127.0.0.1 at the given port; an error when the
 // port cannot be had (normally: another process holds it). On Windows no
 // address-reuse option is set, so the open fails while any other socket holds the
-// address. On POSIX the reuse option is set: there it only lets the port be bound
+// address, and exclusive use is asked for so that nobody can bind over it. On POSIX
+// the reuse option is set: there it only lets the port be bound
 // over connections of an earlier run still in TIME_WAIT and never beside a live
 // listener, so a restart right after an idle stop does not fail.
 std::error_code open_listener(asio::ip::tcp::acceptor& acceptor, std::uint16_t port);

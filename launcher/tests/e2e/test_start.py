@@ -1,10 +1,13 @@
 """First start, hand-over to a running instance, and foreign holders of the port."""
 import os
 import select
+import shutil
 import stat
+import subprocess
+import sys
 import time
 
-from harness import (APP_ADDRESS, Holder, Sandbox, check, check_silent, expected_browser_args, get, options,
+from harness import (APP_ADDRESS, IDENTITY, PORT, Holder, Sandbox, check, check_silent, expected_browser_args, get, options,
                      run, wait_exit, wait_for_port)
 
 OPTIONS = options()
@@ -122,6 +125,51 @@ def foreign_holder_ends_the_start_without_a_window():
             box.close()
 
 
+IDENTITY_ANSWER = (b"HTTP/1.1 200 OK\r\nX-Zelvo-App: " + IDENTITY + b"\r\nCache-Control: no-store\r\n"
+                   b"Content-Length: 23\r\n\r\n" + IDENTITY)
+
+# A squatter that holds the port and answers the probe exactly as a running instance does.
+SQUATTER = f"""
+import socket
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", {PORT}))
+s.listen(8)
+print("listening", flush=True)
+while True:
+    c, _ = s.accept()
+    c.recv(65536)
+    c.sendall({IDENTITY_ANSWER!r})
+    c.close()
+"""
+
+
+def a_squatter_of_another_user_gets_no_window_even_with_the_right_identity():
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("skip: needs root and setpriv to run a squatter as another user")
+        return
+    # The same answer from a listener of our own user is taken for a running instance:
+    # only the owner tells the two apart.
+    for owner, command, window in [
+        ("nobody", ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable], False),
+        ("ourselves", [sys.executable], True),
+    ]:
+        box = Sandbox()
+        squatter = subprocess.Popen(command + ["-c", SQUATTER], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            check(squatter.stdout.readline() == b"listening\n", f"{owner}: the squatter did not start")
+            launcher = box.start(OPTIONS.launcher)
+            code = wait_exit(launcher, 3.0)
+            check(code == 0, f"{owner}: ended with {code}")
+            check_silent(launcher)
+            starts = box.wait_for_starts(1, limit=1.0)
+            check(bool(starts) == window, f"{owner}: {len(starts)} windows opened, expected {int(window)}")
+        finally:
+            squatter.kill()
+            squatter.wait()
+            box.close()
+
+
 def without_a_browser_the_desktop_opener_gets_the_address():
     box = Sandbox(programs=("xdg-open",))
     try:
@@ -181,6 +229,8 @@ run([
     ("two starts at the same moment give one instance and two windows",
      two_starts_at_the_same_moment_give_one_instance_and_two_windows),
     ("foreign holder ends the start without a window", foreign_holder_ends_the_start_without_a_window),
+    ("a squatter of another user gets no window even with the right identity",
+     a_squatter_of_another_user_gets_no_window_even_with_the_right_identity),
     ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
     ("with no window possible one line names the address", with_no_window_possible_one_line_names_the_address),
 ])

@@ -1,6 +1,7 @@
 // In-memory stand-ins for the operating system and the clock.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,10 @@ public:
     bool root = false;
     bool fail_folders = false;
     bool fail_start = false;
+    // The owner of the port's listener as each look-up finds it, in turn; the last
+    // answer repeats.
+    std::vector<bool> listener_ours = {true};
+    mutable std::size_t owner_lookups = 0;
     std::int64_t now = 1'700'000'000;
 
     std::vector<StartedProcess> started;
@@ -51,6 +56,10 @@ public:
                                   bool search_path) override;
     std::int64_t unix_seconds() const override { return now; }
     bool runs_as_root() const override { return root; }
+    bool listener_is_ours(std::uint16_t) const override {
+        std::size_t i = owner_lookups++;
+        return listener_ours.empty() ? false : listener_ours[std::min(i, listener_ours.size() - 1)];
+    }
 };
 
 // Wall clock with sub-second resolution; whole seconds are what the launcher sees.

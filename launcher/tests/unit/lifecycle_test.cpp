@@ -12,6 +12,36 @@ namespace zelvo {
 namespace {
 
 using testing::FakeClock;
+using testing::FakePlatform;
+
+TEST(HandOver, OnlyToOurOwnInstanceOfThisRelease) {
+    struct Case {
+        const char* why;
+        std::vector<bool> ours;  // owner look-ups in turn
+        bool answers;            // the holder answers as this release
+        bool window;
+        bool probed;
+    } cases[] = {
+        {"our own running instance", {true}, true, true, true},
+        {"a stranger's listener is not even asked", {false}, true, false, false},
+        {"ours, but another release or no answer", {true}, false, false, true},
+        {"the holder changed during the probe", {true, false}, true, false, true},
+        {"no owner could be found", {}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        platform.listener_ours = c.ours;
+        bool probed = false;
+        bool handed = hand_over_if_ours(platform, [&] {
+            probed = true;
+            return c.answers;
+        });
+        EXPECT_EQ(handed, c.window) << c.why;
+        EXPECT_EQ(!platform.started.empty(), c.window) << c.why;
+        EXPECT_EQ(probed, c.probed) << c.why;
+    }
+}
+
 using testing::FakeTicker;
 
 TEST(IdleLoop, StopsAtTheFirstTickPastTheLimit) {

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
 #include "fakes/fake_platform.h"
 
 #ifndef _WIN32
@@ -21,6 +24,47 @@ namespace zelvo {
 namespace {
 
 using testing::FakePlatform;
+
+// Port 38421 is 9615 in hex. Rows as the kernel prints them, trimmed.
+constexpr std::string_view tcp_table =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 0100007F:9615 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 101 1\n"
+    "   1: 00000000:9615 00000000:0000 0A 00000000:00000000 00:00000000 00000000 65534        0 102 1\n"
+    "   2: 0200007F:9615 00000000:0000 0A 00000000:00000000 00:00000000 00000000    42        0 103 1\n"
+    "   3: 0100007F:9616 00000000:0000 0A 00000000:00000000 00:00000000 00000000    43        0 104 1\n"
+    "   4: 0100007F:9615 0100007F:D431 01 00000000:00000000 00:00000000 00000000    44        0 105 1\n"
+    "   5: 0100007F:9615 garbage\n";
+constexpr std::string_view tcp6_table =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+    "tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000000000000:9615 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+    "00:00000000 00000000     7        0 201 1\n"
+    "   1: 0000000000000000FFFF00000100007F:9615 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+    "00:00000000 00000000     8        0 202 1\n"
+    "   2: 00000000000000000000000001000000:9615 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+    "00:00000000 00000000     9        0 203 1\n";
+
+TEST(ListenerOwners, OnlyListenersThatALoopbackConnectionCanReachCount) {
+    // 127.0.0.2, another port, a connection (not listening) and a torn row are left out
+    // of the IPv4 table; ::1 is left out of the IPv6 one.
+    EXPECT_EQ(loopback_listener_uids(tcp_table, 38421), (std::vector<std::uint32_t>{1000, 65534}));
+    EXPECT_EQ(loopback_listener_uids(tcp6_table, 38421), (std::vector<std::uint32_t>{7, 8}));
+    EXPECT_EQ(loopback_listener_uids(tcp_table, 38422), (std::vector<std::uint32_t>{43}));
+    EXPECT_TRUE(loopback_listener_uids("", 38421).empty());
+    EXPECT_TRUE(loopback_listener_uids(tcp_table.substr(0, tcp_table.find('\n') + 1), 38421).empty());
+}
+
+#ifdef __linux__
+// A real listener of ours on an ephemeral port, read back from the kernel's tables.
+TEST(ListenerOwners, OurOwnListenerIsOursAndAFreePortIsNot) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    const auto port = acceptor.local_endpoint().port();
+    EXPECT_TRUE(real_platform().listener_is_ours(port));
+    acceptor.close();
+    EXPECT_FALSE(real_platform().listener_is_ours(port));
+}
+#endif
 
 TEST(FolderWalk, MakesEachMissingLevelBelowTheRootInOrder) {
     struct Case {

@@ -48,7 +48,7 @@ objdump_out="$(x86_64-w64-mingw32-objdump -p "$exe")"
 check "GUI subsystem" grep -q 'Subsystem.*(Windows GUI)' <<<"$objdump_out"
 imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$objdump_out" | tr '[:upper:]' '[:lower:]' | sort -u)"
 # Windows' own DLLs only: a static build needs no runtime DLL beside the .exe.
-system_dlls=" kernel32.dll msvcrt.dll ws2_32.dll mswsock.dll advapi32.dll user32.dll shell32.dll bcrypt.dll ntdll.dll "
+system_dlls=" kernel32.dll msvcrt.dll ws2_32.dll mswsock.dll iphlpapi.dll advapi32.dll user32.dll shell32.dll bcrypt.dll ntdll.dll "
 foreign=""
 for dll in $imports; do
     [[ "$system_dlls" == *" $dll "* ]] || foreign+=" $dll"
