@@ -1,6 +1,14 @@
 #include "lifecycle.h"
 
+#include <cstdlib>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 #include <asio/io_context.hpp>
 
@@ -19,13 +27,27 @@ SteadyTicker::SteadyTicker(std::chrono::milliseconds period)
 
 void SteadyTicker::wait_next_tick() {
     ++ticks_;
-    std::this_thread::sleep_until(start_ + ticks_ * period_);
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, start_ + ticks_ * period_, [this] { return stop_; });
+}
+
+bool SteadyTicker::stop_asked() const {
+    std::lock_guard lock(mutex_);
+    return stop_;
+}
+
+void SteadyTicker::ask_to_stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
 }
 
 std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds) {
     for (std::int64_t ticks = 1;; ++ticks) {
         ticker.wait_next_tick();
-        if (activity.now() - activity.last() > idle_limit_seconds) return ticks;
+        if (ticker.stop_asked() || activity.now() - activity.last() > idle_limit_seconds) return ticks;
     }
 }
 
@@ -40,6 +62,54 @@ std::vector<std::string> posix_body_folders(const Platform& platform) {
     if (std::string data = posix_local_app_dir(platform); data.front() == '/') folders.push_back(data);
     return folders;
 }
+
+namespace {
+
+#ifndef _WIN32
+// SIGTERM and SIGINT are taken by one thread of ours, not by a handler: blocked in
+// every thread (the service's thread inherits the mask), waited for here, and
+// turned into the same stop as the idle one.
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGINT);
+        blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, nullptr) == 0;
+    }
+    void start(SteadyTicker& ticker) {
+        if (!blocked_) return;
+        // Never joined: the process ends while it waits.
+        std::thread([set = set_, &ticker] {
+            int signal_number = 0;
+            while (::sigwait(&set, &signal_number) != 0) {
+            }
+            ticker.ask_to_stop();
+        }).detach();
+    }
+
+private:
+    sigset_t set_{};
+    bool blocked_ = false;
+};
+#else
+class StopOnSignal {
+public:
+    void start(SteadyTicker&) {}
+};
+#endif
+
+// After the graceful stop nothing is left to save: the process ends here instead of
+// tearing the I/O layer down, which can wait without end for a send that was
+// cancelled but never completes (seen under Wine).
+[[noreturn]] void end_process() {
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), 0);
+#endif
+    std::_Exit(0);
+}
+
+}  // namespace
 
 bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release) {
     // The identity value is public: anyone holding the port can send it. Only the
@@ -75,13 +145,20 @@ void run_launcher(Platform& platform, const Timing& timing) {
 #endif
     Site site{page->bytes, web_files(), body_folders, page_policy()};
 
-    Service service(io, std::move(listener), site, activity, timing.header_timeout);
+    ServiceBounds bounds;
+    bounds.header_timeout = timing.header_timeout;
+    bounds.keep_alive_idle = timing.keep_alive_idle;
+    bounds.write_stall = timing.write_stall;
+    SteadyTicker ticker(timing.tick);
+    StopOnSignal signals;  // before the service's thread exists, so it inherits the mask
+    Service service(io, std::move(listener), site, activity, bounds);
     service.start();
+    signals.start(ticker);
     open_app(platform, app_address);
 
-    SteadyTicker ticker(timing.tick);
     run_idle_loop(ticker, activity, timing.idle_limit_seconds);
     (void)service.stop(timing.shutdown_bound);
+    end_process();
 }
 
 }  // namespace zelvo

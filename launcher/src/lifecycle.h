@@ -4,8 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ struct Timing {
     std::int64_t idle_limit_seconds = 180;
     std::chrono::milliseconds shutdown_bound{2000};
     std::chrono::milliseconds header_timeout{5000};
+    std::chrono::milliseconds keep_alive_idle{60000};
+    std::chrono::milliseconds write_stall{30000};
     std::chrono::milliseconds probe_timeout{900};
 };
 
@@ -28,22 +32,31 @@ class Ticker {
 public:
     virtual ~Ticker() = default;
     virtual void wait_next_tick() = 0;
+    // True once the process was asked to stop (a signal): the idle loop ends at once.
+    virtual bool stop_asked() const { return false; }
 };
 
 // Ticks at fixed steps from its creation, so slow checks do not make it drift.
+// ask_to_stop() ends the current wait early, from any thread.
 class SteadyTicker : public Ticker {
 public:
     explicit SteadyTicker(std::chrono::milliseconds period);
     void wait_next_tick() override;
+    bool stop_asked() const override;
+    void ask_to_stop();
 
 private:
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds period_;
     std::int64_t ticks_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
 };
 
 // Returns at the first tick at which more than idle_limit_seconds whole seconds
-// have passed since the last activity; returns the number of ticks waited.
+// have passed since the last activity, or at once when the ticker was asked to
+// stop; returns the number of ticks waited.
 std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds);
 
 // POSIX: the folders on a disk where the served bytes may be held for sending,

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <algorithm>
 #include <array>
 #include <future>
 #include <set>
@@ -16,6 +17,17 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
+#endif
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace zelvo {
@@ -28,6 +40,13 @@ constexpr auto no_deadline = Clock::time_point::max();
 // final answer is not lost to a reset from unread bytes.
 constexpr auto linger_on_close = std::chrono::seconds(1);
 constexpr auto accept_retry_delay = std::chrono::milliseconds(50);
+// After connections close, memory they held goes back to the system once things
+// have been calm this long: a storm of connections must not leave the process large.
+constexpr auto trim_after_closes = std::chrono::milliseconds(1000);
+constexpr std::size_t descriptor_margin = 64;
+// Far more than the app's windows use, and few enough that a storm of clients leaves
+// little behind: the I/O layer keeps some bookkeeping per socket it has seen at once.
+constexpr std::size_t most_connections = 256;
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // A browser started later must not inherit our sockets: it would keep the port
@@ -64,9 +83,45 @@ struct Connection {
     tcp::socket socket;
     asio::steady_timer timer;
     Clock::time_point deadline = no_deadline;
-    bool idle = true;  // waiting for a request, nothing of it read yet
+    bool idle = true;     // waiting for a request, nothing of it read yet
+    bool writing = false;  // an answer is on its way out: the stall rule applies
+    std::uint64_t acked = 0;  // the reader's progress when the stall deadline was set
     bool closed = false;
 };
+
+// Bytes of ours that the reader has acknowledged so far, where the system tells;
+// 0 elsewhere, so that there a write gets the stall time in all.
+#ifdef __linux__
+// The C library's tcp_info stops short of the kernel's; the kernel's goes on with
+// these members (a stable interface since Linux 4.1).
+struct TcpInfoWithAcked {
+    tcp_info known;
+    std::uint64_t pacing_rate;
+    std::uint64_t max_pacing_rate;
+    std::uint64_t bytes_acked;
+};
+static_assert(offsetof(TcpInfoWithAcked, bytes_acked) == 120, "the kernel's layout");
+#endif
+
+std::uint64_t bytes_taken(tcp::socket& socket) {
+#ifdef __linux__
+    TcpInfoWithAcked info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+        size >= offsetof(TcpInfoWithAcked, bytes_acked) + sizeof info.bytes_acked) {
+        return info.bytes_acked;
+    }
+#else
+    (void)socket;
+#endif
+    return 0;
+}
+
+void return_free_memory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 // The answers that live as long as the service, the page and the served files,
 // each with the head a GET on a kept-alive HTTP/1.1 connection gets: the routes
@@ -89,16 +144,49 @@ std::vector<LastingAnswer> lasting_answers(const Site& site) {
 }  // namespace
 
 struct Service::State {
-    State(tcp::acceptor a, Site s, Activity& act, std::chrono::milliseconds timeout)
+    State(tcp::acceptor a, Site s, Activity& act, ServiceBounds b)
         : acceptor(std::move(a)),
           site(s),
           activity(act),
-          header_timeout(timeout),
-          sender(lasting_answers(s), s.body_folders) {}
+          bounds(b),
+          sender(lasting_answers(s), s.body_folders),
+          room(acceptor.get_executor()),
+          trim(acceptor.get_executor()) {
+        if (bounds.max_connections == 0) bounds.max_connections = connection_cap_for_descriptor_limit();
+    }
+
+    void forget(const std::shared_ptr<Connection>& c) {
+        if (connections.erase(c) == 0) return;
+        room.cancel();  // wakes the accept loop if it waits at the cap
+        if (!trim_armed) {
+            trim_armed = true;
+            trim.expires_after(trim_after_closes);
+            trim.async_wait([this](std::error_code ec) {
+                if (ec) return;  // the service is going away
+                trim_armed = false;
+                return_free_memory();
+            });
+        }
+    }
+
+    bool at_cap() const { return connections.size() >= bounds.max_connections; }
+
+    std::shared_ptr<Connection> idle_connection() const {
+        for (const auto& c : connections) {
+            if (c->idle && !c->closed) return c;
+        }
+        return nullptr;
+    }
+
+    asio::awaitable<void> wait_for_room() {
+        room.expires_at(Clock::time_point::max());
+        co_await room.async_wait(no_throw);
+    }
 
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;
         c.idle = idle;
+        if (idle) room.cancel();  // it may make room for a waiting newcomer
         std::lock_guard lock(mutex);
         busy += idle ? -1 : 1;
         if (busy == 0) drained.notify_all();
@@ -107,10 +195,13 @@ struct Service::State {
     tcp::acceptor acceptor;
     Site site;
     Activity& activity;
-    std::chrono::milliseconds header_timeout;
+    ServiceBounds bounds;
     BodySender sender;      // the page and the files made ready once, at start
     bool stopping = false;  // io thread only
     std::set<std::shared_ptr<Connection>> connections;
+    asio::steady_timer room;  // the accept loop waits on it while at the cap
+    asio::steady_timer trim;
+    bool trim_armed = false;
 
     std::mutex mutex;
     std::condition_variable drained;
@@ -121,12 +212,41 @@ namespace {
 
 using State = Service::State;
 
-asio::awaitable<void> watch_deadline(std::shared_ptr<Connection> c) {
+asio::awaitable<void> watch_deadline(std::shared_ptr<State> st, std::shared_ptr<Connection> c) {
     while (!c->closed) {
         co_await c->timer.async_wait(no_throw);
-        if (!c->closed && c->deadline != no_deadline && Clock::now() >= c->deadline) c->close();
+        if (c->closed || c->deadline == no_deadline || Clock::now() < c->deadline) continue;
+        if (c->writing) {
+            // A reader that took something since the deadline was set gets another stall time.
+            std::uint64_t taken = bytes_taken(c->socket);
+            if (taken > c->acked) {
+                c->acked = taken;
+                c->set_deadline(Clock::now() + st->bounds.write_stall);
+                continue;
+            }
+        }
+        c->close();
     }
 }
+
+// While an answer goes out, the connection lives as long as its reader keeps taking.
+class WriteStallGuard {
+public:
+    WriteStallGuard(State& st, Connection& c) : c_(c) {
+        c_.writing = true;
+        c_.acked = bytes_taken(c_.socket);
+        c_.set_deadline(Clock::now() + st.bounds.write_stall);
+    }
+    ~WriteStallGuard() {
+        c_.writing = false;
+        if (!c_.closed) c_.set_deadline(no_deadline);
+    }
+    WriteStallGuard(const WriteStallGuard&) = delete;
+    WriteStallGuard& operator=(const WriteStallGuard&) = delete;
+
+private:
+    Connection& c_;
+};
 
 asio::awaitable<bool> read_more(Connection& c, std::string& buffer) {
     std::array<char, 16 * 1024> chunk;
@@ -154,6 +274,7 @@ asio::awaitable<bool> write_answer(State& st, Connection& c, const Response& res
                                    bool keep_alive) {
     std::string head = serialize_head(response, request ? request->minor_version : 1, keep_alive);
     bool with_body = status_has_body(response.status) && !(request && request->method == "HEAD");
+    WriteStallGuard stall(st, c);
     co_return co_await st.sender.send(c.socket, head, with_body ? response.body : std::string_view{});
 }
 
@@ -192,7 +313,7 @@ private:
 // once it is there: the body and the answer have no limit. Still incomplete when
 // the connection is gone or was cut by the deadline.
 asio::awaitable<HeadResult> read_head(State& st, Connection& c, std::string& buffer, bool first) {
-    if (!first) c.set_deadline(Clock::now() + st.header_timeout);
+    if (!first) c.set_deadline(Clock::now() + st.bounds.header_timeout);
     HeadResult head = parse_request_head(buffer);
     while (head.status == HeadStatus::incomplete) {
         std::size_t scanned = buffer.size();
@@ -217,6 +338,7 @@ asio::awaitable<After> answer(State& st, Connection& c, const HeadResult& head, 
     Response response = handle_request(request, st.site, st.activity);
 
     if (request.expect_continue && request.framing != BodyFraming::none) {
+        WriteStallGuard stall(st, c);
         auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(continue_line), no_throw);
         if (ec) co_return After::close;
     }
@@ -237,8 +359,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
     for (bool first = true;; first = false) {
         if (buffer.empty()) {
             // Idle until the next request's first byte. The first request's header
-            // time runs from the accept; later, a keep-alive connection waits without limit.
-            c->set_deadline(first ? Clock::now() + st->header_timeout : no_deadline);
+            // time runs from the accept; later, a keep-alive connection waits up to its idle time.
+            c->set_deadline(Clock::now() + (first ? st->bounds.header_timeout : st->bounds.keep_alive_idle));
             if (st->stopping || !co_await read_more(*c, buffer)) break;
         }
         After after = After::close;
@@ -251,7 +373,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
         if (after != After::next_request) break;
     }
     c->close();
-    st->connections.erase(c);
+    st->forget(c);
 }
 
 void ignore_exception(std::exception_ptr) {}
@@ -260,8 +382,21 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer retry(executor);
     for (;;) {
+        // At the cap, new clients wait in the listen queue while every connection is busy.
+        while (st->at_cap() && !st->idle_connection() && !st->stopping) co_await st->wait_for_room();
+        if (st->stopping) break;
         auto [ec, socket] = co_await st->acceptor.async_accept(no_throw);
         if (st->stopping || !st->acceptor.is_open()) break;
+        // An idle connection makes room for the newcomer; its browser reconnects unseen.
+        while (!ec && st->at_cap() && !st->stopping) {
+            if (auto idle = st->idle_connection()) {
+                idle->close();
+                st->forget(idle);
+            } else {
+                co_await st->wait_for_room();
+            }
+        }
+        if (st->stopping) break;
         if (ec) {
             // Out of descriptors and the like: wait a little instead of spinning.
             retry.expires_after(accept_retry_delay);
@@ -272,7 +407,7 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
         auto c = std::make_shared<Connection>(std::move(socket));
         st->connections.insert(c);
         asio::co_spawn(executor, serve_connection(st, c), ignore_exception);
-        asio::co_spawn(executor, watch_deadline(c), ignore_exception);
+        asio::co_spawn(executor, watch_deadline(st, c), ignore_exception);
     }
 }
 
@@ -303,9 +438,26 @@ std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
     return ec;
 }
 
-Service::Service(asio::io_context& io, tcp::acceptor listener, Site site, Activity& activity,
-                 std::chrono::milliseconds header_timeout)
-    : io_(io), state_(std::make_shared<State>(std::move(listener), site, activity, header_timeout)) {}
+std::size_t connection_cap_for_descriptor_limit() {
+#ifndef _WIN32
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return most_connections;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return most_connections;
+    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    if (descriptors <= 2 * descriptor_margin) return std::max<std::size_t>(descriptors / 2, 1);
+    return std::min(descriptors - descriptor_margin, most_connections);
+#else
+    return most_connections;  // sockets are handles here, without a small per-process limit
+#endif
+}
+
+Service::Service(asio::io_context& io, tcp::acceptor listener, Site site, Activity& activity, ServiceBounds bounds)
+    : io_(io), state_(std::make_shared<State>(std::move(listener), site, activity, bounds)) {}
 
 Service::~Service() {
     io_.stop();
@@ -332,6 +484,7 @@ bool Service::stop(std::chrono::milliseconds grace) {
     auto done = closed->get_future();
     asio::post(io_, [st = state_, closed] {
         st->stopping = true;
+        st->room.cancel();
         std::error_code ignored;
         st->acceptor.close(ignored);
         auto connections = st->connections;

@@ -25,10 +25,26 @@ namespace zelvo {
 // listener, so a restart right after an idle stop does not fail.
 std::error_code open_listener(asio::ip::tcp::acceptor& acceptor, std::uint16_t port);
 
+// How long a connection may hold the service up, and how many it may hold at once.
+struct ServiceBounds {
+    std::chrono::milliseconds header_timeout{5000};
+    // A keep-alive connection waiting for its next request; browsers reconnect unseen.
+    std::chrono::milliseconds keep_alive_idle{60000};
+    // An answer whose reader takes nothing for this long is cut.
+    std::chrono::milliseconds write_stall{30000};
+    // Accepting pauses while this many are open. 0: a margin below the descriptor limit.
+    std::size_t max_connections = 0;
+};
+
+// Raises the soft descriptor limit to the hard one where there is such a limit, and
+// gives the number of connections that leaves room for, with a margin for the rest
+// of the process, never more than a bound on the memory they hold.
+std::size_t connection_cap_for_descriptor_limit();
+
 class Service {
 public:
     Service(asio::io_context& io, asio::ip::tcp::acceptor listener, Site site, Activity& activity,
-            std::chrono::milliseconds header_timeout);
+            ServiceBounds bounds);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;

@@ -10,11 +10,14 @@
 
 namespace zelvo::testing {
 
-RunningService::RunningService(Site site, std::chrono::milliseconds header_timeout) {
+RunningService::RunningService(Site site, std::chrono::milliseconds header_timeout)
+    : RunningService(site, ServiceBounds{header_timeout}) {}
+
+RunningService::RunningService(Site site, ServiceBounds bounds) {
     asio::ip::tcp::acceptor listener(io_);
     if (auto error = open_listener(listener, 0)) return;
     port_ = listener.local_endpoint().port();
-    service_ = std::make_unique<Service>(io_, std::move(listener), site, activity_, header_timeout);
+    service_ = std::make_unique<Service>(io_, std::move(listener), site, activity_, bounds);
     service_->start();
 }
 

@@ -17,6 +17,7 @@ namespace zelvo::testing {
 class RunningService {
 public:
     explicit RunningService(Site site, std::chrono::milliseconds header_timeout = Timing{}.header_timeout);
+    RunningService(Site site, ServiceBounds bounds);
     std::uint16_t port() const { return port_; }
     Service& service() { return *service_; }
     Activity& activity() { return activity_; }

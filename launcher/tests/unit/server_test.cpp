@@ -174,5 +174,61 @@ TEST(Service, TheListenerRefusesASecondHolder) {
     EXPECT_TRUE(open_listener(second, running.port()));
 }
 
+// Short bounds, so each rule shows within a second.
+ServiceBounds short_bounds() {
+    ServiceBounds b;
+    b.keep_alive_idle = 300ms;
+    b.write_stall = 300ms;
+    return b;
+}
+
+TEST(ServiceBounds, AnIdleKeepAliveConnectionIsClosedAfterItsIdleTime) {
+    RunningService running(site, short_bounds());
+    TestClient client(running.port());
+    client.send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    std::this_thread::sleep_for(100ms);
+    client.send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");  // within the idle time: served
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    EXPECT_TRUE(client.closed_within(1500ms));
+}
+
+TEST(ServiceBounds, AReaderThatTakesNothingIsCutAndHoldsUpNoStop) {
+    // Larger than every socket buffer between us, so the write must wait for the reader.
+    static const std::string large(64 << 20, 'x');
+    RunningService running(Site{large, files}, short_bounds());
+    TestClient never_reads(running.port());
+    never_reads.send("GET / HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(1500ms);
+    // Nothing is left in progress: the stalled answer was given up.
+    EXPECT_TRUE(running.service().stop(100ms));
+}
+
+TEST(ServiceBounds, AtTheCapAnIdleConnectionMakesRoomElseAcceptingWaits) {
+    ServiceBounds bounds;
+    bounds.max_connections = 2;
+    RunningService running(site, bounds);
+    TestClient idle_a(running.port()), idle_b(running.port());
+    for (TestClient* c : {&idle_a, &idle_b}) {
+        c->send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(status_line(c->read_response()), "HTTP/1.1 204 No Content");
+    }
+    TestClient newcomer(running.port());
+    newcomer.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(newcomer.read_response()), "HTTP/1.1 200 OK");
+
+    // Two requests in progress fill the cap: a third waits until one of them ends.
+    TestClient busy_a(running.port()), busy_b(running.port());
+    busy_a.send("GET / HTTP/1.1\r\n");
+    busy_b.send("GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(100ms);
+    TestClient waiting(running.port());
+    waiting.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(waiting.read_response(false, 300ms), std::nullopt);
+    busy_a.send("Connection: close\r\n\r\n");
+    EXPECT_EQ(status_line(busy_a.read_response()), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_line(waiting.read_response()), "HTTP/1.1 200 OK");
+}
+
 }  // namespace
 }  // namespace zelvo
