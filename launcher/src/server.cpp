@@ -83,8 +83,9 @@ struct Connection {
     tcp::socket socket;
     asio::steady_timer timer;
     Clock::time_point deadline = no_deadline;
-    bool idle = true;     // waiting for a request, nothing of it read yet
-    bool writing = false;  // an answer is on its way out: the stall rule applies
+    bool idle = true;         // waiting for a request, nothing of it read yet
+    bool writing = false;     // an answer is on its way out: the stall rule applies
+    bool kept_alive = false;  // answered before and waiting for its next request
     std::uint64_t acked = 0;  // the reader's progress when the stall deadline was set
     bool closed = false;
 };
@@ -171,9 +172,11 @@ struct Service::State {
 
     bool at_cap() const { return connections.size() >= bounds.max_connections; }
 
+    // Only one kept open after an answer: a new one may have its request on the way,
+    // and the header deadline bounds it anyway.
     std::shared_ptr<Connection> idle_connection() const {
         for (const auto& c : connections) {
-            if (c->idle && !c->closed) return c;
+            if (c->idle && c->kept_alive && !c->closed) return c;
         }
         return nullptr;
     }
@@ -186,7 +189,6 @@ struct Service::State {
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;
         c.idle = idle;
-        if (idle) room.cancel();  // it may make room for a waiting newcomer
         std::lock_guard lock(mutex);
         busy += idle ? -1 : 1;
         if (busy == 0) drained.notify_all();
@@ -225,6 +227,9 @@ asio::awaitable<void> watch_deadline(std::shared_ptr<State> st, std::shared_ptr<
                 continue;
             }
         }
+        // A cut connection can finish nothing, so it holds up no stop, even where the
+        // system never completes the send it was cut in (Wine).
+        st->set_idle(*c, true);
         c->close();
     }
 }
@@ -371,6 +376,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<State> st, std::shared_pt
         }
         if (after == After::linger) co_await close_after_answer(*c);  // answered: it holds up no stop
         if (after != After::next_request) break;
+        c->kept_alive = true;
+        st->room.cancel();  // it may make room for a waiting newcomer
     }
     c->close();
     st->forget(c);
