@@ -63,6 +63,7 @@ std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_
 // best first: the user's cache folder (XDG_CACHE_HOME, else ~/.cache), then the
 // data folder. Only absolute paths; none is created for this.
 std::vector<std::string> posix_body_folders(const Platform& platform);
+
 // A start that found the port held: opens one more window on the holder only when
 // it answers as this release and it is our own, looked at before and after the
 // probe so the window goes to the holder that was checked. True when it did.
