@@ -5,6 +5,8 @@
 //   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
 //                  only the run of cards that changed
 //   completeLists  every pending batch, now
+//   setChildren    a container of one element per item (a select's options): only the run of
+//                  items that changed is replaced
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
 // and future, so a rebuild attaches nothing.
 // A control marked `data-keep="<key>"` may hold what the user typed but has not committed yet:
@@ -61,6 +63,8 @@ export function completeLists() {
 const lastMarkup = new WeakMap();
 // What each batched list was last filled with: its shell and the markup of every item.
 const lastFill = new WeakMap();
+// What each container given to setChildren was last filled with, item by item.
+const lastChildren = new WeakMap();
 
 // Controls with `data-keep` that the user has typed in or changed, by key. Only these are
 // looked at when a container is rebuilt, so a list of thousands of cards costs nothing extra.
@@ -149,6 +153,7 @@ export function replaceMarkup(container, markup) {
     pendingLists.delete(container.id);
     lastFill.delete(container);
     lastMarkup.delete(container);
+    lastChildren.delete(container);
     container.innerHTML = String(markup);
   });
 }
@@ -187,6 +192,7 @@ function setMarkupNow(container, markup) {
     return false;
   }
   container.innerHTML = source;
+  lastChildren.delete(container);
   lastMarkup.set(container, source);
   return true;
 }
@@ -247,6 +253,7 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
     }
   }
   lastMarkup.delete(container);
+  lastChildren.delete(container);
   lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
   const first = Math.min(sources.length, FIRST_BATCH);
@@ -255,4 +262,28 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   const job = { id: container.id, target: targetOf(container), sources, next: first };
   pendingLists.set(job.id, job);
   batchChannel.port2.postMessage(job.id);
+}
+
+/**
+ * Puts one element per markup into the container (a select of thousands of options): a change
+ * of a few items replaces only those, an unchanged list is left alone. True when anything changed.
+ */
+export function setChildren(container, markups) {
+  return keepingTyped(container, () => {
+    const sources = markups.map(String);
+    const last = lastChildren.get(container);
+    if (last && container.children.length === last.length) {
+      if (sameSources(last, sources)) return false;
+      if (replaceChangedRun(container, last, sources)) {
+        lastChildren.set(container, sources);
+        return true;
+      }
+    }
+    pendingLists.delete(container.id);
+    lastFill.delete(container);
+    lastMarkup.delete(container);
+    container.innerHTML = sources.join('');
+    lastChildren.set(container, sources);
+    return true;
+  });
 }

@@ -1,7 +1,7 @@
 // The evidence panel: intake from the file input, "Benoem alles automatisch", the
 // evidence list with its card handlers, the event form's evidence select, and document control.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
+import { $, delegate, setChildren, replaceMarkup, fillList } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, text } from '../domain/util.js';
@@ -12,7 +12,7 @@ import {
 import { deleteEvidence } from '../domain/worklists.js';
 import { storeFileBlob, sha256File } from './filestore.js';
 import {
-  evidenceSelectOptions, evidenceListMarkup, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
+  evidenceOptionList, evidenceCard, EVIDENCE_EMPTY, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
 
 const COPIED_MS = 1200;
@@ -74,7 +74,7 @@ export function wireAutoNameAll() {
 export function renderEvidenceSelect({ state }) {
   const select = $('eventEvidence');
   const previous = select.value;
-  setMarkup(select, evidenceSelectOptions(state));
+  setChildren(select, evidenceOptionList(state));
   const stillThere = Array.from(select.options).some((option) => option.value === previous);
   select.value = stillThere ? previous : '';
 }
@@ -201,10 +201,23 @@ export function wireEvidenceList() {
   onItems('data-copy-name', 'click', copyGeneratedName);
 }
 
+// Card by card: an edit replaces only the cards whose markup changed, so the focus is lost (and
+// given back) only when it was inside one of them.
 export function renderEvidence({ state }) {
   const container = $('evidenceList');
+  const items = state.evidence || [];
   const focused = focusedControl(container);
-  if (setMarkup(container, evidenceListMarkup(state))) restoreFocus(container, focused);
+  if (items.length === 0) {
+    replaceMarkup(container, EVIDENCE_EMPTY);
+  } else {
+    fillList(container, {
+      shell: (cards) => cards,
+      items,
+      markupOf: evidenceCard,
+      targetOf: (box) => box,
+    });
+  }
+  if (focused && !container.contains(document.activeElement)) restoreFocus(container, focused);
 }
 
 export function renderDocumentControl({ state }) {

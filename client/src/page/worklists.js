@@ -1,6 +1,6 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, replaceMarkup } from './dom.js';
+import { $, delegate, setMarkup, setChildren, replaceMarkup } from './dom.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { choicesOf, wireEdits } from './editing.js';
@@ -9,7 +9,7 @@ import { removedMessage } from '../domain/undo.js';
 import {
   newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
-import { taskEventOptionsHTML, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
+import { taskEventOptionList, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
 
 function addTaskFromForm(event) {
   event.preventDefault();
@@ -131,7 +131,7 @@ export function renderTaskEventOptions({ state }) {
   // A half-filled task form keeps its linked event while that event exists.
   const select = $('taskEvent');
   const previous = select.value;
-  setMarkup(select, taskEventOptionsHTML(state));
+  setChildren(select, taskEventOptionList(state));
   if (previous && Array.prototype.some.call(select.options, (option) => option.value === previous)) select.value = previous;
 }
 

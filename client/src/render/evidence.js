@@ -9,10 +9,15 @@ export const NO_EVIDENCE_OPTION = 'Geen document gekoppeld';
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
 
-export function evidenceSelectOptions(dossier) {
-  return html`<option value="">${NO_EVIDENCE_OPTION}</option>${(dossier.evidence || []).map(
+/** The event form's evidence choices, one markup per option. */
+export function evidenceOptionList(dossier) {
+  return [html`<option value="">${NO_EVIDENCE_OPTION}</option>`, ...(dossier.evidence || []).map(
     (item) => html`<option value="${text(item.id)}">${text(item.name)}</option>`,
-  )}`;
+  )];
+}
+
+export function evidenceSelectOptions(dossier) {
+  return html`${evidenceOptionList(dossier)}`;
 }
 
 function storageLine(item) {
@@ -26,7 +31,7 @@ function numberLine(item) {
   return html`Nummer: <b>${text(item.zelvoNumber) || '—'}</b>${source ? ` · datumvoorstel: ${source}` : ''} · Originele naam blijft bewaard.`;
 }
 
-function evidenceCard(item) {
+export function evidenceCard(item) {
   const id = text(item.id);
   const generated = generatedZelvoName(item);
   const hash = text(item.hash);
@@ -58,9 +63,11 @@ function evidenceCard(item) {
 </div>`;
 }
 
+export const EVIDENCE_EMPTY = html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
+
 export function evidenceListMarkup(dossier) {
   const items = dossier.evidence || [];
-  if (!items.length) return html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
+  if (!items.length) return EVIDENCE_EMPTY;
   return html`${items.map(evidenceCard)}`;
 }
 

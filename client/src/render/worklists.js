@@ -11,8 +11,13 @@ import {
 const option = (value, label, selected) =>
   html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
 
+/** The task form's event choices, one markup per option. */
+export function taskEventOptionList(dossier) {
+  return [option('', 'Niet gekoppeld', true), ...taskEventOptions(dossier).map((o) => option(o.value, o.label, false))];
+}
+
 export function taskEventOptionsHTML(dossier) {
-  return html`${option('', 'Niet gekoppeld', true)}${taskEventOptions(dossier).map((o) => option(o.value, o.label, false))}`;
+  return html`${taskEventOptionList(dossier)}`;
 }
 
 /** A labelled control of an edit form; the control's id is `${prefix}${name}`, its kept-value key names the record. */

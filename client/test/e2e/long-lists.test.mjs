@@ -1,0 +1,72 @@
+// In long lists an edit touches only what it changed: its own evidence card, the one new option
+// of a select; the focus and the form's choice stay where the user left them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHarness, openApp, storeRecord } from './harness.mjs';
+
+const h = useHarness();
+const NOW = '2026-08-22T10:00:00';
+
+const iso = (day) => new Date(Date.UTC(2025, 0, 1 + day)).toISOString().slice(0, 10);
+
+function fixture() {
+  const events = Array.from({ length: 300 }, (_, i) => ({
+    id: `ev${i}`, date: iso(i), type: 'Gesprek', title: `Voorval ${i}`, desc: `Verloop nummer ${i}`,
+  }));
+  const evidence = Array.from({ length: 60 }, (_, i) => ({
+    id: `doc${i}`, name: `stuk-${i}.pdf`, type: 'application/pdf', size: 1000 + i, zelvoContent: `inhoud ${i}`,
+  }));
+  return { events, evidence, tasks: [], actors: [] };
+}
+
+async function openLong() {
+  const context = await h.newContext();
+  const page = await openApp(context, { now: NOW });
+  await storeRecord(page, fixture());
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300
+    && document.querySelectorAll('#evidenceList .evidence-item').length === 60);
+  return page;
+}
+
+test('an evidence edit replaces only its own card and the focus moves on to the next field', async () => {
+  const page = await openLong();
+  await page.evaluate(() => {
+    window.cardsBefore = [...document.querySelectorAll('#evidenceList > .evidence-item')];
+  });
+  await page.locator('[data-content="doc30"]').fill('nieuwe inhoud');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.querySelector('[data-doc="doc30"]') !== window.cardsBefore[30]);
+  const after = await page.evaluate(() => {
+    const cards = [...document.querySelectorAll('#evidenceList > .evidence-item')];
+    return {
+      kept: cards.filter((card, i) => card === window.cardsBefore[i]).map((card) => card.dataset.doc),
+      focused: document.activeElement.getAttribute('data-date'),
+      value: document.querySelector('[data-content="doc30"]').value,
+    };
+  });
+  const others = fixture().evidence.map((item) => item.id).filter((id) => id !== 'doc30');
+  assert.deepEqual(after.kept, others);
+  assert.equal(after.focused, 'doc30');
+  assert.equal(after.value, 'nieuwe inhoud');
+});
+
+test('adding an event puts its option into the task form\'s select and keeps the other options and the choice', async () => {
+  const page = await openLong();
+  await page.selectOption('#taskEvent', 'ev120');
+  await page.evaluate(() => { window.optionsBefore = [...document.querySelectorAll('#taskEvent option')]; });
+  await page.fill('#eventDate', iso(150));
+  await page.fill('#eventTitle', 'Nieuw voorval');
+  await page.fill('#eventDesc', 'Kort verloop');
+  await page.click('#eventForm button[type=submit]');
+  await page.waitForFunction(() => document.querySelectorAll('#taskEvent option').length === 302);
+  const after = await page.evaluate(() => {
+    const options = [...document.querySelectorAll('#taskEvent option')];
+    return {
+      fresh: options.filter((option) => !window.optionsBefore.includes(option)).map((option) => option.textContent),
+      chosen: document.getElementById('taskEvent').value,
+    };
+  });
+  assert.equal(after.fresh.length, 1);
+  assert.match(after.fresh[0], /Nieuw voorval/);
+  assert.equal(after.chosen, 'ev120');
+});
