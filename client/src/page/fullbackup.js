@@ -92,6 +92,9 @@ class BackupStepError extends Error {
  * file. Gives { written, skipped }: skipped names the items whose file the store did not hold
  * or could not give. Throws BackupStepError when writing fails; the sink is then aborted.
  */
+const UNIX_HOST = 3;
+const REGULAR_FILE_ATTRS = 0o100644 << 16;
+
 export async function writeFullBackup(dossier, sink, { now = new Date(), progress = () => {}, readFile = getFileBlob } = {}) {
   const queue = [];
   let zipError = null;
@@ -107,6 +110,10 @@ export async function writeFullBackup(dossier, sink, { now = new Date(), progres
   async function add(path, bytes, { compress, modified }) {
     const entry = compress ? new ZipDeflate(path, { level: 6 }) : new ZipPassThrough(path);
     if (modified >= DOS_EPOCH && modified <= DOS_END) entry.mtime = modified;
+    // Made on a Unix host, as a plain rw-r--r-- file: unzip tools read the names of entries
+    // from a DOS host in the DOS code page, UTF-8 flag or not, and mangle "é" and the like.
+    entry.os = UNIX_HOST;
+    entry.attrs = REGULAR_FILE_ATTRS;
     zip.add(entry);
     if (bytes.length === 0) entry.push(bytes, true);
     for (let at = 0; at < bytes.length; at += CHUNK) {

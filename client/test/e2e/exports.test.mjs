@@ -601,12 +601,12 @@ test('"Controleer map" reads the SHA256SUMS.txt of an unpacked full backup too',
   await withoutCodes(page, ALSO_NAMED);
   const backup = await download(page, 'fullBackupBtn');
 
-  // Unpacked outside the browser (Python's zipfile: Debian's unzip 6.0 mangles UTF-8 names
-  // here), then put into the folder the picker gives.
+  // Unpacked outside the browser with the standard tool (which must read the UTF-8 names as
+  // written), then put into the folder the picker gives.
   const disk = await mkdtemp(join(tmpdir(), 'zelvo-unpacked-'));
   try {
     await writeFile(join(disk, 'backup.zip'), backup.bytes);
-    execFileSync('python3', ['-m', 'zipfile', '-e', 'backup.zip', 'uitgepakt'], { cwd: disk });
+    execFileSync('unzip', ['-q', 'backup.zip', '-d', 'uitgepakt'], { cwd: disk });
     const listed = execFileSync('sha256sum', ['--check', '--strict', 'SHA256SUMS.txt'], { cwd: join(disk, 'uitgepakt'), encoding: 'utf8' })
       .trim().split('\n');
     const files = [];
