@@ -4,6 +4,7 @@ import { text, sortByDate } from './util.js';
 import {
   calendarDate, daysFromTo, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
 } from './followup.js';
+import { itemsWithoutFile } from './evidencesearch.js';
 
 const CAPS = { deadlines: 3, overdue: 3, missing: 3, unsorted: 2 };
 const DEADLINE_WINDOW = 7;
@@ -40,13 +41,33 @@ function deadlineRow({ task, deadline, days }) {
   };
 }
 
-/** `reminders` are rows about the dossier's keeping (a backup due) that come after the dossier's own. */
-export function priorityPanel(dossier, today, reminders = []) {
+/**
+ * The one row for items whose file is not in the file store, with the way out; null when
+ * every file is there, or while the store has not been asked (`available` null).
+ */
+export function missingFilesRow(dossier, available) {
+  if (!available) return null;
+  const count = itemsWithoutFile(dossier, available).length;
+  if (!count) return null;
+  return {
+    c: 'bad',
+    t: count === 1 ? '1 bewijsstuk heeft geen lokaal bestand' : `${count} bewijsstukken hebben geen lokaal bestand`,
+    x: 'Importeer een volledige back-up of voeg het bestand opnieuw toe',
+  };
+}
+
+/**
+ * `reminders` are rows about the dossier's keeping (a backup due) that come after the dossier's own;
+ * `available` the ids the file store holds, or null when not known yet (see isFileAvailable).
+ */
+export function priorityPanel(dossier, today, reminders = [], available = null) {
+  const missingFiles = missingFilesRow(dossier, available);
   const deadlines = deadlineTasks(dossier, today);
   const overdue = dossier.events.filter((event) => isOverdue(event, dossier, today));
   const missing = dossier.events.filter(isWithoutEvidence);
   const unsorted = dossier.evidence.filter(isUnsorted);
   const rows = [
+    ...(missingFiles ? [missingFiles] : []),
     ...deadlines.slice(0, CAPS.deadlines).map(deadlineRow),
     ...overdue.slice(0, CAPS.overdue).map((event) => ({
       c: 'bad',

@@ -48,8 +48,8 @@ export function renderHealth({ analysis }) {
   for (const [id, level] of Object.entries(health.dots)) setDot(id, level);
 }
 
-export function renderNow({ state, today, reminders = [] }) {
-  const panel = priorityPanel(state, today, reminders);
+export function renderNow({ state, today, reminders = [], available }) {
+  const panel = priorityPanel(state, today, reminders, available);
   setTexts(panel.counters);
   replaceMarkup($('nowList'), nowListMarkup(panel.rows));
 }

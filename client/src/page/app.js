@@ -7,6 +7,13 @@ import { freshFilters } from '../domain/timeline.js';
 export const app = {
   /** The Dossier; built once at start, its contents replaced in place by import, wipe and take-over. */
   state: null,
+  /**
+   * The item ids (as text) whose file the file store holds; null until the store was asked.
+   * Kept by availability.js; read it through isFileAvailable.
+   */
+  available: null,
+  /** The evidence list's search text; never saved. */
+  evidenceQuery: '',
   /** Transient timeline filters; never saved. */
   uiFilters: freshFilters(),
   /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */

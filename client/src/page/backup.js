@@ -10,8 +10,9 @@ import {
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
-import { clearFileDB, refreshStoredIds } from './filestore.js';
+import { clearFileDB } from './filestore.js';
 import { noteBackup, snapshotWontFit } from './budget.js';
+import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
   downloadSink, pickerSink, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles, NotAFullBackup,
 } from './fullbackup.js';
@@ -137,7 +138,7 @@ async function restoreFullBackup(file) {
     const problems = await restoreFiles(file, backup, (i, n) => {
       if (n > 0) showStatus(progressText(i, n), { quiet: true });
     });
-    await refreshStoredIds();
+    await refreshAvailability();
     replaceContents(app.state, backup.record);
     commit({ undo: restoredMessage(backup.record) });
     const message = restoreProblems(problems);
@@ -164,6 +165,8 @@ async function importChosenFile() {
     if (question && !confirm(question)) return;
     replaceContents(app.state, record);
     commit({ undo: 'Dossier geïmporteerd' });
+    // The imported items find their files only where the store already holds them.
+    refreshAvailability();
   } finally {
     // Emptied so that choosing the same file again fires a change.
     input.value = '';
@@ -201,6 +204,7 @@ async function wipeDossier() {
   replaceContents(app.state, freshDefault());
   try {
     await clearFileDB();
+    markNoneAvailable();
   } catch {
     // The record is wiped all the same; unlisted files in the store harm nothing.
   }

@@ -1,38 +1,177 @@
-// The evidence panel: intake from the file input, "Benoem alles automatisch", the
-// evidence list with its card handlers, the event form's evidence select, and document control.
+// The evidence panel: intake from the file input and by drag and drop, "Benoem alles
+// automatisch", the evidence list with its search, its card handlers ("Openen", the link to
+// an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setChildren, replaceMarkup, fillList } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
-import { uid, indexById, text } from '../domain/util.js';
+import { uid, indexById, findById, text } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
 import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
-import { storeFileBlob, sha256File } from './filestore.js';
+import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
+import { markAvailable, markUnavailable } from './availability.js';
+import { searchEvidence } from '../domain/evidencesearch.js';
+import { html } from '../render/html.js';
 import {
-  evidenceOptionList, evidenceCard, EVIDENCE_EMPTY, documentControlMarkup, COPY_LABEL, COPIED_LABEL,
+  evidenceOptionList, evidenceCard, evidenceCardContext, searchSummary, EVIDENCE_EMPTY, documentControlMarkup,
+  linkOptionsMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
 
 const COPIED_MS = 1200;
 
 // --- intake -------------------------------------------------------------------
+// Files are taken in the order given, each appended and named before the next, so files of
+// one code chosen together number consecutively. The reading and digesting of the next files
+// runs while the current one is being stored, and every file is saved into the record the
+// moment its copy is in the store: a window closed halfway keeps what was taken in so far.
+// The item is appended to `app.state` as it stands at that moment, never to a copy taken at
+// the start, so a record adopted meanwhile gets the item too.
 
-/** Digest, register, name and store one file; resolves with whether the file was stored. */
-async function registerFile(file) {
-  const id = uid('doc');
-  const hash = await sha256File(file);
+/** Bytes read and digested ahead of the file being stored, at most. */
+const READ_AHEAD_BYTES = 64 * 1024 * 1024;
+
+const intake = {
+  queue: [], // files waiting, in order
+  running: false,
+  done: 0, // files handled in this run
+  total: 0, // files handled and waiting in this run
+  failed: 0, // files of this run whose copy could not be stored
+  renderPending: false,
+  doneTimer: null,
+};
+
+/** The file read and digested: { file, hash }. Reading failures give an empty digest, as sha256File does. */
+async function prepare(file) {
+  let bytes;
+  try {
+    bytes = await file.arrayBuffer();
+  } catch {
+    return { file, hash: '' };
+  }
+  return { file, hash: await sha256Bytes(bytes) };
+}
+
+/** Starts preparing the queue's next files while the total size of those in flight stays under the bound. */
+function readAhead(inFlight) {
+  let bytes = inFlight.reduce((sum, job) => sum + job.size, 0);
+  while (intake.queue.length) {
+    const file = intake.queue[0];
+    const size = Number(file.size) || 0;
+    if (inFlight.length && bytes + size > READ_AHEAD_BYTES) break;
+    intake.queue.shift();
+    inFlight.push({ size, prepared: prepare(file) });
+    bytes += size;
+  }
+}
+
+function showProgress() {
+  const box = $('intakeProgress');
+  const bar = $('intakeBar');
+  const label = $('intakeLabel');
+  clearTimeout(intake.doneTimer);
+  box.classList.remove('hidden');
+  bar.max = intake.total;
+  bar.value = intake.done;
+  label.textContent = `Bezig met bestand ${Math.min(intake.done + 1, intake.total)} van ${intake.total}…`;
+}
+
+function addedMessage(count) {
+  return count === 1 ? '1 bestand toegevoegd' : `${count} bestanden toegevoegd`;
+}
+
+function showFinished(count) {
+  const bar = $('intakeBar');
+  bar.max = count;
+  bar.value = count;
+  const message = addedMessage(count);
+  $('intakeLabel').textContent = message;
+  announce(message);
+  intake.doneTimer = setTimeout(() => $('intakeProgress').classList.add('hidden'), 5000);
+}
+
+/** Between files the list is redrawn once per frame at most: a redraw per file would cost more than the file. */
+function renderSoon() {
+  if (intake.renderPending) return;
+  intake.renderPending = true;
+  requestAnimationFrame(() => {
+    intake.renderPending = false;
+    if (intake.running) app.render();
+  });
+}
+
+/** Appends and names the item of a file that is through the store (or failed there). */
+function register(id, file, hash, stored) {
   const item = newEvidenceItem(id, file, hash);
-  // Appended and named before the next file is taken, so one choice numbers consecutively.
+  if (!stored) item.stored = false;
   app.state.evidence.push(item);
   applyAutomaticNaming(app.state, item, file, false);
+  if (stored) markAvailable(id);
+}
+
+async function runIntake() {
+  intake.running = true;
+  let session = null;
   try {
-    await storeFileBlob(id, file);
+    session = await openFileSession();
   } catch {
-    item.stored = false;
+    // No store: every item is registered as not stored.
   }
-  return item.stored;
+  const inFlight = [];
+  try {
+    readAhead(inFlight);
+    while (inFlight.length) {
+      showProgress();
+      const { file, hash } = await inFlight[0].prepared;
+      inFlight.shift();
+      readAhead(inFlight);
+      // The copy is stored under the item's id first; the item joins the record after.
+      let stored = false;
+      const id = uid('doc');
+      if (session) {
+        try {
+          await session.put(id, file);
+          stored = true;
+        } catch {
+          stored = false;
+        }
+      }
+      register(id, file, hash, stored);
+      if (!stored) intake.failed += 1;
+      intake.done += 1;
+      app.save();
+      renderSoon();
+    }
+  } finally {
+    if (session) session.close();
+    intake.running = false;
+  }
+  const { done, total, failed } = intake;
+  Object.assign(intake, { done: 0, total: 0, failed: 0 });
+  commit();
+  showFinished(done);
+  if (failed) window.alert(notStoredMessage(failed, total));
+}
+
+/**
+ * Takes the files in, after those of an intake already under way. A window that only shows
+ * the dossier (another one edits it) takes nothing.
+ */
+export function takeFiles(files) {
+  const list = Array.from(files || []);
+  if (!list.length || app.readOnly) return;
+  intake.queue.push(...list);
+  intake.total += list.length;
+  if (intake.running) {
+    showProgress();
+    return;
+  }
+  showProgress();
+  announce($('intakeLabel').textContent);
+  // Tracked: editing is handed to another window only once every file is in the record.
+  app.track(runIntake());
 }
 
 function notStoredMessage(failed, total) {
@@ -43,23 +182,70 @@ function notStoredMessage(failed, total) {
     + `maar ${single ? 'kan' : 'kunnen'} niet mee in de hernoemde dossiermap of de analysemap.`;
 }
 
-async function takeChosenFiles(input) {
-  const files = Array.from(input.files || []);
-  if (!files.length) return;
-  let failed = 0;
-  for (const file of files) {
-    if (!(await registerFile(file))) failed += 1;
-  }
-  // Emptied so that choosing the very same files again is a new choice.
-  input.value = '';
-  commit();
-  announce(files.length === 1 ? '1 bestand toegevoegd' : `${files.length} bestanden toegevoegd`);
-  if (failed) window.alert(notStoredMessage(failed, files.length));
-}
-
 export function wireEvidenceIntake() {
   const input = $('fileInput');
-  input.addEventListener('change', () => app.track(takeChosenFiles(input)));
+  input.addEventListener('change', () => {
+    const files = Array.from(input.files || []);
+    // Emptied so that choosing the very same files again is a new choice.
+    input.value = '';
+    takeFiles(files);
+  });
+  // Closing the window now would leave the files still waiting untaken.
+  window.addEventListener('beforeunload', (event) => {
+    if (!intake.running) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+}
+
+// --- drag and drop ----------------------------------------------------------------
+// Files dropped on the evidence card are taken in as if chosen; dropped anywhere else they
+// are refused, where the browser would otherwise leave the page to show the file.
+const carriesFiles = (event) => Boolean(event.dataTransfer) && Array.from(event.dataTransfer.types || []).includes('Files');
+const isEditable = (element) => element instanceof Element && Boolean(element.closest('input, textarea, [contenteditable="true"]'));
+
+export function wireEvidenceDrop() {
+  const card = $('evidenceCard');
+  const setTarget = (on) => card.classList.toggle('drop-target', on);
+  window.addEventListener('dragover', (event) => {
+    const inside = card.contains(event.target);
+    if (carriesFiles(event)) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = inside ? 'copy' : 'none';
+      setTarget(inside);
+    } else if (!isEditable(event.target)) {
+      // A dragged link would be followed on a drop.
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+    }
+  });
+  window.addEventListener('dragleave', (event) => {
+    // Left the window, or left the card for a place outside it.
+    if (!event.relatedTarget || !card.contains(event.relatedTarget)) setTarget(false);
+  });
+  window.addEventListener('dragend', () => setTarget(false));
+  window.addEventListener('drop', (event) => {
+    setTarget(false);
+    if (!carriesFiles(event)) {
+      if (!isEditable(event.target)) event.preventDefault();
+      return;
+    }
+    event.preventDefault();
+    if (card.contains(event.target)) takeFiles(event.dataTransfer.files);
+  });
+}
+
+// --- search -------------------------------------------------------------------------
+export function wireEvidenceSearch() {
+  const input = $('evidenceSearch');
+  input.addEventListener('input', () => {
+    app.evidenceQuery = input.value;
+    app.render('evidence');
+    const query = input.value.trim();
+    if (!query) return;
+    const shown = $('evidenceList').querySelectorAll('[data-doc]').length;
+    announce(`${shown} van ${app.state.evidence.length} bewijsstukken gevonden`);
+  });
 }
 
 export function wireAutoNameAll() {
@@ -114,7 +300,8 @@ function saveFieldAndRenderLater(input, { whenLeft = false } = {}) {
   }
 }
 
-const FOCUSABLE_ATTRIBUTES = ['data-code', 'data-content', 'data-date', 'data-auto-fill', 'data-auto', 'data-copy-name', 'data-del-doc'];
+const FOCUSABLE_ATTRIBUTES = ['data-code', 'data-content', 'data-date', 'data-auto-fill', 'data-auto', 'data-copy-name',
+  'data-open-doc', 'data-link-doc', 'data-del-doc'];
 
 /** Which control of which item has the focus, so the rebuilt list can give it back. */
 function focusedControl(container) {
@@ -174,6 +361,106 @@ function onItems(attribute, eventName, handler) {
   });
 }
 
+// --- "Openen" ---------------------------------------------------------------------
+/** How long an opened copy's address stays valid: the new window has long read it by then. */
+const OPEN_URL_MS = 60000;
+const openUrls = new Set();
+
+function revoke(url) {
+  if (!openUrls.delete(url)) return;
+  URL.revokeObjectURL(url);
+}
+
+async function openStoredFile(item) {
+  const name = text(item.name);
+  let blob;
+  try {
+    blob = await getFileBlob(item.id);
+  } catch {
+    blob = null;
+  }
+  if (!blob) {
+    markUnavailable(item.id);
+    app.render();
+    const message = `Het bestand "${name}" staat niet (meer) lokaal in de app en kan niet geopend worden.`;
+    announce(message);
+    window.alert(message);
+    return;
+  }
+  const url = URL.createObjectURL(blob);
+  openUrls.add(url);
+  const opened = window.open(url, '_blank');
+  if (!opened) {
+    revoke(url);
+    const message = `Het bestand "${name}" kon niet geopend worden: de browser liet geen nieuw venster toe.`;
+    announce(message);
+    window.alert(message);
+    return;
+  }
+  announce(`Bewijsstuk ‘${name}’ geopend in een nieuw venster`);
+  setTimeout(() => revoke(url), OPEN_URL_MS);
+}
+
+// --- "Koppel aan gebeurtenis" ------------------------------------------------------
+// Choosing an event with the pointer links at once. From the keyboard, the arrow keys walk a
+// closed select through its options and the browser reports a change at every step: that
+// choice only takes effect with Enter or when the select is left, so walking past an event
+// does not link it.
+let linkOptionsRound = 0;
+
+function fillLinkOptions(select) {
+  if (select.dataset.round === String(linkOptionsRound)) return;
+  const item = findById(app.state.evidence, select.getAttribute('data-link-doc'));
+  if (!item) return;
+  select.innerHTML = String(linkOptionsMarkup(app.state, item.id));
+  select.dataset.round = String(linkOptionsRound);
+}
+
+function linkEvent(item, select) {
+  const eventId = select.value;
+  delete select.dataset.pending;
+  if (!eventId) return;
+  const event = findById(app.state.events, eventId);
+  if (!event) return;
+  event.evidenceId = item.id;
+  commit();
+  announce(`Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’`);
+}
+
+const WALKING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+
+function wireLinkSelects(list) {
+  delegate(list, '[data-link-doc]', 'pointerdown', fillLinkOptions);
+  delegate(list, '[data-link-doc]', 'focusin', fillLinkOptions);
+  delegate(list, '[data-link-doc]', 'keydown', (select, event) => {
+    if (event.key === 'Enter' && select.value) {
+      event.preventDefault();
+      onItemOf(select, 'data-link-doc', linkEvent);
+    } else if (event.key === 'Escape') {
+      select.value = '';
+      delete select.dataset.pending;
+    } else if (WALKING_KEYS.has(event.key) || event.key.length === 1) {
+      select.dataset.walking = '1';
+    }
+  });
+  delegate(list, '[data-link-doc]', 'change', (select) => {
+    if (select.dataset.walking) {
+      delete select.dataset.walking;
+      select.dataset.pending = '1';
+      return;
+    }
+    onItemOf(select, 'data-link-doc', linkEvent);
+  });
+  delegate(list, '[data-link-doc]', 'focusout', (select) => {
+    if (select.dataset.pending) onItemOf(select, 'data-link-doc', linkEvent);
+  });
+}
+
+function onItemOf(element, attribute, handler) {
+  const item = findById(app.state.evidence, element.getAttribute(attribute));
+  if (item) handler(item, element);
+}
+
 export function wireEvidenceList() {
   trackPointer();
   onItems('data-del-doc', 'click', removeEvidence);
@@ -199,21 +486,30 @@ export function wireEvidenceList() {
     commit();
   });
   onItems('data-copy-name', 'click', copyGeneratedName);
+  onItems('data-open-doc', 'click', openStoredFile);
+  wireLinkSelects($('evidenceList'));
+  window.addEventListener('pagehide', () => {
+    for (const url of [...openUrls]) revoke(url);
+  });
 }
 
 // Card by card: an edit replaces only the cards whose markup changed, so the focus is lost (and
 // given back) only when it was inside one of them.
-export function renderEvidence({ state }) {
+export function renderEvidence({ state, available, evidenceQuery }) {
   const container = $('evidenceList');
   const items = state.evidence || [];
   const focused = focusedControl(container);
+  // The events may have changed: a link select fills its options anew when next opened.
+  linkOptionsRound += 1;
   if (items.length === 0) {
     replaceMarkup(container, EVIDENCE_EMPTY);
   } else {
+    const shown = searchEvidence(state, evidenceQuery);
+    const context = evidenceCardContext(state, available);
     fillList(container, {
-      shell: (cards) => cards,
-      items,
-      markupOf: evidenceCard,
+      shell: (cards) => html`${searchSummary(shown.length, items.length, evidenceQuery)}${cards}`,
+      items: shown,
+      markupOf: (item) => evidenceCard(item, context),
       targetOf: (box) => box,
     });
   }

@@ -23,13 +23,10 @@ export function openFileDB() {
 }
 
 /**
- * Runs one transaction on the store. `start` issues the requests and may return the
- * request whose result is wanted. Settles when the transaction completes or fails.
- * The connection is closed once the transaction is done, so that connections do not
- * pile up over a long session.
+ * Runs one transaction on the store of an open connection. `start` issues the requests and
+ * may return the request whose result is wanted. Settles when the transaction completes or fails.
  */
-async function withStore(mode, start) {
-  const db = await openFileDB();
+function transact(db, mode, start) {
   return new Promise((resolve, reject) => {
     let request;
     let tx;
@@ -37,15 +34,95 @@ async function withStore(mode, start) {
       tx = db.transaction(DB_STORE, mode);
       request = start(tx.objectStore(DB_STORE));
     } catch (error) {
-      db.close();
       reject(error);
       return;
     }
     tx.oncomplete = () => resolve(request ? request.result : undefined);
     tx.onerror = () => reject(tx.error || (request && request.error));
     tx.onabort = () => reject(tx.error || new DOMException('Transaction aborted', 'AbortError'));
-    db.close(); // takes effect after the transaction has finished
   });
+}
+
+/**
+ * One transaction on a connection of its own, closed once the transaction is done, so that
+ * connections do not pile up over a long session.
+ */
+async function withStore(mode, start) {
+  const db = await openFileDB();
+  try {
+    return await transact(db, mode, start);
+  } finally {
+    db.close();
+  }
+}
+
+/**
+ * One connection for a run of writes (an intake of many files): `put(id, file)` stores a
+ * file in a transaction of its own, so each file is safe once its put settles; `close()`
+ * ends the connection. A connection the browser closed meanwhile (storage cleared, another
+ * version asked for) is opened again once.
+ */
+export async function openFileSession() {
+  let db = await openFileDB();
+  let closed = false;
+  const reopen = () => {
+    db = null;
+  };
+  db.onclose = reopen;
+  db.onversionchange = () => {
+    db.close();
+    reopen();
+  };
+  return {
+    async put(id, file) {
+      if (closed) throw new DOMException('Session closed', 'InvalidStateError');
+      if (!db) {
+        db = await openFileDB();
+        db.onclose = reopen;
+      }
+      return transact(db, 'readwrite', (store) => {
+        store.put(file, id);
+      });
+    },
+    close() {
+      closed = true;
+      if (db) db.close();
+      db = null;
+    },
+  };
+}
+
+/** The database as it stands, or null when there is none: asking must not create it. */
+function openExistingFileDB() {
+  return new Promise((resolve, reject) => {
+    let request;
+    try {
+      request = indexedDB.open(DB_NAME);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    let absent = false;
+    request.onupgradeneeded = () => {
+      absent = true;
+      request.transaction.abort();
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => (absent ? resolve(null) : reject(request.error));
+  });
+}
+
+/** The ids (as text) that have an entry in the store; none when the database does not exist. */
+export async function storedIds() {
+  const db = await openExistingFileDB();
+  if (!db) return new Set();
+  try {
+    if (!db.objectStoreNames.contains(DB_STORE)) return new Set();
+    const keys = await transact(db, 'readonly', (store) => store.getAllKeys());
+    return new Set(keys.map(String));
+  } finally {
+    db.close();
+  }
 }
 
 export function storeFileBlob(id, file) {
@@ -90,20 +167,16 @@ export function clearFileDB() {
   });
 }
 
-/** Lower-case hex SHA-256 of the whole content, or '' when reading or digesting fails. */
-export async function sha256File(file) {
+const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
+
+/** Lower-case hex SHA-256 of bytes already read, or '' when digesting fails. */
+export async function sha256Bytes(bytes) {
   try {
-    const bytes = await file.arrayBuffer();
     const digest = await crypto.subtle.digest('SHA-256', bytes);
-    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+    return Array.from(new Uint8Array(digest), (b) => HEX[b]).join('');
   } catch {
     return '';
   }
-}
-
-/** Every key the store holds. */
-export function storedKeys() {
-  return withStore('readonly', (store) => store.getAllKeys());
 }
 
 /**
@@ -119,19 +192,15 @@ export async function fileStoreExists() {
   }
 }
 
-/**
- * The ids whose file the store holds, as last checked (null before the first check): what
- * the page shows as available. Refreshed at start and after every import.
- */
-export const storedIds = { current: null };
-
-export async function refreshStoredIds() {
+/** Lower-case hex SHA-256 of the whole content, or '' when reading or digesting fails. */
+export async function sha256File(file) {
+  let bytes;
   try {
-    storedIds.current = (await fileStoreExists()) ? new Set((await storedKeys()).map(String)) : new Set();
+    bytes = await file.arrayBuffer();
   } catch {
-    storedIds.current = new Set();
+    return '';
   }
-  return storedIds.current;
+  return sha256Bytes(bytes);
 }
 
 /**

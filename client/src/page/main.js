@@ -12,7 +12,7 @@ import {
   wireHealthNavigation, renderGaps, renderInsights, renderHealth, renderNow, renderStats,
 } from './analysis.js';
 import {
-  wireEvidenceIntake, wireEvidenceList, wireAutoNameAll, renderEvidenceSelect, renderEvidence, renderDocumentControl,
+  wireEvidenceIntake, wireEvidenceDrop, wireEvidenceSearch, wireEvidenceList, wireAutoNameAll, renderEvidenceSelect, renderEvidence, renderDocumentControl,
 } from './evidence.js';
 import {
   wireWorklists, renderTaskEventOptions, renderTasks, renderActors, renderChecklist,
@@ -22,11 +22,12 @@ import { renderBudget, setupBudget, noteChange, backupRows } from './budget.js';
 import { wireReports } from './reports.js';
 import { wireUndo, closeUndo } from './undo.js';
 import { claimEditing, syncControls } from './editlock.js';
-import { removeUnlisted, refreshStoredIds, fileStoreExists } from './filestore.js';
+import { removeUnlisted, fileStoreExists } from './filestore.js';
 import { replaceContents } from '../domain/record.js';
 import { text } from '../domain/util.js';
 import { wireFolderExports } from './folders.js';
 import { wireLayout, renderPrintTitle } from './layout.js';
+import { refreshAvailability } from './availability.js';
 
 // Every panel in the order a full render draws them, under the name a narrower render asks for.
 // Each draws from the view alone, so any one of them may be drawn without the others.
@@ -99,8 +100,8 @@ export function render(...panels) {
   const state = app.state;
   const today = app.today();
   const view = {
-    state, today, filters: app.uiFilters, editing: app.editing, analysis: dossierAnalysis(state, today),
-    reminders: backupRows(state),
+    state, today, filters: app.uiFilters, editing: app.editing, available: app.available, evidenceQuery: app.evidenceQuery,
+    analysis: dossierAnalysis(state, today), reminders: backupRows(state),
   };
   if (panels.length > 0) {
     for (const name of panels) guarded(name, () => PANELS[name](view));
@@ -131,6 +132,8 @@ function start() {
   wireUndo();
   wireEventEntry();
   wireEvidenceIntake();
+  wireEvidenceDrop();
+  wireEvidenceSearch();
   wireEvidenceList();
   wireWorklists();
   wireBackup();
@@ -146,6 +149,8 @@ function start() {
 
   $('eventDate').value = app.today();
   app.render();
+  // Every window shows what the store holds; the editing one checks again after its clean-up.
+  refreshAvailability();
   claimEditing({
     adopt: () => {
       replaceContents(app.state, store.buildState());
@@ -162,7 +167,7 @@ async function cleanUpFileStore() {
   } catch {
     // The store is unavailable: nothing to clean.
   }
-  await refreshStoredIds();
+  await refreshAvailability();
 }
 
 start();

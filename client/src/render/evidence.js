@@ -4,10 +4,14 @@ import { html } from './html.js';
 import { text, fmtSize } from '../domain/util.js';
 import { generatedZelvoName, displayName } from '../domain/naming.js';
 import { duplicateGroups, versionGroups } from '../domain/doccontrol.js';
+import { isFileAvailable, searchEvidence } from '../domain/evidencesearch.js';
+import { sortTimeline } from '../domain/timeline.js';
+import { showDate } from '../domain/followup.js';
 
 export const NO_EVIDENCE_OPTION = 'Geen document gekoppeld';
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
+export const LINK_PROMPT = 'Koppel aan gebeurtenis…';
 
 /** The event form's evidence choices, one markup per option. */
 export function evidenceOptionList(dossier) {
@@ -20,10 +24,35 @@ export function evidenceSelectOptions(dossier) {
   return html`${evidenceOptionList(dossier)}`;
 }
 
-function storageLine(item) {
-  // Items from before the stored flag existed count as available.
-  const availability = item.stored === false ? '⚠️ bestand niet lokaal opgeslagen' : '✓ lokaal beschikbaar';
+function storageLine(item, available) {
+  const availability = available ? '✓ lokaal beschikbaar' : '⚠️ bestand niet lokaal opgeslagen';
   return `${text(item.type) || 'bestand'} · ${fmtSize(item.size)} · ${availability}`;
+}
+
+/** Item id → titles of the events linked to it, worked out once per list. */
+function linkedTitles(dossier) {
+  const titles = new Map();
+  for (const event of dossier.events || []) {
+    const id = text(event.evidenceId);
+    if (!id) continue;
+    if (!titles.has(id)) titles.set(id, []);
+    titles.get(id).push(text(event.title) || '(zonder titel)');
+  }
+  return titles;
+}
+
+/**
+ * The options of a card's "Koppel aan gebeurtenis" select: the events as the timeline sorts
+ * them, those already linked to this item marked. Built when the select is opened, not with
+ * the card: 500 cards of 2,000 options each would be a million elements.
+ */
+export function linkOptionsMarkup(dossier, itemId) {
+  const id = text(itemId);
+  return html`<option value="">${LINK_PROMPT}</option>${sortTimeline(dossier.events || []).map((event) => {
+    const linked = text(event.evidenceId) === id;
+    const date = showDate(event.date);
+    return html`<option value="${text(event.id)}">${linked ? '✓ ' : ''}${date ? `${date} · ` : ''}${text(event.title) || '(zonder titel)'}</option>`;
+  })}`;
 }
 
 function numberLine(item) {
@@ -31,19 +60,34 @@ function numberLine(item) {
   return html`Nummer: <b>${text(item.zelvoNumber) || '—'}</b>${source ? ` · datumvoorstel: ${source}` : ''} · Originele naam blijft bewaard.`;
 }
 
-export function evidenceCard(item) {
+function linkLine(titles) {
+  if (!titles || !titles.length) return '';
+  return html`<div class="mini">Gekoppeld aan: ${titles.join(', ')}</div>`;
+}
+
+/** What every card of one list needs beyond its item: the ids the store holds, the events linked to each item. */
+export function evidenceCardContext(dossier, available = null) {
+  return { available, links: linkedTitles(dossier) };
+}
+
+/** One card; `context` from evidenceCardContext (without it, the item's own flag tells availability). */
+export function evidenceCard(item, context = { available: null, links: new Map() }) {
+  const { available, links } = context;
   const id = text(item.id);
+  const name = text(item.name);
   const generated = generatedZelvoName(item);
   const hash = text(item.hash);
   // Every control of the card says whose it is: the lists repeat them card after card.
   const whose = generated || text(item.name);
+  const present = isFileAvailable(item, available);
   return html`<div class="event evidence-item" data-doc="${id}">
   <div class="event-top">
     <div>
-      <b>${text(item.name)}</b>
-      <div class="mini">${storageLine(item)}</div>
+      <b>${name}</b>
+      <div class="mini">${storageLine(item, present)}</div>
       ${hash ? html`<div class="mini">SHA-256: ${hash.slice(0, 12)}…</div>` : ''}
       ${generated ? html`<div class="generated-name">ZELVO: ${generated}</div>` : ''}
+      ${linkLine(links.get(id))}
     </div>
     <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
   </div>
@@ -57,6 +101,10 @@ export function evidenceCard(item) {
       <button type="button" class="tinybtn" aria-label="Automatisch invullen: ${whose}" data-auto-fill="${id}">Automatisch invullen</button>
       <button type="button" class="tinybtn" aria-label="Volgnummer opnieuw: ${whose}" data-auto="${id}">Volgnummer opnieuw</button>
       ${generated ? html`<button type="button" class="tinybtn" aria-label="${COPY_LABEL}: ${generated}" data-copy-name="${id}">${COPY_LABEL}</button>` : ''}
+      ${present ? html`<button type="button" class="tinybtn" data-open-doc="${id}" aria-label="Openen: ${whose}">Openen</button>` : ''}
+    </div>
+    <div class="link-row no-print">
+      <select data-link-doc="${id}" aria-label="Koppel aan gebeurtenis: ${whose}"><option value="">${LINK_PROMPT}</option></select>
     </div>
     <div class="mini">${numberLine(item)}</div>
   </div>
@@ -65,10 +113,24 @@ export function evidenceCard(item) {
 
 export const EVIDENCE_EMPTY = html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
 
-export function evidenceListMarkup(dossier) {
+/** Above the cards while a search hides some: how many are shown, and a note when none is. */
+export function searchSummary(shown, total, query) {
+  if (shown === total) return html``;
+  const count = html`<div class="mini search-count">${shown} van ${total} bewijsstukken</div>`;
+  if (shown > 0) return count;
+  return html`${count}<div class="empty">Geen bewijsstukken gevonden voor "${text(query).trim()}".</div>`;
+}
+
+/**
+ * The cards, those matching `query` only. `available` is the set of ids the file store holds
+ * (null while unknown: the items' own flags stand in).
+ */
+export function evidenceListMarkup(dossier, { available = null, query = '' } = {}) {
   const items = dossier.evidence || [];
   if (!items.length) return EVIDENCE_EMPTY;
-  return html`${items.map(evidenceCard)}`;
+  const shown = searchEvidence(dossier, query);
+  const context = evidenceCardContext(dossier, available);
+  return html`${searchSummary(shown.length, items.length, query)}${shown.map((item) => evidenceCard(item, context))}`;
 }
 
 function groupAlert(group) {

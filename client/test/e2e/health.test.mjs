@@ -53,8 +53,11 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
     'dotContradictions']), ['dot g', 'dot r', 'dot o', 'dot o', 'dot g', 'dot n', 'dot g']);
   assert.deepEqual(await texts(page, ['nowDeadlines', 'nowAnswers', 'nowEvidence', 'nowUnsorted']), ['1', '2', '1', '0']);
   assert.deepEqual(await texts(page, ['statEvents', 'statEvidence', 'statMissing', 'statFlags']), ['2', '1', '1', '3']);
+  // The demo's item has no file in this browser: once the file store has been asked, the panel says so first.
+  await page.waitForFunction(() => document.querySelectorAll('#nowList .insight').length === 4);
   const rows = await page.locator('#nowList .insight').evaluateAll((els) => els.map((el) => `${el.className}|${el.innerText}`));
   assert.deepEqual(rows, [
+    'insight bad|1 bewijsstuk heeft geen lokaal bestand\nImporteer een volledige back-up of voeg het bestand opnieuw toe',
     'insight warn|Deadline: Herinnering sturen over ontbrekend verslag\n25/08/2026 · 3 dag(en) resterend',
     'insight bad|Antwoord opvolgen: Telefoongesprek met hulpverlener X\n21 dagen open',
     'insight warn|Bewijs ontbreekt: Vraag om ontbrekend verslag\n20/08/2026',

@@ -1,0 +1,51 @@
+// What the file store really holds, kept in `app.available` as the one answer the page
+// gives to "is this item's file here?": the cards, the priority panel and the folder exports
+// read it. The record's `stored` flag says what the intake managed at the time and stays
+// as recorded; this set follows the store itself. Asked at start and after every import,
+// kept up to date by the intake and the deletes in between.
+import { app } from './app.js';
+import { storedIds } from './filestore.js';
+
+// Changes made while a check is under way, laid over its answer when it comes.
+let duringCheck = null;
+
+/** Asks the store which ids it holds, puts the answer in `app.available`, and redraws. */
+export async function refreshAvailability() {
+  const changes = new Map();
+  duringCheck = changes;
+  let ids;
+  try {
+    ids = await storedIds();
+  } catch {
+    // The store cannot be opened: none of its files can be read either.
+    ids = new Set();
+  }
+  if (duringCheck === changes) duringCheck = null;
+  for (const [id, present] of changes) {
+    if (present) ids.add(id);
+    else ids.delete(id);
+  }
+  app.available = ids;
+  app.render();
+  return ids;
+}
+
+function note(id, present) {
+  const key = String(id);
+  if (duringCheck) duringCheck.set(key, present);
+  if (!app.available) return;
+  if (present) app.available.add(key);
+  else app.available.delete(key);
+}
+
+/** The store now holds a file under the id. */
+export const markAvailable = (id) => note(id, true);
+
+/** The store no longer holds a file under the id. */
+export const markUnavailable = (id) => note(id, false);
+
+/** The store was emptied. */
+export function markNoneAvailable() {
+  if (duringCheck) duringCheck = null;
+  app.available = new Set();
+}
