@@ -183,7 +183,7 @@ async function main() {
       console.log(`    sha256sum: ${fmt(reference.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, reference.ms)).padStart(7)} MB/s`);
       const complete = page.evidence.every((i) => i.hash);
       console.log(complete
-        ? `    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`
+        ? `    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.50x: ${ratio >= 0.5 ? 'met' : 'NOT met'})`
         : '    ratio page/sha256sum: n/a (digest incomplete)');
     }
     const processes = rows[1].page.mem;

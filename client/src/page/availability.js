@@ -5,11 +5,19 @@
 // kept up to date by the intake and the deletes in between.
 import { app } from './app.js';
 import { storedIds } from './filestore.js';
+import { isFileAvailable } from '../domain/evidencesearch.js';
+import { missingFilesRow } from '../domain/priority.js';
 
 // Changes made while a check is under way, laid over its answer when it comes.
 let duringCheck = null;
 
-/** Asks the store which ids it holds, puts the answer in `app.available`, and redraws. */
+/** Whether the answer changes what the cards or the priority panel show. */
+function changesTheScreen(before, after) {
+  if (missingFilesRow(app.state, after)) return true;
+  return app.state.evidence.some((item) => isFileAvailable(item, before) !== isFileAvailable(item, after));
+}
+
+/** Asks the store which ids it holds, puts the answer in `app.available`, and redraws what it changes. */
 export async function refreshAvailability() {
   const changes = new Map();
   duringCheck = changes;
@@ -25,8 +33,9 @@ export async function refreshAvailability() {
     if (present) ids.add(id);
     else ids.delete(id);
   }
+  const before = app.available;
   app.available = ids;
-  app.render();
+  if (changesTheScreen(before, ids)) app.render('evidence', 'now');
   return ids;
 }
 

@@ -225,15 +225,18 @@ test('an intake under way appends to the record adopted from another window mean
   const page = await h.open(null, { init: initWith(slowDigest(300)) });
   await page.setInputFiles('#fileInput', FILES.slice(0, 4));
   await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length >= 1, KEY);
-  // Another window of the page saves a record with an event of its own.
-  const other = await page.context().newPage();
-  await other.goto(page.url());
-  await other.evaluate((key) => {
+  // Another window of the page saves a record with an event of its own, and this one adopts it. Sent from
+  // inside the page, so that the other window's record holds every file saved so far (two real windows
+  // may each write what the other has not seen yet: keeping one window the editor is another matter).
+  await page.evaluate((key) => {
     const record = JSON.parse(localStorage.getItem(key));
     record.events.push({ id: 'ev_other', date: '2026-08-01', type: 'E-mail', title: 'Uit het andere venster', desc: '', actorId: '',
       tags: [], evidenceId: '', confidence: 'vaststaand', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '' });
-    localStorage.setItem(key, JSON.stringify(record));
+    const newValue = JSON.stringify(record);
+    localStorage.setItem(key, newValue);
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }));
   }, KEY);
+  assert.equal(await page.locator('#timeline').innerText().then((t) => t.includes('Uit het andere venster')), true, 'adopted');
   await page.waitForFunction(() => document.getElementById('intakeLabel').textContent === '4 bestanden toegevoegd');
   const record = await readRecord(page);
   assert.deepEqual(record.evidence.map((i) => i.name), FILES.slice(0, 4).map((f) => f.name));
