@@ -18,7 +18,7 @@ const WAITING = 'Wachten tot het andere venster klaar is…';
 const READ_CONTROLS = [
   '#takeOverBtn', '#filterSection *', '#exportBtn', '#fullBackupBtn', '#printBtn', '#handoffReportBtn',
   '#nameMapBtn', '#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn', '[data-snapshot-download]',
-  '[data-copy-name]', '[data-nav]',
+  '[data-copy-name]', '[data-nav]', '#evidenceSearch', '[data-open-doc]',
 ].join(', ');
 const CONTROLS = 'button, input, select, textarea';
 const GUARDED_EVENTS = ['click', 'change', 'input', 'submit', 'drop', 'paste'];
