@@ -53,9 +53,10 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
     'dotContradictions']), ['dot g', 'dot r', 'dot o', 'dot o', 'dot g', 'dot n', 'dot g']);
   assert.deepEqual(await texts(page, ['nowDeadlines', 'nowAnswers', 'nowEvidence', 'nowUnsorted']), ['1', '2', '1', '0']);
   assert.deepEqual(await texts(page, ['statEvents', 'statEvidence', 'statMissing', 'statFlags']), ['2', '1', '1', '3']);
-  // The demo's item has no file in this browser: once the file store has been asked, the panel says so first.
-  // Page timers may be paused: poll from the test's side.
-  for (let tries = 0; tries < 100 && await page.locator('#nowList .insight').count() !== 4; tries++) await page.waitForTimeout(50);
+  // The demo's item has no file in this browser: once the file store has been asked, the panel says so
+  // first, and the reminder that no backup was ever made comes last. Page timers may be paused: poll
+  // from the test's side.
+  for (let tries = 0; tries < 100 && await page.locator('#nowList .insight').count() !== 5; tries++) await page.waitForTimeout(50);
   const rows = await page.locator('#nowList .insight').evaluateAll((els) => els.map((el) => `${el.className}|${el.innerText}`));
   assert.deepEqual(rows, [
     'insight bad|1 bewijsstuk heeft geen lokaal bestand\nImporteer een volledige back-up of voeg het bestand opnieuw toe',
