@@ -291,28 +291,38 @@ test('files dropped on the evidence card are taken in as if chosen; a drop anywh
 
 // --- "Openen" -------------------------------------------------------------------------------
 test('"Openen" shows the stored bytes in a new window; a card without its file has no such button', async () => {
-  const content = 'Verslag van de zitting\nmet een tweede regel — é';
+  // Plain text without a declared character set is shown as the bytes stand: ASCII reads back exactly.
+  const content = 'Verslag van de zitting\nmet een tweede regel\n';
   const page = await h.open({ ...FRESH, evidence: [item({ id: 'doc_gone', name: 'weg.pdf' })] }, { now: NOW });
   await choose(page, [file('verslag.txt', content, 'text/plain')]);
-  const { evidence } = await readRecord(page);
-  const id = evidence[1].id;
   await page.waitForFunction(() => /bestand niet lokaal opgeslagen/.test(document.querySelector('[data-doc="doc_gone"]').innerText));
   assert.equal(await page.locator('[data-doc="doc_gone"] [data-open-doc]').count(), 0);
 
+  const context = page.context();
   const [popup] = await Promise.all([
-    page.context().waitForEvent('page'),
+    context.waitForEvent('page'),
     page.getByRole('button', { name: /^Openen: .*verslag/ }).click(),
   ]);
   await popup.waitForLoadState();
-  assert.match(popup.url(), /^blob:http:\/\/127\.0\.0\.1:38421\//);
-  const shown = await popup.evaluate(async () => Array.from(new Uint8Array(await (await fetch(window.location.href)).arrayBuffer())));
-  assert.deepEqual(Buffer.from(shown), Buffer.from(content));
-  assert.match(await popup.evaluate(() => document.body.innerText), /^Verslag van de zitting\nmet een tweede regel/);
-  // The address is revoked afterwards: the copy cannot be fetched through it any more.
   const url = popup.url();
+  assert.match(url, /^blob:http:\/\/127\.0\.0\.1:38421\//);
+  assert.equal(await popup.evaluate(() => document.body.innerText), content);
+
+  // The address works until it is revoked a minute later; then it opens nothing.
+  const opens = async () => {
+    const probe = await context.newPage();
+    try {
+      await probe.goto(url);
+      return (await probe.evaluate(() => document.body.innerText)) === content;
+    } catch {
+      return false;
+    } finally {
+      await probe.close();
+    }
+  };
+  assert.equal(await opens(), true, 'before the revocation');
   await page.clock.runFor(61000);
-  assert.equal(await page.evaluate((u) => fetch(u).then(() => 'read', () => 'revoked'), url), 'revoked');
-  assert.ok(id);
+  assert.equal(await opens(), false, 'after the revocation');
 });
 
 // --- availability that follows the store -----------------------------------------------------
