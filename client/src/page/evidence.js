@@ -62,7 +62,12 @@ function readAhead(inFlight) {
     const size = Number(file.size) || 0;
     if (inFlight.length && bytes + size > READ_AHEAD_BYTES) break;
     intake.queue.shift();
-    inFlight.push({ size, prepared: prepare(file) });
+    const job = { size, ready: false };
+    job.prepared = prepare(file).then((result) => {
+      job.ready = true;
+      return result;
+    });
+    inFlight.push(job);
     bytes += size;
   }
 }
@@ -111,6 +116,38 @@ function register(id, file, hash, stored) {
   if (stored) markAvailable(id);
 }
 
+// Small files already read and digested are stored together in one transaction: a transaction
+// costs more than a small file. Each batch is saved into the record as soon as it is stored.
+const BATCH_BYTES = 32 * 1024 * 1024;
+const BATCH_FILES = 64;
+
+/** Takes from the front the first job and the ready ones after it, within the batch bounds. */
+function readyBatch(inFlight) {
+  const batch = [inFlight.shift()];
+  let bytes = batch[0].size;
+  while (inFlight.length && inFlight[0].ready && batch.length < BATCH_FILES && bytes + inFlight[0].size <= BATCH_BYTES) {
+    bytes += inFlight[0].size;
+    batch.push(inFlight.shift());
+  }
+  return batch;
+}
+
+/** Whether each copy went into the store. A batch refused as a whole (a full store) is tried file by file. */
+async function storeCopies(session, jobs) {
+  if (!session) return jobs.map(() => false);
+  try {
+    await session.putAll(jobs.map(({ id, file }) => [id, file]));
+    return jobs.map(() => true);
+  } catch {
+    if (jobs.length === 1) return [false];
+  }
+  const stored = [];
+  for (const { id, file } of jobs) {
+    stored.push(await session.putAll([[id, file]]).then(() => true, () => false));
+  }
+  return stored;
+}
+
 async function runIntake() {
   intake.running = true;
   let session = null;
@@ -124,23 +161,17 @@ async function runIntake() {
     readAhead(inFlight);
     while (inFlight.length) {
       showProgress();
-      const { file, hash } = await inFlight[0].prepared;
-      inFlight.shift();
+      await inFlight[0].prepared;
+      const batch = readyBatch(inFlight);
       readAhead(inFlight);
-      // The copy is stored under the item's id first; the item joins the record after.
-      let stored = false;
-      const id = uid('doc');
-      if (session) {
-        try {
-          await session.put(id, file);
-          stored = true;
-        } catch {
-          stored = false;
-        }
-      }
-      register(id, file, hash, stored);
-      if (!stored) intake.failed += 1;
-      intake.done += 1;
+      // The copies are stored under the items' ids first; the items join the record after.
+      const jobs = await Promise.all(batch.map(async (job) => ({ id: uid('doc'), ...(await job.prepared) })));
+      const stored = await storeCopies(session, jobs);
+      jobs.forEach(({ id, file, hash }, i) => {
+        register(id, file, hash, stored[i]);
+        if (!stored[i]) intake.failed += 1;
+      });
+      intake.done += jobs.length;
       app.save();
       renderSoon();
     }

@@ -57,8 +57,8 @@ async function withStore(mode, start) {
 }
 
 /**
- * One connection for a run of writes (an intake of many files): `put(id, file)` stores a
- * file in a transaction of its own, so each file is safe once its put settles; `close()`
+ * One connection for a run of writes (an intake of many files): `putAll(entries)` stores
+ * files in a transaction of their own, safe once it settles; `close()`
  * ends the connection. A connection the browser closed meanwhile (storage cleared, another
  * version asked for) is opened again once.
  */
@@ -74,14 +74,15 @@ export async function openFileSession() {
     reopen();
   };
   return {
-    async put(id, file) {
+    /** Stores every [id, file] pair in one transaction: all are stored, or none. */
+    async putAll(entries) {
       if (closed) throw new DOMException('Session closed', 'InvalidStateError');
       if (!db) {
         db = await openFileDB();
         db.onclose = reopen;
       }
       return transact(db, 'readwrite', (store) => {
-        store.put(file, id);
+        for (const [id, file] of entries) store.put(file, id);
       });
     },
     close() {
