@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./bench/launcher/run.sh
+node bench/client/interaction.mjs
 node bench/client/exports.mjs
 node bench/client/backup.mjs
 node bench/client/intake.mjs
 node bench/client/render-scaling.mjs
 node bench/naming.mjs
-node bench/client/foundation.mjs
 node bench/client/save.mjs
 node bench/client/fullbackup.mjs

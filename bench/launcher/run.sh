@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Launcher benchmarks; prints figures, asserts nothing.
 #   page throughput with keep-alive (wrk) against nginx serving the same bytes, both on
-#   the same number of CPUs and with as many workers as the launcher has serving threads;
+#   the same number of CPUs and with as many workers as the launcher has serving threads,
+#   as the median and range of alternating rounds, with each server's CPU time per answer;
 #   resident memory after start and under load; start to first byte; wake-ups while idle;
 #   the size of the Windows .exe.
 # Listens on 127.0.0.1:38421, :38422 and :38423: run it alone or in a private network namespace:
 #   unshare -n sh -c 'ip link set lo up && bench/launcher/run.sh'
-# Knobs: BENCH_SECONDS (wrk duration, 10), BENCH_ROUNDS (alternating rounds, 2),
+# Knobs: BENCH_SECONDS (wrk duration, 10), BENCH_ROUNDS (alternating rounds, 6),
 #        BENCH_CONNECTIONS (64), BENCH_STARTS (first-byte runs, 40), BENCH_IDLE_SECONDS (60).
 set -euo pipefail
 
@@ -14,7 +15,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 launcher="${ZELVO_LAUNCHER:-$root/build/native/zelvo-light}"
 exe="$root/build/windows/zelvo-light.exe"
 seconds="${BENCH_SECONDS:-10}"
-rounds="${BENCH_ROUNDS:-2}"
+rounds="${BENCH_ROUNDS:-6}"
 connections="${BENCH_CONNECTIONS:-64}"
 starts="${BENCH_STARTS:-40}"
 idle_seconds="${BENCH_IDLE_SECONDS:-60}"
@@ -71,11 +72,6 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.2f MB", kb / 1024 }'; }
 context_switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null |
         awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
-}
-
-wrk_rps() {  # wrk_rps URL -> requests per second
-    taskset -c "$wrk_cpus" wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" "$1" |
-        awk '/^Requests\/sec:/ { print $2 }'
 }
 
 echo "== launcher benchmarks ($launcher)"
@@ -141,48 +137,96 @@ start_nginx nginx-copy "$nginx_copy_port" off
 
 # --- Throughput, alternating rounds; memory sampled under load --------------------------
 # Besides the page, a small answer (the 23-byte identity) shows the cost per request apart
-# from the cost of moving the page's bytes.
-echo "keep-alive GETs: wrk -t$wrk_threads -c$connections -d${seconds}s on CPUs $wrk_cpus;"
+# from the cost of moving the page's bytes. Odd rounds measure the launcher first, even rounds
+# nginx first, so a drift of the machine's load does not favour one side. Each server's CPU
+# time (user + system, all its processes and threads) over a measurement, divided by the
+# answers wrk counted, gives the CPU time per answer.
+echo "keep-alive GETs: wrk -t$wrk_threads -c$connections -d${seconds}s on CPUs $wrk_cpus, $rounds alternating rounds;"
 echo "  servers on $server_cpus CPU(s); launcher threads: $threads; nginx workers: $server_cpus"
-best_launcher=0; best_nginx=0; best_copy=0; best_launcher_small=0; best_nginx_small=0
+clock_ticks=$(getconf CLK_TCK)
 peak_rss=0
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
-for round in $(seq 1 "$rounds"); do
+
+# CPU ticks (utime + stime) of the processes given, their children included.
+cpu_ticks() {
+    local pids=("$@") pid child
+    for pid in "$@"; do
+        for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do pids+=("$child"); done
+    done
+    for pid in "${pids[@]}"; do
+        sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{ print $12 + $13 }'
+    done | awk '{ n += $1 } END { print n + 0 }'
+}
+
+# measure NAME URL PID...: one wrk run; appends requests/s and µs of server CPU per answer.
+declare -A rps_of cpu_of
+measure() {
+    local name="$1" url="$2"; shift 2
+    local before after out requests rps
+    before=$(cpu_ticks "$@")
+    out=$(taskset -c "$wrk_cpus" wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" "$url")
+    after=$(cpu_ticks "$@")
+    requests=$(awk '/ requests in / { print $1 }' <<<"$out")
+    rps=$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")
+    rps_of[$name]+="$rps "
+    cpu_of[$name]+="$(awk -v t=$((after - before)) -v hz="$clock_ticks" -v n="$requests" \
+        'BEGIN { printf "%.2f", (n > 0 ? t / hz * 1e6 / n : 0) }') "
+    last_rps=$rps
+}
+
+measure_launcher() {
     start_launcher
     (peak=0; while kill -0 "$launcher_pid" 2>/dev/null; do
         r=$(rss_kb "$launcher_pid" 2>/dev/null || echo 0); [ "${r:-0}" -gt "$peak" ] && peak=$r
         echo "$peak" >"$tmp/peak"; sleep 0.1; done) &
     sampler_pid=$!
-    launcher_rps=$(wrk_rps "http://127.0.0.1:38421/index.html")
-    launcher_small=$(wrk_rps "http://127.0.0.1:38421/__zelvo_identity")
+    measure launcher "http://127.0.0.1:38421/index.html" "$launcher_pid"; launcher_rps=$last_rps
+    measure launcher_small "http://127.0.0.1:38421/__zelvo_identity" "$launcher_pid"; launcher_small=$last_rps
     hwm=$(hwm_kb "$launcher_pid")
     kill "$sampler_pid" 2>/dev/null || true; wait "$sampler_pid" 2>/dev/null || true; sampler_pid=""
     sampled=$(cat "$tmp/peak" 2>/dev/null || echo 0)
     peak_rss=$(larger "$peak_rss" "$(larger "$hwm" "$sampled")")
     stop_launcher
-    nginx_rps=$(wrk_rps "http://127.0.0.1:$nginx_port/index.html")
-    nginx_small=$(wrk_rps "http://127.0.0.1:$nginx_port/identity.txt")
-    copy_rps=$(wrk_rps "http://127.0.0.1:$nginx_copy_port/index.html")
+}
+measure_nginx() {
+    measure nginx "http://127.0.0.1:$nginx_port/index.html" "${nginx_pids[0]}"; nginx_rps=$last_rps
+    measure nginx_small "http://127.0.0.1:$nginx_port/identity.txt" "${nginx_pids[0]}"; nginx_small=$last_rps
+    measure nginx_copy "http://127.0.0.1:$nginx_copy_port/index.html" "${nginx_pids[1]}"; copy_rps=$last_rps
+}
+
+declare -a page_ratios small_ratios copy_ratios
+for round in $(seq 1 "$rounds"); do
+    if (( round % 2 )); then measure_launcher; measure_nginx; else measure_nginx; measure_launcher; fi
+    page_ratios+=("$(ratio "$launcher_rps" "$nginx_rps")")
+    small_ratios+=("$(ratio "$launcher_small" "$nginx_small")")
+    copy_ratios+=("$(ratio "$launcher_rps" "$copy_rps")")
     printf '  round %d: page   launcher %8.0f req/s   nginx %8.0f req/s   ratio %s   (nginx without sendfile %.0f req/s, ratio %s)\n' \
-        "$round" "$launcher_rps" "$nginx_rps" "$(ratio "$launcher_rps" "$nginx_rps")" \
-        "$copy_rps" "$(ratio "$launcher_rps" "$copy_rps")"
+        "$round" "$launcher_rps" "$nginx_rps" "${page_ratios[-1]}" "$copy_rps" "${copy_ratios[-1]}"
     printf '  round %d: 23 B   launcher %8.0f req/s   nginx %8.0f req/s   ratio %s\n' \
-        "$round" "$launcher_small" "$nginx_small" "$(ratio "$launcher_small" "$nginx_small")"
-    best_launcher=$(larger "$launcher_rps" "$best_launcher")
-    best_nginx=$(larger "$nginx_rps" "$best_nginx")
-    best_copy=$(larger "$copy_rps" "$best_copy")
-    best_launcher_small=$(larger "$launcher_small" "$best_launcher_small")
-    best_nginx_small=$(larger "$nginx_small" "$best_nginx_small")
+        "$round" "$launcher_small" "$nginx_small" "${small_ratios[-1]}"
 done
 for pid in "${nginx_pids[@]}"; do kill -QUIT "$pid"; wait "$pid" 2>/dev/null || true; done
 nginx_pids=()
-printf 'page throughput (best round, %d bytes): launcher %.0f req/s, nginx %.0f req/s, ratio %s (goal >= 1.0)\n' \
-    "$page_bytes" "$best_launcher" "$best_nginx" "$(ratio "$best_launcher" "$best_nginx")"
-printf 'page throughput against nginx without sendfile (best round): %.0f req/s, ratio %s\n' \
-    "$best_copy" "$(ratio "$best_launcher" "$best_copy")"
-printf 'small-answer throughput (best round, 23 bytes): launcher %.0f req/s, nginx %.0f req/s, ratio %s\n' \
-    "$best_launcher_small" "$best_nginx_small" "$(ratio "$best_launcher_small" "$best_nginx_small")"
+
+# summary DIGITS VALUES...: "median (min–max)"
+summary() {
+    local digits="$1"; shift
+    printf '%s\n' "$@" | sort -g | awk -v d="$digits" '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.*f (%.*f–%.*f)", d, m, d, v[1], d, v[NR] }'
+}
+echo "median of $rounds rounds (range over the rounds):"
+printf '  page GET (%d bytes): launcher %s req/s, nginx %s req/s; ratio %s (goal >= 1.0)\n' "$page_bytes" \
+    "$(summary 0 ${rps_of[launcher]})" "$(summary 0 ${rps_of[nginx]})" "$(summary 2 "${page_ratios[@]}")"
+printf '  page GET against nginx without sendfile: %s req/s; ratio %s\n' \
+    "$(summary 0 ${rps_of[nginx_copy]})" "$(summary 2 "${copy_ratios[@]}")"
+printf '  small answer (23 bytes): launcher %s req/s, nginx %s req/s; ratio %s\n' \
+    "$(summary 0 ${rps_of[launcher_small]})" "$(summary 0 ${rps_of[nginx_small]})" "$(summary 2 "${small_ratios[@]}")"
+printf '  server CPU per answer, page: launcher %s µs, nginx %s µs, nginx without sendfile %s µs\n' \
+    "$(summary 1 ${cpu_of[launcher]})" "$(summary 1 ${cpu_of[nginx]})" "$(summary 1 ${cpu_of[nginx_copy]})"
+printf '  server CPU per answer, small answer: launcher %s µs, nginx %s µs\n' \
+    "$(summary 1 ${cpu_of[launcher_small]})" "$(summary 1 ${cpu_of[nginx_small]})"
 echo "resident memory: after start $(mb "$rss_start"), peak under load $(mb "$peak_rss") (goal <= 6 MB)"
 
 # --- Start to first byte ------------------------------------------------------------------

@@ -1,0 +1,439 @@
+// What the user waits for, to the paint: headless Chromium on the real launcher, the generated
+// dossier at several sizes and an empty dossier as the baseline, in the same run.
+//
+//   node bench/client/interaction.mjs [--quick] [--sizes 200,2000,5000,10000] [--rounds 6]
+//                                     [--keys 5] [--snapshots 10]
+// Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+//
+// Each round visits every column (the empty dossier and each size), in alternating order, each
+// in a fresh browser context holding that dossier in its local storage, and does for real:
+//   open         a new page: navigation start → the frame after the start script rendered
+//                ("first screen"), → the end of the last task over 50 ms ("interactive", never
+//                before the first screen), → the frame in which the timeline and the
+//                communication table hold every card and row ("every list drawn"); the
+//                longest task and the total blocking time (Σ of each task's time over 50 ms)
+//                from navigation until every list is drawn, from a trace of the page's main thread
+//   keystrokes   in "Korte titel" of the event form and in "Dossiernaam": keydown → next paint
+//   add          an event typed into the form: click on "Gebeurtenis toevoegen" → next paint
+//   evidence     a character typed into an item's "Inhoud", then Tab: the longest task (trace)
+//                and Tab → next paint after the re-render the change defers
+//   delete       the first timeline card's ✕: click → next paint
+//   import       the same dossier's export file chosen in a fresh, empty page: → first cards
+//                drawn, → every list drawn, longest task (trace)
+//   save floor   JSON.stringify of the stored record, and setItem of a changed record
+// A keystroke figure per round is the median of its keystrokes; every figure printed is the
+// median over the rounds with the range over the rounds. Sizes whose record local storage
+// cannot hold with all snapshots get as many snapshots as it holds (shown in the header).
+import { performance } from 'node:perf_hooks';
+import {
+  startLauncher, launchBrowser, contextOptions, APP_URL, KEY,
+} from '../../client/test/e2e/harness.mjs';
+import { generateDossier } from '../lib/generate.mjs';
+import { probe } from '../lib/page-probe.mjs';
+import { mainThreadTasks, CATEGORIES, LONG_TASK_MS } from '../lib/trace.mjs';
+import {
+  flag, numberOption, numberListOption, spread,
+} from '../lib/cli.mjs';
+import { buildRecord, freshDefault } from '../../client/src/domain/record.js';
+import { exportText } from '../../client/src/domain/backup.js';
+import { freshFilters } from '../../client/src/domain/timeline.js';
+import { timelineView, communicationEvents } from '../../client/src/render/timeline.js';
+import { todayISO } from '../../client/src/domain/util.js';
+
+const QUICK = flag('quick');
+const SIZES = numberListOption('sizes', QUICK ? '200,2000' : '200,2000,5000,10000');
+const ROUNDS = numberOption('rounds', QUICK ? 2 : 6);
+const KEYS = numberOption('keys', QUICK ? 3 : 5);
+const MAX_SNAPSHOTS = numberOption('snapshots', 10);
+const QUIET_MS = 300;
+const EMPTY = 0;
+
+// --- the dossiers -----------------------------------------------------------------------------
+
+function expectedCounts(record) {
+  const dossier = buildRecord(record);
+  return {
+    timeline: timelineView(dossier, freshFilters(), todayISO()).events.length,
+    communication: communicationEvents(dossier).length,
+  };
+}
+
+/** The generated dossier at this size with as many snapshots as local storage holds. */
+function columnFor(events, limit) {
+  if (events === EMPTY) {
+    const record = freshDefault();
+    return { events, snapshots: 0, record, text: null, counts: expectedCounts(record) };
+  }
+  for (let snapshots = MAX_SNAPSHOTS; snapshots >= 0; snapshots -= 1) {
+    const record = generateDossier({ events, snapshots });
+    const text = JSON.stringify(record);
+    if (text.length + KEY.length <= limit || snapshots === 0) {
+      return { events, snapshots, record, text, counts: expectedCounts(record) };
+    }
+  }
+  throw new Error('unreachable');
+}
+
+/** The longest text local storage takes under KEY in this browser, in characters. */
+async function storageLimit(browser) {
+  const context = await browser.newContext(contextOptions());
+  const page = await context.newPage();
+  await page.goto(APP_URL);
+  const fits = await page.evaluate((key) => {
+    let ok = 0;
+    let refused = 64 * 1024 * 1024;
+    while (refused - ok > 1) {
+      const mid = Math.floor((ok + refused) / 2);
+      try {
+        localStorage.setItem(key, 'x'.repeat(mid));
+        ok = mid;
+      } catch {
+        refused = mid;
+      }
+    }
+    localStorage.clear();
+    return ok;
+  }, KEY);
+  await context.close();
+  return fits + KEY.length;
+}
+
+// --- one column in one round -----------------------------------------------------------------
+
+const settle = async (page) => {
+  await page.evaluate(() => window.__benchProbe.settle());
+  await page.waitForTimeout(QUIET_MS);
+};
+
+async function newContextWith(browser, column) {
+  const context = await browser.newContext(contextOptions());
+  await context.addInitScript(probe, column.counts);
+  if (column.text !== null) {
+    const seed = await context.newPage();
+    await seed.goto(APP_URL);
+    const stored = await seed.evaluate(([key, text]) => {
+      try {
+        localStorage.setItem(key, text);
+        return true;
+      } catch {
+        return false;
+      }
+    }, [KEY, column.text]);
+    await seed.close();
+    if (!stored) throw new Error(`local storage refused the record of ${column.text.length} characters`);
+  }
+  return context;
+}
+
+/** Runs fn under a trace of the page's main thread; its tasks from the mark on. */
+async function traced(browser, page, fn, { markFromStart = false } = {}) {
+  await browser.startTracing(page, { categories: CATEGORIES });
+  let value;
+  let zero;
+  let buffer;
+  try {
+    if (!markFromStart) zero = await page.evaluate(() => window.__benchProbe.mark('bench-zero'));
+    value = await fn();
+    if (markFromStart) zero = await page.evaluate(() => window.__benchProbe.zero);
+  } finally {
+    buffer = await browser.stopTracing();
+  }
+  return { value, tasks: mainThreadTasks(buffer, 'bench-zero', zero) };
+}
+
+async function measureOpen(browser, context) {
+  const page = await context.newPage();
+  const { value: opening, tasks } = await traced(browser, page, async () => {
+    await page.goto(APP_URL);
+    const times = await page.evaluate(() => window.__benchProbe.opening);
+    await settle(page);
+    return times;
+  }, { markFromStart: true });
+  const before = tasks.list.filter((task) => task.start <= opening.listsDrawn);
+  const long = before.filter((task) => task.ms > LONG_TASK_MS);
+  const lastLong = long.length ? long[long.length - 1].end : 0;
+  const own = await page.evaluate((key) => ({
+    elements: document.getElementsByTagName('*').length,
+    stored: (localStorage.getItem(key) || '').length,
+  }), KEY);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  await cdp.detach();
+  const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? NaN;
+  return {
+    page,
+    figures: {
+      openFirst: opening.firstScreen,
+      openInteractive: Math.max(opening.firstScreen, lastLong),
+      openLists: opening.listsDrawn,
+      openLongest: before.reduce((most, task) => Math.max(most, task.ms), 0),
+      openBlocking: long.reduce((sum, task) => sum + task.ms - LONG_TASK_MS, 0),
+    },
+    own: {
+      elements: own.elements,
+      stored: own.stored,
+      heapMB: heap / 1048576,
+      layouts: tasks.phases.Layout.count,
+      layoutMs: tasks.phases.Layout.ms,
+      styleMs: tasks.phases.UpdateLayoutTree.ms,
+      paintMs: tasks.phases.PrePaint.ms + tasks.phases.Paint.ms + tasks.phases.Layerize.ms,
+      scriptMs: tasks.phases.EvaluateScript.ms + tasks.phases.FunctionCall.ms,
+      parseMs: tasks.phases.ParseHTML.ms,
+    },
+  };
+}
+
+async function armed(page, kind, action) {
+  await page.evaluate((k) => window.__benchProbe.arm(k), kind);
+  await action();
+  return page.evaluate(() => window.__benchProbe.result());
+}
+
+async function keystrokes(page, selector, letters) {
+  await page.focus(selector);
+  await settle(page);
+  const times = [];
+  for (let i = 0; i < KEYS; i++) {
+    times.push(await armed(page, 'key', () => page.keyboard.press(letters[i % letters.length])));
+    await settle(page);
+  }
+  return spread(times).median;
+}
+
+async function addEvent(page, round) {
+  await page.fill('#eventTitle', `Telefoongesprek met de consulent, ronde ${round}`);
+  await page.fill('#eventDesc', 'Afgesproken dat het verslag per mail volgt.');
+  const button = page.locator('#eventForm button[type="submit"]');
+  await button.scrollIntoViewIfNeeded();
+  await settle(page);
+  const ms = await armed(page, 'click', () => button.click({ noWaitAfter: true }));
+  await settle(page);
+  return ms;
+}
+
+async function leaveEvidenceField(browser, page) {
+  const field = page.locator('#evidenceList [data-content]').first();
+  if (!(await field.count())) return { longest: NaN, paint: NaN };
+  await field.scrollIntoViewIfNeeded();
+  await field.focus();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' bis');
+  await settle(page);
+  const { value, tasks } = await traced(browser, page, async () => {
+    const ms = await armed(page, 'leave', () => page.keyboard.press('Tab'));
+    await settle(page);
+    return ms;
+  });
+  return { longest: tasks.longest, paint: value };
+}
+
+async function deleteEvent(page) {
+  const button = page.locator('#timeline [data-del-ev]').first();
+  if (!(await button.count())) return NaN;
+  await button.scrollIntoViewIfNeeded();
+  await settle(page);
+  const ms = await armed(page, 'click', () => button.click({ noWaitAfter: true }));
+  await settle(page);
+  return ms;
+}
+
+async function saveFloor(page) {
+  return page.evaluate((key) => {
+    const stored = localStorage.getItem(key) || '{}';
+    const record = JSON.parse(stored);
+    const stringify = [];
+    const write = [];
+    for (let i = 0; i < 5; i++) {
+      let t0 = performance.now();
+      const textNow = JSON.stringify(record);
+      stringify.push(performance.now() - t0);
+      const changed = textNow.replace('"caseName":"', `"caseName":"${i}`);
+      t0 = performance.now();
+      localStorage.setItem(key, changed);
+      write.push(performance.now() - t0);
+    }
+    const mid = (v) => v.sort((a, b) => a - b)[v.length >> 1];
+    return { stringify: mid(stringify), write: mid(write) };
+  }, KEY);
+}
+
+async function measureImport(browser, column) {
+  const context = await browser.newContext(contextOptions());
+  await context.addInitScript(probe, { timeline: 0, communication: 0 });
+  try {
+    const page = await context.newPage();
+    await page.goto(APP_URL);
+    await page.evaluate(() => window.__benchProbe.opening);
+    await page.evaluate((counts) => window.__benchProbe.expect(counts), column.counts);
+    await settle(page);
+    const { value, tasks } = await traced(browser, page, async () => {
+      const times = await armed(page, 'import', () => page.setInputFiles('#importFile', {
+        name: 'dossier.json', mimeType: 'application/json', buffer: column.exportFile,
+      }));
+      await settle(page);
+      return times;
+    });
+    return { importFirst: value.firstDrawn, importLists: value.listsDrawn, importLongest: tasks.longest };
+  } finally {
+    await context.close();
+  }
+}
+
+async function measureColumn(browser, column, round) {
+  const context = await newContextWith(browser, column);
+  try {
+    const { page, figures, own } = await measureOpen(browser, context);
+    await settle(page);
+    figures.keyTitle = await keystrokes(page, '#eventTitle', 'abcdefghij');
+    figures.keyCaseName = await keystrokes(page, '#caseName', 'klmnopqrst');
+    figures.add = await addEvent(page, round);
+    const evidence = await leaveEvidenceField(browser, page);
+    figures.leaveLongest = evidence.longest;
+    figures.leavePaint = evidence.paint;
+    figures.remove = await deleteEvent(page);
+    const floor = await saveFloor(page);
+    figures.saveStringify = floor.stringify;
+    figures.saveWrite = floor.write;
+    Object.assign(figures, await measureImport(browser, column));
+    return { figures, own };
+  } finally {
+    await context.close();
+  }
+}
+
+// --- report --------------------------------------------------------------------------------------
+
+const FIGURES = [
+  ['openFirst', 'open → first screen drawn'],
+  ['openInteractive', 'open → interactive (last task > 50 ms over)'],
+  ['openLists', 'open → every list drawn'],
+  ['openLongest', 'longest task while opening'],
+  ['openBlocking', 'total blocking time while opening'],
+  ['keyTitle', 'keystroke in "Korte titel" → next paint'],
+  ['keyCaseName', 'keystroke in "Dossiernaam" → next paint'],
+  ['add', 'add one event: click → next paint'],
+  ['leaveLongest', 'leave an evidence field (Tab): longest task'],
+  ['leavePaint', 'leave an evidence field (Tab) → next paint'],
+  ['remove', 'delete an event: click → next paint'],
+  ['importFirst', 'import into an empty page → first cards drawn'],
+  ['importLists', 'import into an empty page → every list drawn'],
+  ['importLongest', 'import: longest task'],
+  ['saveStringify', 'save floor: JSON.stringify of the record'],
+  ['saveWrite', 'save floor: local storage setItem'],
+];
+
+const OWN = [
+  ['elements', 'elements in the page after opening', (v) => Math.round(v).toLocaleString('en-US')],
+  ['stored', 'stored record, characters', (v) => Math.round(v).toLocaleString('en-US')],
+  ['heapMB', 'JS heap in use after opening, MB', (v) => v.toFixed(1)],
+  ['layouts', 'layout passes while opening', (v) => String(Math.round(v))],
+  ['layoutMs', 'layout while opening, ms', (v) => v.toFixed(0)],
+  ['styleMs', 'style recalculation while opening, ms', (v) => v.toFixed(0)],
+  ['paintMs', 'pre-paint, paint, layerize while opening, ms', (v) => v.toFixed(0)],
+  ['scriptMs', 'script while opening, ms', (v) => v.toFixed(0)],
+  ['parseMs', 'HTML parsing while opening, ms', (v) => v.toFixed(0)],
+];
+
+const num = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
+const cell = (s) => (s ? `${num(s.median)} (${num(s.min)}–${num(s.max)})` : '—');
+const label = (events) => (events === EMPTY ? 'empty' : `${events.toLocaleString('en-US')} ev`);
+
+function report(columns, results) {
+  const byColumn = (events, key, part = 'figures') => spread(results.get(events).map((r) => r[part][key]));
+  const first = 46;
+  const width = 22;
+  console.log(`\nWhat the user waits for, ms: median of ${ROUNDS} rounds (range over the rounds)`);
+  console.log(''.padEnd(first) + columns.map((c) => label(c.events).padStart(width)).join(''));
+  for (const [key, text] of FIGURES) {
+    console.log(text.padEnd(first) + columns.map((c) => cell(byColumn(c.events, key)).padStart(width)).join(''));
+  }
+  console.log('\nThe page itself after opening: median of the rounds');
+  console.log(''.padEnd(first) + columns.map((c) => label(c.events).padStart(14)).join(''));
+  for (const [key, text, fmt] of OWN) {
+    console.log([text.padEnd(first), ...columns.map((c) => {
+      const s = byColumn(c.events, key, 'own');
+      return (s ? fmt(s.median) : '—').padStart(14);
+    })].join(''));
+  }
+
+  const base = SIZES.includes(2000) ? 2000 : SIZES[0];
+  const top = SIZES[SIZES.length - 1];
+  if (base !== top) {
+    const linear = top / base;
+    const [from, to] = [base, top].map((events) => columns.find((c) => c.events === events));
+    const fewer = to.snapshots < from.snapshots ? `, with ${to.snapshots} snapshots instead of ${from.snapshots}` : '';
+    console.log(`\nGrowth ${base.toLocaleString('en-US')} → ${top.toLocaleString('en-US')} events (linear: ×${linear.toFixed(1)}; `
+      + `the stored record grows ×${(to.text.length / from.text.length).toFixed(2)}${fewer}); `
+      + '"of linear" below 1 grows slower than the events');
+    for (const [key, text] of FIGURES) {
+      const a = byColumn(base, key);
+      const b = byColumn(top, key);
+      if (!a || !b || !(a.median > 0)) continue;
+      const factor = b.median / a.median;
+      console.log(`  ${text.padEnd(first)} ×${factor.toFixed(2).padStart(6)}   ${(factor / linear).toFixed(2)} of linear`);
+    }
+  }
+
+  if (SIZES.includes(2000)) goals(byColumn);
+}
+
+function goals(byColumn) {
+  const at = (key) => byColumn(2000, key)?.median;
+  const empty = (key) => byColumn(EMPTY, key)?.median;
+  const lines = [
+    ['keystroke "Korte titel" ≤ 1.5× the empty dossier', at('keyTitle') / empty('keyTitle'), 1.5, '×'],
+    ['keystroke "Dossiernaam" ≤ 1.5× the empty dossier', at('keyCaseName') / empty('keyCaseName'), 1.5, '×'],
+    ['open → first screen drawn ≤ 400 ms', at('openFirst'), 400, ' ms'],
+    ['open → interactive ≤ 400 ms', at('openInteractive'), 400, ' ms'],
+    ['no task over 200 ms while opening', at('openLongest'), 200, ' ms'],
+    ['total blocking time while opening ≤ 300 ms', at('openBlocking'), 300, ' ms'],
+    ['add an event → paint ≤ 100 ms', at('add'), 100, ' ms'],
+    ['leave an evidence field: longest task ≤ 50 ms', at('leaveLongest'), 50, ' ms'],
+    ['import → drawn ≤ 500 ms', at('importLists'), 500, ' ms'],
+  ];
+  console.log('\nGoals at 2,000 events (medians):');
+  for (const [text, value, limit, unit] of lines) {
+    const shown = unit === '×' ? `${value.toFixed(2)}×` : `${num(value)} ms`;
+    console.log(`  ${text.padEnd(50)} ${shown.padStart(10)}  ${value <= limit ? 'met' : 'NOT met'}`);
+  }
+}
+
+// --- main -------------------------------------------------------------------------------------------
+
+async function main() {
+  const launcher = await startLauncher();
+  const browser = await launchBrowser();
+  try {
+    const limit = await storageLimit(browser);
+    const columns = [EMPTY, ...SIZES].map((events) => columnFor(events, limit));
+    for (const column of columns) {
+      column.exportFile = Buffer.from(exportText(buildRecord(column.record), new Date()));
+    }
+    console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
+    console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; local storage holds ${(limit - KEY.length).toLocaleString('en-US')} characters under the key`);
+    for (const c of columns) {
+      const what = c.events === EMPTY ? 'empty dossier (baseline)'
+        : `${c.events} events, 500 items, 200 tasks, 50 people, ${c.snapshots} snapshots`;
+      console.log(`  ${label(c.events).padEnd(10)} ${what}; record ${(c.text || JSON.stringify(c.record)).length.toLocaleString('en-US')} characters, `
+        + `lists ${c.counts.timeline} cards, ${c.counts.communication} rows`);
+    }
+    const results = new Map(columns.map((c) => [c.events, []]));
+    const started = performance.now();
+    for (let round = 1; round <= ROUNDS; round++) {
+      const order = round % 2 ? columns : [...columns].reverse();
+      for (const column of order) results.get(column.events).push(await measureColumn(browser, column, round));
+      console.log(`  round ${round} done after ${((performance.now() - started) / 1000).toFixed(0)} s`);
+    }
+    report(columns, results);
+  } finally {
+    await browser.close().catch(() => {});
+    await launcher.stop();
+  }
+}
+
+main().catch((err) => {
+  console.error(err.stack || err.message || err);
+  process.exit(1);
+});
