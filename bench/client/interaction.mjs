@@ -67,7 +67,7 @@ function columnFor(events, limit) {
   for (let snapshots = MAX_SNAPSHOTS; snapshots >= 0; snapshots -= 1) {
     const record = generateDossier({ events, snapshots });
     const text = JSON.stringify(record);
-    if (text.length + KEY.length <= limit || snapshots === 0) {
+    if (text.length <= limit || snapshots === 0) {
       return { events, snapshots, record, text, counts: expectedCounts(record) };
     }
   }
@@ -95,7 +95,7 @@ async function storageLimit(browser) {
     return ok;
   }, KEY);
   await context.close();
-  return fits + KEY.length;
+  return fits;
 }
 
 // --- one column in one round -----------------------------------------------------------------
@@ -412,7 +412,7 @@ async function main() {
       column.exportFile = Buffer.from(exportText(buildRecord(column.record), new Date()));
     }
     console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
-    console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; local storage holds ${(limit - KEY.length).toLocaleString('en-US')} characters under the key`);
+    console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; local storage holds ${limit.toLocaleString('en-US')} characters under the key`);
     for (const c of columns) {
       const what = c.events === EMPTY ? 'empty dossier (baseline)'
         : `${c.events} events, 500 items, 200 tasks, 50 people, ${c.snapshots} snapshots`;
