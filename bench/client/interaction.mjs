@@ -36,9 +36,7 @@ import {
 } from '../lib/cli.mjs';
 import { buildRecord, freshDefault } from '../../client/src/domain/record.js';
 import { exportText } from '../../client/src/domain/backup.js';
-import { freshFilters } from '../../client/src/domain/timeline.js';
-import { timelineView, communicationEvents } from '../../client/src/render/timeline.js';
-import { todayISO } from '../../client/src/domain/util.js';
+import { hasFollowup } from '../../client/src/domain/timeline.js';
 
 const QUICK = flag('quick');
 const SIZES = numberListOption('sizes', QUICK ? '200,2000' : '200,2000,5000,10000');
@@ -50,12 +48,10 @@ const EMPTY = 0;
 
 // --- the dossiers -----------------------------------------------------------------------------
 
+/** What complete lists hold: without filters the timeline shows every event; the table, those with follow-up. */
 function expectedCounts(record) {
-  const dossier = buildRecord(record);
-  return {
-    timeline: timelineView(dossier, freshFilters(), todayISO()).events.length,
-    communication: communicationEvents(dossier).length,
-  };
+  const { events } = buildRecord(record);
+  return { timeline: events.length, communication: events.filter(hasFollowup).length };
 }
 
 /** The generated dossier at this size with as many snapshots as local storage holds. */
