@@ -54,7 +54,8 @@ wrk_threads=$(( cpus >= 6 ? 4 : (cpus > 2 ? cpus - 2 : 1) ))
 wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
 
 start_launcher() {
-    env -i "${launcher_env[@]}" "$taskset" -c "0-$((server_cpus - 1))" "$launcher" &
+    # Without a desktop it names its address on standard error: kept apart from the figures.
+    env -i "${launcher_env[@]}" "$taskset" -c "0-$((server_cpus - 1))" "$launcher" 2>>"$tmp/launcher.err" &
     launcher_pid=$!
     for _ in $(seq 1 500); do
         curl -s -o /dev/null --max-time 1 "http://127.0.0.1:38421/__zelvo_identity" && return 0
@@ -235,7 +236,8 @@ driver="$root/build/bench/first_byte"
 if [ ! -x "$driver" ] || [ "$root/bench/launcher/first_byte.cpp" -nt "$driver" ]; then
     g++ -std=c++20 -O2 -o "$driver" "$root/bench/launcher/first_byte.cpp"
 fi
-"$driver" "$starts" "$launcher" "${launcher_env[@]}" | sed 's/$/ (goal median <= 15 ms)/'
+"$driver" "$starts" "$launcher" "${launcher_env[@]}" 2>>"$tmp/launcher.err" | sed 's/$/ (goal median <= 15 ms)/' ||
+    { echo "launcher bench: the first-byte runs failed:" >&2; cat "$tmp/launcher.err" >&2; exit 1; }
 
 # --- Hand-over: a second start probes the running instance and exits -------------------
 if command -v hyperfine >/dev/null; then
