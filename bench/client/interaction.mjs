@@ -26,7 +26,7 @@
 // cannot hold with all snapshots get as many snapshots as it holds (shown in the header).
 import { performance } from 'node:perf_hooks';
 import {
-  startLauncher, launchBrowser, contextOptions, APP_URL, KEY,
+  startLauncher, launchBrowser, contextOptions, APP_URL, IDENTITY_URL, KEY,
 } from '../../client/test/e2e/harness.mjs';
 import { generateDossier } from '../lib/generate.mjs';
 import { probe } from '../lib/page-probe.mjs';
@@ -101,23 +101,37 @@ const settle = async (page) => {
   await page.waitForTimeout(QUIET_MS);
 };
 
+const storedLength = (page) => page.evaluate((key) => (localStorage.getItem(key) || '').length, KEY);
+
+/**
+ * A context whose local storage holds the column's record. It is written from a document of the
+ * same origin that runs no page script, and only taken as stored once another document sees it:
+ * a write is handed to the other documents of the context asynchronously, and closing the
+ * writing page at once can lose it.
+ */
 async function newContextWith(browser, column) {
   const context = await browser.newContext(contextOptions());
   await context.addInitScript(probe, column.counts);
-  if (column.text !== null) {
-    const seed = await context.newPage();
-    await seed.goto(APP_URL);
-    const stored = await seed.evaluate(([key, text]) => {
-      try {
-        localStorage.setItem(key, text);
-        return true;
-      } catch {
-        return false;
-      }
-    }, [KEY, column.text]);
-    await seed.close();
-    if (!stored) throw new Error(`local storage refused the record of ${column.text.length} characters`);
+  if (column.text === null) return context;
+  const seed = await context.newPage();
+  await seed.goto(IDENTITY_URL);
+  const stored = await seed.evaluate(([key, text]) => {
+    try {
+      localStorage.setItem(key, text);
+      return true;
+    } catch {
+      return false;
+    }
+  }, [KEY, column.text]);
+  if (!stored) throw new Error(`local storage refused the record of ${column.text.length} characters`);
+  const check = await context.newPage();
+  await check.goto(IDENTITY_URL);
+  for (let tries = 0; (await storedLength(check)) !== column.text.length; tries++) {
+    if (tries > 200) throw new Error('the stored record did not reach a second document of the context');
+    await check.waitForTimeout(50);
   }
+  await check.close();
+  await seed.close();
   return context;
 }
 
@@ -281,6 +295,8 @@ async function measureColumn(browser, column, round) {
   const context = await newContextWith(browser, column);
   try {
     const { page, figures, own } = await measureOpen(browser, context);
+    // A page that did not open this column's dossier would measure another one.
+    if (own.stored !== (column.text || '').length) return null;
     await settle(page);
     figures.keyTitle = await keystrokes(page, '#eventTitle', 'abcdefghij');
     figures.keyCaseName = await keystrokes(page, '#caseName', 'klmnopqrst');
@@ -297,6 +313,15 @@ async function measureColumn(browser, column, round) {
   } finally {
     await context.close();
   }
+}
+
+async function measuredColumn(browser, column, round) {
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const result = await measureColumn(browser, column, round);
+    if (result) return result;
+    console.log(`  ${label(column.events)}: the page opened without the stored record; measured again`);
+  }
+  throw new Error(`the page did not open the stored record of ${label(column.events)} in three attempts`);
 }
 
 // --- report --------------------------------------------------------------------------------------
@@ -419,7 +444,7 @@ async function main() {
     const started = performance.now();
     for (let round = 1; round <= ROUNDS; round++) {
       const order = round % 2 ? columns : [...columns].reverse();
-      for (const column of order) results.get(column.events).push(await measureColumn(browser, column, round));
+      for (const column of order) results.get(column.events).push(await measuredColumn(browser, column, round));
       console.log(`  round ${round} done after ${((performance.now() - started) / 1000).toFixed(0)} s`);
     }
     report(columns, results);
