@@ -8,6 +8,7 @@
 # Listens on 127.0.0.1:38421, :38422 and :38423: run it alone or in a private network namespace:
 #   unshare -n sh -c 'ip link set lo up && bench/launcher/run.sh'
 # Knobs: BENCH_SECONDS (wrk duration, 10), BENCH_ROUNDS (alternating rounds, 6),
+#        BENCH_SERVER_CPUS (CPUs for each server and nginx workers, 1),
 #        BENCH_CONNECTIONS (64), BENCH_STARTS (first-byte runs, 40), BENCH_IDLE_SECONDS (60).
 set -euo pipefail
 
@@ -47,9 +48,11 @@ printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/xdg-open"
 chmod +x "$tmp/bin/xdg-open"
 launcher_env=(PATH="$tmp/bin" HOME="$tmp/home")
 
-# CPUs: the servers get the first ones, wrk the next ones, so they do not compete.
+# CPUs: the servers get the first ones, wrk the next ones, so they do not compete. The
+# launcher serves on one I/O thread (its other threads wait for the idle tick and for
+# signals), so each server gets one CPU and nginx one worker, unless told otherwise.
 cpus=$(nproc)
-server_cpus=1
+server_cpus="${BENCH_SERVER_CPUS:-1}"
 wrk_threads=$(( cpus >= 6 ? 4 : (cpus > 2 ? cpus - 2 : 1) ))
 wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
 
@@ -84,9 +87,6 @@ rss_start=$(rss_kb "$launcher_pid")
 threads=$(awk '/^Threads:/ { print $2 }' "/proc/$launcher_pid/status")
 held=$(for fd in /proc/"$launcher_pid"/fd/*; do readlink "$fd"; done | grep -c "^$tmp/home/.cache/#" || true)
 if [ "$held" -gt 0 ]; then echo "served files: $held unnamed files in the cache folder"; else echo "served files: in memory"; fi
-# One thread waits on the idle tick; the others serve.
-server_cpus=$(( threads > 1 ? threads - 1 : 1 ))
-wrk_cpus="$server_cpus-$(( server_cpus + wrk_threads - 1 ))"
 curl -s -o "$tmp/www/index.html" "http://127.0.0.1:38421/index.html"
 page_bytes=$(stat -c %s "$tmp/www/index.html")
 curl -s -o "$tmp/www/identity.txt" "http://127.0.0.1:38421/__zelvo_identity"
