@@ -28,10 +28,38 @@ export async function bundleScript(entry = ENTRY) {
     target: 'es2020',
     charset: 'utf8',
     legalComments: 'none',
+    metafile: true,
     write: false,
     logLevel: 'silent',
   });
-  return result.outputFiles[0].text;
+  return await licenceNotices(bundledPackages(result.metafile)) + result.outputFiles[0].text;
+}
+
+/** The npm packages whose code ended up in the bundle, by folder under node_modules. */
+export function bundledPackages(metafile) {
+  const folders = new Set();
+  for (const input of Object.keys(metafile.inputs)) {
+    const match = /(?:^|\/)node_modules\/((?:@[^/]+\/)?[^/]+)\//.exec(input);
+    if (match) folders.add(match[1]);
+  }
+  return [...folders].sort();
+}
+
+/**
+ * Their licences, word for word, at the head of the script: the page is copied into every
+ * program, package and installer, and these licences ask that their notice travels with it.
+ */
+async function licenceNotices(packages) {
+  const notices = [];
+  for (const name of packages) {
+    const folder = join(ROOT, 'node_modules', name);
+    const { version } = JSON.parse(await readFile(join(folder, 'package.json'), 'utf8'));
+    const file = (await readdir(folder)).find((f) => /^licen[cs]e(\.|$)/i.test(f));
+    if (!file) throw new Error(`${name} is gebundeld maar heeft geen licentiebestand.`);
+    const text = (await readFile(join(folder, file), 'utf8')).trim().replaceAll('*/', '* /');
+    notices.push(`/*! ${name} ${version}\n${text}\n*/\n`);
+  }
+  return notices.join('');
 }
 
 /**

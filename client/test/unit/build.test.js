@@ -4,7 +4,7 @@ import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promis
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
-import { build, assemblePage, inlineSafeScript, pagePolicy, policyFileFor, SERVED_FILES } from '../../tools/build.mjs';
+import { build, bundledPackages, assemblePage, inlineSafeScript, pagePolicy, policyFileFor, SERVED_FILES } from '../../tools/build.mjs';
 import { iconPNG } from '../../tools/icons.mjs';
 
 const TEMPLATE = '<head><link rel="stylesheet" href="styles.css" data-inline-styles></head>'
@@ -51,6 +51,23 @@ test('the served folder holds exactly the five files, anything else is removed',
   // The policy lies beside the folder, made for exactly this page.
   assert.equal(await readFile(policyFileFor(out), 'utf8'), `${pagePolicy(page)}\n`);
   t.after(() => rm(policyFileFor(out), { force: true }));
+});
+
+test('the page carries, word for word, the licence of every npm package bundled into it', async (t) => {
+  assert.deepEqual(bundledPackages({ inputs: {
+    'client/src/page/main.js': {},
+    'node_modules/fflate/esm/browser.js': {},
+    'node_modules/@scope/pkg/index.js': {},
+    'node_modules/fflate/esm/other.js': {},
+  } }), ['@scope/pkg', 'fflate']);
+
+  const out = await mkdtemp(join(tmpdir(), 'zelvo-build-'));
+  t.after(() => rm(out, { recursive: true, force: true }));
+  await build({ out });
+  const page = await readFile(join(out, 'index.html'), 'utf8');
+  const licence = (await readFile(new URL('../../../node_modules/fflate/LICENSE', import.meta.url), 'utf8')).trim();
+  const { version } = JSON.parse(await readFile(new URL('../../../node_modules/fflate/package.json', import.meta.url), 'utf8'));
+  assert.ok(page.includes(`/*! fflate ${version}\n${licence}\n*/`), 'fflate\'s notice is in the script');
 });
 
 test('the policy admits the page\'s own script and style element by hash, and nothing else', () => {
