@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Launcher benchmarks; prints figures, asserts nothing.
-#   page throughput with keep-alive (wrk) against nginx serving the same bytes, both on
-#   the same number of CPUs and with as many workers as the launcher has serving threads,
+#   page throughput with keep-alive (wrk) against nginx serving the same bytes, each on
+#   one CPU of its own and nginx with one worker (the launcher serves on one I/O thread),
 #   as the median and range of alternating rounds, with each server's CPU time per answer;
 #   resident memory after start and under load; start to first byte; wake-ups while idle;
 #   the size of the Windows .exe.
