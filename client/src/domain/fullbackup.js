@@ -46,6 +46,45 @@ export function storesUncompressed(name) {
   return dot >= 0 && COMPRESSED.has(text(name).slice(dot + 1).toLowerCase());
 }
 
+// A plain ZIP counts entries in 16 bits and sizes and offsets in 32: a backup that would pass
+// either is refused before anything is written, rather than written as a file that unzip
+// tools and this page's restore would read wrong or not at all.
+export const ZIP_MAX_ENTRIES = 0xffff;
+export const ZIP_MAX_BYTES = 0xffffffff;
+const LOCAL_HEADER = 30;
+const DESCRIPTOR = 16;
+const CENTRAL_HEADER = 46;
+const END_RECORD = 22;
+
+/** Deflate never grows data by more than this; a stored entry is its size exactly. */
+const worstCase = (size, compressed) => (compressed ? size + Math.ceil(size / 1000) + 64 : size);
+
+/**
+ * The largest the ZIP can become: `entries` are { path, size, compress }, path in UTF-8 bytes
+ * counted by the caller's encoder. Gives { count, bytes }.
+ */
+export function zipBounds(entries) {
+  const encoder = new TextEncoder();
+  let bytes = END_RECORD;
+  for (const { path, size, compress } of entries) {
+    const name = encoder.encode(path).length;
+    bytes += LOCAL_HEADER + name + worstCase(size, compress) + DESCRIPTOR + CENTRAL_HEADER + name;
+  }
+  return { count: entries.length, bytes };
+}
+
+const gigabytes = (bytes) => `${(bytes / 1e9).toLocaleString('nl-BE', { maximumFractionDigits: 1 })} GB`;
+
+/** Why the ZIP cannot be made, in Dutch, or null when it fits a plain ZIP. */
+export function zipLimitProblem({ count, bytes }) {
+  if (count <= ZIP_MAX_ENTRIES && bytes <= ZIP_MAX_BYTES) return null;
+  const what = count > ZIP_MAX_ENTRIES
+    ? `ze zou ${count.toLocaleString('nl-BE')} bestanden tellen en een ZIP-bestand kan er hoogstens ${ZIP_MAX_ENTRIES.toLocaleString('nl-BE')} bevatten`
+    : `ze zou tot ${gigabytes(bytes)} groot worden en een ZIP-bestand kan hoogstens ${gigabytes(ZIP_MAX_BYTES + 1)} bevatten`;
+  return `De volledige back-up kan niet gemaakt worden: ${what}. Er werd niets geschreven en je dossier is niet gewijzigd. `
+    + 'Bewaar de bestanden met "Maak hernoemde dossiermap" en het dossier met "Exporteer dossier".';
+}
+
 const list = (names) => names.map((name) => `"${name}"`).join(', ');
 
 /**

@@ -8,9 +8,10 @@ import { buildRecord, freshDefault } from './record.js';
 export const UNDO_WINDOW_MS = 10000;
 
 /**
- * The stack of undoable changes. Each entry: { label, before, files }, where `before` is the
- * stored text of the record just before the change (null when nothing was stored yet) and
- * `files` the ids of file-store entries that must outlive the change while it can be undone.
+ * The stack of undoable changes. Each entry: { label, before, files, undoFiles }, where
+ * `before` is the stored text of the record just before the change (null when nothing was
+ * stored yet), `files` the keys of file-store entries that must outlive the change while it
+ * can be undone, and `undoFiles` (or null) what puts the file store back on undo.
  * `now` is in milliseconds; the window runs from the latest push or undo, and is held while
  * the user is at the message (`hold`/`release`).
  */
@@ -20,8 +21,8 @@ export function createUndoStack({ windowMs = UNDO_WINDOW_MS } = {}) {
   let held = false;
 
   return {
-    push(label, before, files = [], now = Date.now()) {
-      entries.push({ label: text(label), before, files: files.map(text) });
+    push(label, before, files = [], now = Date.now(), undoFiles = null) {
+      entries.push({ label: text(label), before, files: files.map(text), undoFiles });
       deadline = now + windowMs;
     },
     /** The entry an undo would take back now, or null. */

@@ -58,7 +58,8 @@ const inFlight = new Set();
  * Saves the record, then draws the whole page or only the panels named; true when the record
  * was stored. An undoable change passes `{ undo: message, files }` first: the message says what
  * happened, in Dutch, beside "Ongedaan maken", and `files` lists file-store ids that the change
- * dropped from the record, kept until the change can no longer be undone.
+ * dropped from the record, kept until the change can no longer be undone; `undoFiles`, when
+ * the change also rewrote the file store, puts the store back on undo.
  *   commit({ undo: 'Gebeurtenis verwijderd' })     commit({ undo: '…' }, 'timeline')
  */
 export function commit(...args) {
@@ -71,6 +72,6 @@ export function commit(...args) {
   const before = app.savedText();
   const stored = app.save({ undoable: true });
   app.render(...args);
-  app.remember(change.undo, before, change.files || []);
+  app.remember(change.undo, before, change.files || [], change.undoFiles || null);
   return stored;
 }

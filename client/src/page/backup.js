@@ -10,11 +10,12 @@ import {
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
-import { clearFileDB } from './filestore.js';
+import { clearFileDB, openRestoreSession } from './filestore.js';
 import { noteBackup, snapshotWontFit } from './budget.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
-  downloadSink, pickerSink, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles, NotAFullBackup,
+  downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
+  NotAFullBackup,
 } from './fullbackup.js';
 import {
   fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage,
@@ -90,18 +91,23 @@ async function fullBackup() {
   const button = $('fullBackupBtn');
   if (button.disabled) return;
   const name = fullBackupName(app.state);
-  // The picker must be asked first, while the click still counts as the user's gesture.
+  // Only the store's file objects are read before the picker, which must come while the click
+  // still counts as the user's gesture; a backup too large for a ZIP is refused before it.
+  const plan = await planFullBackup(app.state, { now: new Date() });
+  if (plan.problem) {
+    showStatus(plan.problem);
+    alert(plan.problem);
+    return;
+  }
   let sink = await pickerSink(name);
   if (sink === null) return;
   if (sink === undefined) sink = downloadSink(name);
   await busyWith(button, async () => {
     showStatus('Volledige back-up wordt gemaakt…');
-    const dossier = app.state;
     let done = 0;
     let total = 0;
     try {
-      const result = await writeFullBackup(dossier, sink, {
-        now: new Date(),
+      const result = await writeFullBackup(plan, sink, {
         progress: (i, n) => {
           done = i;
           total = n;
@@ -135,12 +141,28 @@ async function restoreFullBackup(file) {
   if (question && !confirm(question)) return;
   await busyWith($('importBtn'), async () => {
     showStatus('Volledige back-up wordt teruggezet…');
-    const problems = await restoreFiles(file, backup, (i, n) => {
-      if (n > 0) showStatus(progressText(i, n), { quiet: true });
-    });
+    const store = await openRestoreSession();
+    let problems;
+    try {
+      problems = await restoreFiles(file, backup, (i, n) => {
+        if (n > 0) showStatus(progressText(i, n), { quiet: true });
+      }, store);
+    } catch (error) {
+      await store.undo().catch(() => {});
+      await refreshAvailability();
+      throw error;
+    }
     await refreshAvailability();
     replaceContents(app.state, backup.record);
-    commit({ undo: restoredMessage(backup.record) });
+    commit({
+      undo: restoredMessage(backup.record),
+      files: store.keptKeys(),
+      // The files the restore wrote over come back with the record they belong to.
+      undoFiles: async () => {
+        await store.undo();
+        await refreshAvailability();
+      },
+    });
     const message = restoreProblems(problems);
     showStatus(message || `${restoredMessage(backup.record)}.`);
     if (message) alert(message);

@@ -225,3 +225,65 @@ export function removeUnlisted(listedIds) {
     return removed;
   });
 }
+
+/**
+ * Writes a restore's files over what the store holds, keeping every entry it overwrites or
+ * removes under a key of its own (which no item lists, so the clean-up at the next start
+ * removes it) until the restore can no longer be undone. `write(entries)` takes [id, file]
+ * pairs, a null file taking the entry out, all in one transaction: all are done, or none.
+ * `undo()` puts the store back as it was; `keptKeys()` are the keys to drop once it cannot.
+ */
+export async function openRestoreSession() {
+  const present = await storedIds();
+  const prefix = `zelvo-ongedaan-${Date.now()}-`;
+  const kept = [];
+  const added = [];
+  return {
+    async write(entries) {
+      const keeps = [];
+      const adds = [];
+      await withStore('readwrite', (store) => {
+        for (const [id, file] of entries) {
+          const key = String(id);
+          if (!present.has(key)) {
+            if (file) {
+              store.put(file, id);
+              adds.push(id);
+            }
+            continue;
+          }
+          // Read before the write is issued: the kept entry is the one as it was.
+          const old = store.get(id);
+          old.onsuccess = () => {
+            if (old.result !== undefined) store.put(old.result, prefix + key);
+            if (file) store.put(file, id);
+            else store.delete(id);
+          };
+          keeps.push([id, prefix + key]);
+        }
+      });
+      for (const pair of keeps) {
+        present.delete(String(pair[0]));
+        kept.push(pair);
+      }
+      added.push(...adds);
+    },
+    keptKeys: () => kept.map(([, key]) => key),
+    async undo() {
+      await withStore('readwrite', (store) => {
+        for (const id of added) store.delete(id);
+        for (const [id, key] of kept) {
+          const old = store.get(key);
+          old.onsuccess = () => {
+            if (old.result === undefined) {
+              store.delete(id);
+              return;
+            }
+            store.put(old.result, id);
+            store.delete(key);
+          };
+        }
+      });
+    },
+  };
+}

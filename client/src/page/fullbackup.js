@@ -1,23 +1,30 @@
 // Writing and reading the full backup ZIP. Memory stays bounded whatever the dossier's size:
-// one evidence file is in the page at a time (its digest needs the whole content), the ZIP
-// goes out in pieces, and a restore reads the chosen ZIP slice by slice.
-import { Zip, ZipDeflate, ZipPassThrough, inflateSync } from 'fflate';
+// the page holds the bytes of at most a few evidence files at a time (a digest needs a
+// file's whole content), a stored file goes into the ZIP as the browser's own file object
+// rather than as bytes copied through the page, and a restore reads the chosen ZIP slice by
+// slice. Reading the next files overlaps digesting and checking the current one.
+import { Zip, ZipDeflate, inflateSync } from 'fflate';
 import { text } from '../domain/util.js';
 import { exportText, exportFileName, recordFromImportText } from '../domain/backup.js';
 import {
-  evidencePath, itemsWithFiles, storesUncompressed,
+  evidencePath, itemsWithFiles, storesUncompressed, zipBounds, zipLimitProblem,
 } from '../domain/fullbackup.js';
+import { crc32 } from '../domain/crc32.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import { readZipEntries, entryDataRange, ZipFormatError } from '../domain/zipread.js';
-import { getFileBlob, storeFileBlob } from './filestore.js';
+import { getFileBlobs } from './filestore.js';
 
 const CHUNK = 1 << 20;
 const BLOB_PART = 8 << 20;
 const ZIP_TYPE = 'application/zip';
+// Bytes read ahead of the file being worked on; a file larger than this is read alone.
+const READ_AHEAD = 24 << 20;
+
+const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
 
 async function sha256Hex(bytes) {
   const digest = await crypto.subtle.digest('SHA-256', bytes);
-  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  return Array.from(new Uint8Array(digest), (b) => HEX[b]).join('');
 }
 
 const DOS_EPOCH = Date.UTC(1980, 0, 2);
@@ -37,6 +44,11 @@ export function downloadSink(fileName) {
   return {
     usingPicker: false,
     async write(chunk) {
+      if (chunk instanceof Blob) {
+        flush();
+        blobs.push(chunk);
+        return;
+      }
       parts.push(chunk);
       partBytes += chunk.length;
       if (partBytes >= BLOB_PART) flush();
@@ -48,8 +60,9 @@ export function downloadSink(fileName) {
       link.href = url;
       link.download = fileName;
       link.click();
-      // A large download is still reading the blob after the click.
-      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      // The download reads the blob after the click, a large one for minutes: the address
+      // stays until the page closes, as revoking it meanwhile cancels the download.
+      window.addEventListener('pagehide', () => URL.revokeObjectURL(url), { once: true });
     },
     async abort() {
       blobs.length = 0;
@@ -87,73 +100,150 @@ class BackupStepError extends Error {
   }
 }
 
-/**
- * Writes the full backup of `dossier` into `sink`. `progress(done, total)` runs before each
- * file. Gives { written, skipped }: skipped names the items whose file the store did not hold
- * or could not give. Throws BackupStepError when writing fails; the sink is then aborted.
- */
+/** The backup would not fit a plain ZIP; `message` says so in Dutch. Nothing was written. */
+export class BackupTooLarge extends Error {}
+
 const UNIX_HOST = 3;
 const REGULAR_FILE_ATTRS = 0o100644 << 16;
 
-export async function writeFullBackup(dossier, sink, { now = new Date(), progress = () => {}, readFile = getFileBlob } = {}) {
+function entryFields(entry, modified) {
+  if (modified >= DOS_EPOCH && modified <= DOS_END) entry.mtime = modified;
+  // Made on a Unix host, as a plain rw-r--r-- file: unzip tools read the names of entries
+  // from a DOS host in the DOS code page, UTF-8 flag or not, and mangle "é" and the like.
+  entry.os = UNIX_HOST;
+  entry.attrs = REGULAR_FILE_ATTRS;
+  return entry;
+}
+
+/**
+ * What a full backup of `dossier` will hold, from the store's file objects (no content read
+ * yet): { items: [{ item, path, file, compress }], skipped, problem }. `problem` is the Dutch
+ * refusal when the ZIP would pass a plain ZIP's limits, else null.
+ */
+export async function planFullBackup(dossier, { now = new Date(), readFiles = getFileBlobs } = {}) {
+  const wanted = itemsWithFiles(dossier);
+  let files;
+  try {
+    files = await readFiles(wanted.map((item) => text(item.id)));
+  } catch {
+    files = new Map();
+  }
+  const items = [];
+  const skipped = [];
+  for (const item of wanted) {
+    const file = files.get(text(item.id));
+    if (!file) skipped.push(text(item.name) || text(item.id));
+    else items.push({ item, path: evidencePath(item), file, compress: !storesUncompressed(item.name) });
+  }
+  const record = new TextEncoder().encode(exportText(dossier, now));
+  const bounds = zipBounds([
+    { path: exportFileName(dossier), size: record.length, compress: true },
+    ...items.map(({ path, file, compress }) => ({ path, size: file.size, compress })),
+    // One line per file: a 64-digit digest, two spaces, the path (escaped at worst twice as long), LF.
+    { path: SUMS_FILE, size: items.reduce((n, { path }) => n + 67 + 2 * path.length, 200), compress: true },
+  ]);
+  return { dossier, now, record, items, skipped, total: wanted.length, problem: zipLimitProblem(bounds) };
+}
+
+/**
+ * Reads the files of `items` in order, up to READ_AHEAD bytes ahead of the one being worked
+ * on, so the disk is busy while the page digests. Each next() gives { value } (what `read`
+ * gave) or { error }; `sizeOf` tells what an item's read holds in memory.
+ */
+export function readAhead(items, read, sizeOf) {
+  const pending = [];
+  let next = 0;
+  let ahead = 0;
+  const fill = () => {
+    while (next < items.length) {
+      const item = items[next];
+      const size = sizeOf(item);
+      if (pending.length > 0 && ahead + size > READ_AHEAD) break;
+      ahead += size;
+      const reading = Promise.resolve().then(() => read(item))
+        .then((value) => ({ value }), (error) => ({ error }));
+      pending.push({ size, reading });
+      next += 1;
+    }
+  };
+  return async () => {
+    fill();
+    const { size, reading } = pending.shift();
+    const result = await reading;
+    ahead -= size;
+    fill();
+    return result;
+  };
+}
+
+/**
+ * Writes the full backup `plan` (from planFullBackup) into `sink`. `progress(done, total)`
+ * runs before each file. Gives { written, skipped, total }: skipped names the items whose file
+ * the store did not hold or could not give. Throws BackupStepError when writing fails; the
+ * sink is then aborted.
+ */
+export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) {
+  const { dossier, now, record, items } = plan;
   const queue = [];
   let zipError = null;
   const zip = new Zip((error, chunk) => {
     if (error) zipError = error;
     else queue.push(chunk);
   });
+  // One write per entry: its header, its data (or the stored file itself) and its trailer.
   const drain = async () => {
     if (zipError) throw zipError;
-    while (queue.length) await sink.write(queue.shift());
+    if (!queue.length) return;
+    const parts = queue.splice(0).map((piece) => (piece instanceof Uint8Array ? piece : piece.blob));
+    await sink.write(parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts));
   };
   const sums = [];
-  async function add(path, bytes, { compress, modified }) {
-    const entry = compress ? new ZipDeflate(path, { level: 6 }) : new ZipPassThrough(path);
-    if (modified >= DOS_EPOCH && modified <= DOS_END) entry.mtime = modified;
-    // Made on a Unix host, as a plain rw-r--r-- file: unzip tools read the names of entries
-    // from a DOS host in the DOS code page, UTF-8 flag or not, and mangle "é" and the like.
-    entry.os = UNIX_HOST;
-    entry.attrs = REGULAR_FILE_ATTRS;
+  const deflated = async (path, bytes, modified) => {
+    const entry = entryFields(new ZipDeflate(path, { level: 6 }), modified);
     zip.add(entry);
     if (bytes.length === 0) entry.push(bytes, true);
     for (let at = 0; at < bytes.length; at += CHUNK) {
       const end = Math.min(bytes.length, at + CHUNK);
       entry.push(bytes.subarray(at, end), end === bytes.length);
-      await drain();
+      if (queue.length > 8) await drain();
     }
     await drain();
-    sums.push({ path, digest: await sha256Hex(bytes) });
-  }
+  };
+  // A stored entry: fflate frames it with the CRC worked out here, and its data is the file
+  // object, which the browser copies into the ZIP without passing it through the page.
+  const stored = async (path, file, bytes) => {
+    const entry = entryFields({ filename: path, size: bytes.length, crc: crc32(bytes), compression: 0 }, file.lastModified);
+    zip.add(entry);
+    entry.ondata(null, { length: bytes.length, blob: file }, true);
+    await drain();
+  };
 
-  const items = itemsWithFiles(dossier);
-  const skipped = [];
+  const skipped = [...plan.skipped];
   let written = 0;
   let current = '';
   try {
-    const record = new TextEncoder().encode(exportText(dossier, now));
-    await add(exportFileName(dossier), record, { compress: true, modified: now.getTime() });
+    await deflated(exportFileName(dossier), record, now.getTime());
+    sums.push({ path: exportFileName(dossier), digest: await sha256Hex(record) });
+    const next = readAhead(items, async ({ file }) => new Uint8Array(await file.arrayBuffer()), ({ file }) => file.size);
     for (let i = 0; i < items.length; i++) {
-      const item = items[i];
+      const { item, path, file, compress } = items[i];
       current = text(item.name);
       progress(i, items.length);
-      let bytes;
-      let file;
-      try {
-        file = await readFile(text(item.id));
-        bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
-      } catch {
-        bytes = null;
-      }
-      if (!bytes) {
+      const { value: bytes } = await next();
+      if (!bytes || bytes.length !== file.size) {
         skipped.push(current || text(item.id));
         continue;
       }
-      await add(evidencePath(item), bytes, { compress: !storesUncompressed(item.name), modified: file.lastModified });
+      // The digest runs off the page's thread while the CRC or the deflate runs on it.
+      const digest = sha256Hex(bytes);
+      if (compress) await deflated(path, bytes, file.lastModified);
+      else await stored(path, file, bytes);
+      sums.push({ path, digest: await digest });
       written += 1;
     }
     current = '';
     progress(items.length, items.length);
-    await add(SUMS_FILE, new TextEncoder().encode(sha256sumsText(sums)), { compress: true, modified: now.getTime() });
+    await deflated(SUMS_FILE, new TextEncoder().encode(sha256sumsText(sums)), now.getTime());
     zip.end();
     await drain();
     await sink.close();
@@ -165,7 +255,7 @@ export async function writeFullBackup(dossier, sink, { now = new Date(), progres
     }
     throw new BackupStepError(error && error.message ? error.message : String(error), current);
   }
-  return { written, skipped, total: items.length };
+  return { written, skipped, total: plan.total };
 }
 
 export { BackupStepError };
@@ -218,43 +308,119 @@ export async function openFullBackup(file) {
 
 const mimeOf = (item) => (text(item.type).includes('/') ? text(item.type) : '');
 
+// Room for the local header's name and extra field, read with the entry's data in one go.
+const HEADER_ROOM = 1024;
+// A transaction of the store takes files up to this many bytes or this many files.
+const BATCH_BYTES = 64 << 20;
+const BATCH_FILES = 64;
+
+/**
+ * An entry's bytes as stored in the ZIP, read together with its local header: { data, start }
+ * with `start` its offset in the ZIP.
+ */
+async function rawEntry(file, entry) {
+  const span = Math.min(file.size - entry.localOffset, 30 + HEADER_ROOM + entry.compressedSize);
+  const bytes = new Uint8Array(await file.slice(entry.localOffset, entry.localOffset + span).arrayBuffer());
+  const readAt = async (offset, length) => bytes.subarray(offset - entry.localOffset, offset - entry.localOffset + length);
+  let range;
+  try {
+    range = await entryDataRange(readAt, file.size, entry);
+  } catch (error) {
+    if (bytes.length < span) throw error;
+    range = null;
+  }
+  if (range && range.end - entry.localOffset <= bytes.length) {
+    return { data: bytes.subarray(range.start - entry.localOffset, range.end - entry.localOffset), start: range.start };
+  }
+  // A header longer than the room left for it: read the data on its own.
+  const { start, end } = await entryDataRange(readerOf(file), file.size, entry);
+  return { data: new Uint8Array(await file.slice(start, end).arrayBuffer()), start };
+}
+
 /**
  * Puts every file the record lists back into the file store under its item's id, each checked
- * against the item's digest (or, for an item without one, the backup's own list).
+ * against the item's digest (or, for an item without one, the backup's own list). `store` is
+ * a session of openRestoreSession(): an item whose file did not come back has its old entry
+ * taken out too, so that no file of another dossier shows as this item's.
  * Gives { missing, different, refused }: names of the files that did not come back.
  */
-export async function restoreFiles(file, { record, entries, sums }, progress = () => {}, store = storeFileBlob) {
+export async function restoreFiles(file, { record, entries, sums }, progress = () => {}, store) {
   const result = { missing: [], different: [], refused: [] };
   const items = itemsWithFiles(record);
-  for (let i = 0; i < items.length; i++) {
+  const reads = items.map((item) => ({ item, entry: entries.get(evidencePath(item)) }));
+  const next = readAhead(reads, ({ entry }) => (entry ? rawEntry(file, entry) : null),
+    ({ entry }) => (entry ? entry.compressedSize : 0));
+
+  let batch = [];
+  let batchBytes = 0;
+  let writing = Promise.resolve();
+  // One transaction in flight while the next files are read and checked; a refused batch is
+  // tried file by file, so that only the files the browser really refuses are named.
+  const write = (pairs) => store.write(pairs.map(([id, stored]) => [id, stored])).catch(async () => {
+    if (pairs.length === 1) {
+      if (pairs[0][1]) result.refused.push(pairs[0][2]);
+      return;
+    }
+    for (const [id, stored, name] of pairs) {
+      try {
+        await store.write([[id, stored]]);
+      } catch {
+        if (stored) result.refused.push(name);
+      }
+    }
+  });
+  const flush = async () => {
+    const pairs = batch;
+    batch = [];
+    batchBytes = 0;
+    await writing;
+    writing = write(pairs);
+  };
+  const put = async (id, stored, name, size) => {
+    batch.push([id, stored, name]);
+    batchBytes += size;
+    if (batchBytes >= BATCH_BYTES || batch.length >= BATCH_FILES) await flush();
+  };
+
+  for (let i = 0; i < reads.length; i++) {
     progress(i, items.length);
-    const item = items[i];
-    const path = evidencePath(item);
-    const name = text(item.name) || text(item.id);
-    const entry = entries.get(path);
+    const { item, entry } = reads[i];
+    const id = text(item.id);
+    const name = text(item.name) || id;
+    const read = await next();
+    let bytes = null;
+    let raw = null;
     if (!entry) {
       result.missing.push(name);
-      continue;
-    }
-    let bytes;
-    try {
-      bytes = await entryBytes(file, entry);
-    } catch {
+    } else if (read.error || !(entry.method === 0 || entry.method === 8)) {
       result.different.push(name);
-      continue;
+    } else {
+      raw = read.value;
+      try {
+        bytes = entry.method === 0 ? raw.data : inflateSync(raw.data, { out: new Uint8Array(entry.size) });
+        if (bytes.length !== entry.size) throw new ZipFormatError('verkeerde lengte');
+      } catch {
+        bytes = null;
+        result.different.push(name);
+      }
     }
-    const expected = text(item.hash).toLowerCase() || sums.get(path) || '';
-    if (expected && expected !== await sha256Hex(bytes)) {
+    const expected = text(item.hash).toLowerCase() || (entry && sums.get(entry.name)) || '';
+    if (bytes && expected && expected !== await sha256Hex(bytes)) {
+      bytes = null;
       result.different.push(name);
+    }
+    if (!bytes) {
+      await put(id, null, name, 0);
       continue;
     }
-    const modified = entry.modified || Date.now();
-    try {
-      await store(text(item.id), new File([bytes], text(item.name), { type: mimeOf(item), lastModified: modified }));
-    } catch {
-      result.refused.push(name);
-    }
+    const options = { type: mimeOf(item), lastModified: entry.modified || Date.now() };
+    // A stored entry goes into the store as a slice of the chosen file: the browser copies it
+    // from the disk, and the bytes read here only served the digest.
+    const content = entry.method === 0 ? file.slice(raw.start, raw.start + entry.compressedSize) : bytes;
+    await put(id, new File([content], text(item.name), options), name, bytes.length);
   }
+  await flush();
+  await writing;
   progress(items.length, items.length);
   return result;
 }

@@ -11,8 +11,10 @@ import { replaceContents } from '../domain/record.js';
 
 const UNDONE = 'Ongedaan gemaakt';
 const UNDONE_SHOWN_MS = 4000;
+const FILES_NOT_BACK = 'Het dossier is teruggezet, maar de bewijsbestanden van voor het terugzetten konden niet teruggezet worden.';
 
 const stack = createUndoStack();
+let filesUndone = Promise.resolve();
 let timer = null;
 
 function bar() {
@@ -70,8 +72,8 @@ function expire() {
 }
 
 /** Offers to undo the change just saved; `before` is the record's text before it. */
-export function rememberChange(message, before, files) {
-  stack.push(message, before, files);
+export function rememberChange(message, before, files, undoFiles = null) {
+  stack.push(message, before, files, Date.now(), undoFiles);
   show(message, true);
   schedule(stack.deadline());
 }
@@ -82,6 +84,11 @@ export function undoLatest() {
   replaceContents(app.state, recordFromSavedText(entry.before));
   app.save({ undoable: true });
   app.render();
+  if (entry.undoFiles) {
+    // In order: undoing two restores puts back the store as it was before the first.
+    filesUndone = filesUndone.then(entry.undoFiles).catch(() => show(FILES_NOT_BACK, false));
+    app.track(filesUndone);
+  }
   const next = stack.latest();
   if (next) {
     show(`${UNDONE}. ${next.label}`, true);

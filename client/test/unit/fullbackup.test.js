@@ -1,12 +1,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { zipSync, strToU8 } from 'fflate';
 import {
-  writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup,
+  planFullBackup, writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup,
 } from '../../src/page/fullbackup.js';
 import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
-import { fullBackupName, evidencePath, restoreProblems } from '../../src/domain/fullbackup.js';
+import {
+  fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem,
+} from '../../src/domain/fullbackup.js';
 import { exportText } from '../../src/domain/backup.js';
 import { buildRecord } from '../../src/domain/record.js';
 
@@ -28,14 +34,14 @@ function dossier() {
   });
 }
 
-const readFile = async (id) => (id in FILES ? new File([FILES[id]], 'x', { lastModified: Date.UTC(2025, 5, 1) }) : null);
+const readFiles = async (ids) => new Map(ids.map((id) => [id, id in FILES ? new File([FILES[id]], 'x', { lastModified: Date.UTC(2025, 5, 1) }) : null]));
 
 function memorySink() {
   const chunks = [];
   return {
     chunks,
     usingPicker: false,
-    write: async (chunk) => { chunks.push(Buffer.from(chunk)); },
+    write: async (chunk) => { chunks.push(Buffer.from(chunk instanceof Blob ? await chunk.arrayBuffer() : chunk)); },
     close: async () => {},
     abort: async () => { chunks.length = 0; },
   };
@@ -44,7 +50,8 @@ function memorySink() {
 async function backupOf(record) {
   const sink = memorySink();
   const progress = [];
-  const result = await writeFullBackup(record, sink, { now: NOW, readFile, progress: (i, n) => progress.push(`${i}/${n}`) });
+  const plan = await planFullBackup(record, { now: NOW, readFiles });
+  const result = await writeFullBackup(plan, sink, { progress: (i, n) => progress.push(`${i}/${n}`) });
   return { zip: Buffer.concat(sink.chunks), result, progress };
 }
 
@@ -63,7 +70,18 @@ test('a full backup lists the export file, each stored file under its id, then S
   ]);
   assert.equal(fullBackupName(record), 'ZELVO_Zorg_cole_volledig.zip');
   assert.deepEqual(result, { written: 3, skipped: ['kwijt.jpg'], total: 4 });
-  assert.deepEqual(progress, ['0/4', '1/4', '2/4', '3/4', '4/4']);
+  // The count is of the files that go into the backup: the one not in the store is named apart.
+  assert.deepEqual(progress, ['0/3', '1/3', '2/3', '3/3']);
+  // unzip itself checks every entry's CRC and length, the stored ones framed here included.
+  const dir = mkdtempSync(join(tmpdir(), 'zelvo-zip-'));
+  try {
+    writeFileSync(join(dir, 'b.zip'), zip);
+    const tested = execFileSync('unzip', ['-t', join(dir, 'b.zip')], { encoding: 'utf8' });
+    assert.match(tested, /No errors detected/);
+    assert.equal(execFileSync('unzip', ['-p', join(dir, 'b.zip'), 'bestanden/doc_1/verslag.pdf'], { encoding: 'utf8' }), FILES.doc_1);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 
   const backup = await openFullBackup(new Blob([zip]));
   const sums = [...backup.sums].map(([path, digest]) => `${digest}  ${path}`);
@@ -84,9 +102,11 @@ test('a restore puts back every file that matches its digest and names the ones 
   altered[at] = 'P'.charCodeAt(0);
   const put = new Map();
   const backup = await openFullBackup(new Blob([altered]));
-  const problems = await restoreFiles(new Blob([altered]), backup, () => {}, async (id, file) => put.set(id, await file.text()));
+  const store = { write: async (pairs) => { for (const [id, file] of pairs) put.set(id, file && await file.text()); } };
+  const problems = await restoreFiles(new Blob([altered]), backup, () => {}, store);
   assert.deepEqual(problems, { missing: ['kwijt.jpg'], different: ['verslag.pdf'], refused: [] });
-  assert.deepEqual(Object.fromEntries(put), { doc_2: FILES.doc_2, doc_4: '' });
+  // An item whose file did not come back has its entry taken out: no other file stands in for it.
+  assert.deepEqual(Object.fromEntries(put), { doc_1: null, doc_2: FILES.doc_2, doc_4: '', doc_5: null });
   assert.equal(restoreProblems(problems),
     'Het dossier is teruggezet, maar 2 bestanden zijn niet lokaal beschikbaar (ontbreekt in de back-up: "kwijt.jpg"; '
     + 'verschilt van het origineel: "verslag.pdf"). Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.');
@@ -119,9 +139,45 @@ test('a failing write aborts the sink and says at which file', async () => {
     close: async () => {},
     abort: async () => { aborted = true; },
   };
-  const failure = await writeFullBackup(dossier(), sink, { now: NOW, readFile }).catch((error) => error);
+  const failure = await writeFullBackup(await planFullBackup(dossier(), { now: NOW, readFiles }), sink).catch((error) => error);
   assert.ok(failure instanceof BackupStepError);
   assert.equal(failure.message, 'schijf vol');
   assert.ok(aborted);
   assert.equal(evidencePath({ id: 'a/b', name: '..' }), 'bestanden/a_b/bestand');
+});
+
+test('a backup that a plain ZIP cannot hold is refused before anything is written', async () => {
+  const GB = 1e9;
+  const cases = [
+    ['small', [{ path: 'a.pdf', size: 10 }], null],
+    ['just under 4 GiB', [{ path: 'a.mp4', size: 2 ** 32 - 200 }], null],
+    ['one file over 4 GiB', [{ path: 'a.mp4', size: 4.5 * GB }], /tot 4,5 GB groot worden en een ZIP-bestand kan hoogstens 4,3 GB bevatten/],
+    ['many files together over 4 GiB', Array.from({ length: 3 }, (_, i) => ({ path: `v${i}.mp4`, size: 1.5 * GB })), /tot 4,5 GB/],
+    ['deflate may grow text a little', [{ path: 'a.txt', size: 2 ** 32 - 200, compress: true }], /kan hoogstens 4,3 GB/],
+    ['more than 65,535 entries', Array.from({ length: 65536 }, (_, i) => ({ path: `f${i}`, size: 0 })), /65\.536 bestanden tellen en een ZIP-bestand kan er hoogstens 65\.535 bevatten/],
+  ];
+  for (const [name, entries, expected] of cases) {
+    const problem = zipLimitProblem(zipBounds(entries));
+    if (expected === null) assert.equal(problem, null, name);
+    else {
+      assert.match(problem, expected, name);
+      assert.match(problem, /Er werd niets geschreven/, name);
+    }
+  }
+  // The plan counts the files the store holds, by their size, before any content is read.
+  const huge = { size: 5 * GB, arrayBuffer: () => assert.fail('read'), lastModified: 0 };
+  const plan = await planFullBackup(dossier(), { now: NOW, readFiles: async (ids) => new Map(ids.map((id) => [id, id === 'doc_1' ? huge : null])) });
+  assert.match(plan.problem, /tot 5 GB groot worden/);
+});
+
+test('the CRC-32 of the stored entries is zlib\'s, for every length and split', async () => {
+  const { crc32: zlibCrc } = await import('node:zlib');
+  const { crc32 } = await import('../../src/domain/crc32.js');
+  const bytes = new Uint8Array(70001).map((_, i) => (i * 7919) >>> 3);
+  for (const length of [0, 1, 7, 8, 9, 15, 16, 1000, 70001]) {
+    const part = bytes.subarray(0, length);
+    assert.equal(crc32(part), zlibCrc(part), `length ${length}`);
+    const cut = Math.floor(length / 3);
+    assert.equal(crc32(part.subarray(cut), crc32(part.subarray(0, cut))), zlibCrc(part), `length ${length} in two pieces`);
+  }
 });
