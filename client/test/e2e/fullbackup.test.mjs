@@ -152,3 +152,70 @@ test('a ZIP that is no full backup, or damaged, is told apart and changes nothin
     assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), before, name);
   }
 });
+
+/** Puts `content` in the store under `id` (null: takes the entry out), as another file under the same id. */
+function putStored(page, id, content) {
+  return page.evaluate(([key, text]) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const tx = open.result.transaction('files', 'readwrite');
+      if (text === null) tx.objectStore('files').delete(key);
+      else tx.objectStore('files').put(new File([text], 'ander.pdf'), key);
+      tx.oncomplete = () => { open.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), [id, content]);
+}
+
+test('undoing a restore brings back the files it wrote over, and the store keeps nothing extra once it cannot', async () => {
+  const page = await h.open();
+  await dossierWithFiles(page);
+  const zip = await download(page, 'fullBackupBtn');
+  const backedUp = await storedFiles(page);
+  // The store moves on: another file under the first id, none under the second.
+  const [first, second] = (await readRecord(page)).evidence;
+  await putStored(page, first.id, 'een ander bestand');
+  await putStored(page, second.id, null);
+  await page.reload();
+  const recordBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const filesBefore = await storedFiles(page);
+
+  const asked = answerNextDialog(page, 'accept');
+  await restore(page, zip.name, zip.bytes);
+  await asked;
+  await page.locator('#undoBar').filter({ hasText: 'Volledige back-up teruggezet' }).waitFor();
+  const restored = await storedFiles(page);
+  for (const id of Object.keys(backedUp)) assert.deepEqual(restored[id], backedUp[id], id);
+
+  await page.click('#undoBtn');
+  await page.waitForFunction((key) => localStorage.getItem(key) !== null, KEY);
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), recordBefore);
+  await page.waitForFunction(async (count) => (await new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length); };
+    };
+  })) === count, Object.keys(filesBefore).length);
+  assert.deepEqual(await storedFiles(page), filesBefore, 'the store is as it was before the restore, kept copies gone');
+  await page.getByText('bestand niet lokaal opgeslagen').first().waitFor();
+  assert.equal(await page.getByText('bestand niet lokaal opgeslagen').count(), 1, 'only the item without its file shows so');
+
+  // Restored again and then another change: the copies kept for the undo are dropped.
+  const again = answerNextDialog(page, 'accept');
+  await restore(page, zip.name, zip.bytes);
+  await again;
+  await page.locator('#undoBar').filter({ hasText: 'Volledige back-up teruggezet' }).waitFor();
+  assert.ok(Object.keys(await storedFiles(page)).length > Object.keys(backedUp).length, 'overwritten files are kept meanwhile');
+  await page.fill('#caseName', 'Zorg 2026 bis');
+  await page.press('#caseName', 'Tab');
+  await page.waitForFunction(async (count) => (await new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length); };
+    };
+  })) === count, Object.keys(backedUp).length);
+  assert.deepEqual(await storedFiles(page), backedUp);
+  assert.deepEqual(page.errors, []);
+});
