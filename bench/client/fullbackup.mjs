@@ -1,22 +1,27 @@
 // Full backup and restore of many evidence files in real Chromium on the real launcher,
 // against `zip -0` and `unzip` of the same files on this machine, with the peak memory of
-// the page's renderer while each runs.
+// the page's renderer while each runs. Rounds interleave the page and the reference tools,
+// so that a busy spell on the machine weighs on both; the figures are the rounds' medians.
+// The backup is measured twice: as a download, and written through the save-file picker,
+// which headless Chromium cannot show: an origin-private file stands in for the picked one.
 //
-//   node bench/client/fullbackup.mjs [--files N] [--mb N]      (default 500 files of 2 MB: 1 GB)
+//   node bench/client/fullbackup.mjs [--files N] [--mb N] [--rounds N]   (default 500 files of 2 MB: 1 GB, 3 rounds)
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtemp, rm, writeFile, stat, mkdir } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile, stat, mkdir, copyFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { startLauncher, launchPersistent, openApp, KEY } from '../../client/test/e2e/harness.mjs';
-import { numberOption as option } from '../lib/cli.mjs';
+import { numberOption as option, median } from '../lib/cli.mjs';
 import { sampleMemory } from '../lib/memory.mjs';
 
 const FILES = option('files', 500);
 const MB = option('mb', 2);
+const ROUNDS = option('rounds', 3);
 const MiB = 1024 * 1024;
+const LONG = 1800000;
 const fmt = (n, digits = 1) => n.toFixed(digits);
 const mbps = (bytes, ms) => (bytes / MiB) / (ms / 1000);
 
@@ -35,6 +40,8 @@ async function measured(step) {
   const renderer = processes.filter((p) => p.kind === 'renderer').sort((a, b) => (b.peak - b.base) - (a.peak - a.base))[0];
   return { ms, value, growth: renderer ? renderer.peak - renderer.base : 0 };
 }
+
+const DONE = 'Volledige back-up gemaakt';
 
 async function main() {
   const dir = await mkdtemp(join(tmpdir(), 'zelvo-fullbackup-'));
@@ -57,46 +64,95 @@ async function main() {
     }
     const total = FILES * MB * MiB;
     const context = await profile('eerste');
-    await context.addInitScript(() => { window.showSaveFilePicker = undefined; });
+    // The picker gives an origin-private file; `usePicker` switches it on for one backup.
+    await context.addInitScript(() => {
+      window.usePicker = false;
+      window.showSaveFilePicker = undefined;
+      Object.defineProperty(window, 'showSaveFilePicker', {
+        get: () => (window.usePicker
+          ? async () => (await navigator.storage.getDirectory()).getFileHandle('backup.zip', { create: true })
+          : undefined),
+      });
+    });
     const page = await openApp(context);
     for (let at = 0; at < paths.length; at += 50) {
       await page.setInputFiles('#fileInput', paths.slice(at, at + 50));
       await page.waitForFunction(([key, n]) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length === n,
-        [KEY, Math.min(paths.length, at + 50)], { timeout: 600000 });
+        [KEY, Math.min(paths.length, at + 50)], { timeout: LONG });
     }
+    const status = () => page.textContent('#backupStatus');
+    const waitDone = () => page.waitForFunction((done) => {
+      const line = document.getElementById('backupStatus').textContent;
+      return line.startsWith(done) || line.includes('mislukt');
+    }, DONE, { timeout: LONG, polling: 50 });
 
     const zipPath = join(dir, 'backup.zip');
-    const backup = await measured(async () => {
-      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), page.click('#fullBackupBtn')]);
-      await download.saveAs(zipPath);
-    });
-    const zipBytes = (await stat(zipPath)).size;
-    execFileSync('zip', ['-0', '-q', '-r', join(dir, 'warm.zip'), 'bestanden'], { cwd: dir });
-    const zipMs = timed(() => execFileSync('zip', ['-0', '-q', '-r', join(dir, 'ref.zip'), 'bestanden'], { cwd: dir }));
-    const unzipMs = timed(() => execFileSync('unzip', ['-q', '-o', zipPath, '-d', join(dir, 'uit')]));
+    const rounds = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      const figures = {};
+      await rm(join(dir, 'ref.zip'), { force: true });
+      figures.zip = timed(() => execFileSync('zip', ['-0', '-q', '-r', join(dir, 'ref.zip'), 'bestanden'], { cwd: dir }));
 
-    // Restore into a fresh page, as after a wipe on another computer.
-    await context.close();
-    const fresh = await profile('tweede');
-    const target = await openApp(fresh);
-    const restore = await measured(async () => {
-      await target.setInputFiles('#importFile', zipPath);
-      await target.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { timeout: 600000, polling: 50 });
-    });
-    const restored = JSON.parse(await target.evaluate((key) => localStorage.getItem(key), KEY)).evidence.length;
-    const status = await target.textContent('#backupStatus');
-    await fresh.close();
+      // Download: until the browser has the whole file in its downloads folder.
+      await page.evaluate(() => { window.usePicker = false; });
+      const download = await measured(async () => {
+        const t0 = performance.now();
+        const [event] = await Promise.all([page.waitForEvent('download', { timeout: LONG }), page.click('#fullBackupBtn')]);
+        await waitDone();
+        figures.pageMs = performance.now() - t0;
+        return event.path();
+      });
+      if (!(await status()).startsWith(DONE)) throw new Error(`backup: ${await status()}`);
+      await copyFile(download.value, zipPath);
+      figures.download = download;
 
-    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), persistent Chromium profiles`);
-    const row = (label, ms, refMs, refLabel, growth) => {
-      const ratio = mbps(total, ms) / mbps(total, refMs);
-      console.log(`  ${label.padEnd(8)} ${fmt(ms, 0).padStart(7)} ms ${fmt(mbps(total, ms)).padStart(7)} MB/s   ${refLabel} ${fmt(refMs, 0)} ms ${fmt(mbps(total, refMs))} MB/s   ratio ${fmt(ratio, 2)}x (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
-      const limit = MB * MiB + 64 * MiB;
-      console.log(`           renderer grew by ${fmt(growth / MiB, 0)} MB at its peak (goal <= largest file + 64 MB = ${fmt(limit / MiB, 0)} MB: ${growth <= limit ? 'met' : 'NOT met'})`);
+      // Save-file picker: until the file is closed, i.e. in place.
+      await page.evaluate(() => { window.usePicker = true; });
+      figures.picker = await measured(async () => {
+        await page.evaluate(() => { document.getElementById('backupStatus').textContent = ''; });
+        await page.click('#fullBackupBtn');
+        await waitDone();
+      });
+      if (!(await status()).startsWith(DONE)) throw new Error(`picker backup: ${await status()}`);
+      figures.pickerBytes = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('backup.zip')).getFile()).size);
+      await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('backup.zip'));
+
+      await rm(join(dir, 'uit'), { recursive: true, force: true });
+      figures.unzip = timed(() => execFileSync('unzip', ['-q', '-o', zipPath, '-d', join(dir, 'uit')]));
+      await rm(join(dir, 'uit'), { recursive: true, force: true });
+
+      // Restore into a fresh profile, as after a wipe on another computer.
+      const fresh = await profile(`terug-${round}`);
+      const target = await openApp(fresh);
+      figures.restore = await measured(async () => {
+        await target.setInputFiles('#importFile', zipPath);
+        await target.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { timeout: LONG, polling: 50 });
+      });
+      figures.restored = JSON.parse(await target.evaluate((key) => localStorage.getItem(key), KEY)).evidence.length;
+      figures.status = await target.textContent('#backupStatus');
+      await fresh.close();
+      await rm(join(dir, `terug-${round}`), { recursive: true, force: true });
+      figures.zipBytes = (await stat(zipPath)).size;
+      rounds.push(figures);
+      console.log(`  round ${round + 1}: download ${fmt(download.ms, 0)} ms (page done after ${fmt(figures.pageMs, 0)} ms), picker ${fmt(figures.picker.ms, 0)} ms, zip -0 ${fmt(figures.zip, 0)} ms; `
+        + `restore ${fmt(figures.restore.ms, 0)} ms, unzip ${fmt(figures.unzip, 0)} ms`);
+    }
+
+    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), persistent Chromium profiles, median of ${ROUNDS} interleaved rounds`);
+    const limit = MB * MiB + 64 * MiB;
+    const row = (label, key, refKey, refLabel) => {
+      const ms = median(rounds.map((r) => r[key].ms));
+      const refMs = median(rounds.map((r) => r[refKey]));
+      const ratio = refMs / ms;
+      const growth = rounds.map((r) => r[key].growth);
+      console.log(`  ${label.padEnd(16)} ${fmt(ms, 0).padStart(7)} ms ${fmt(mbps(total, ms)).padStart(7)} MB/s   ${refLabel} ${fmt(refMs, 0)} ms ${fmt(mbps(total, refMs))} MB/s   ratio ${fmt(ratio, 2)}x (goal >= 0.30x: ${ratio >= 0.3 ? 'met' : 'NOT met'})`);
+      console.log(`  ${''.padEnd(16)} renderer grew by ${fmt(median(growth) / MiB, 0)} MB at its peak (max ${fmt(Math.max(...growth) / MiB, 0)}; goal <= largest file + 64 MB = ${fmt(limit / MiB, 0)} MB: ${Math.max(...growth) <= limit ? 'met' : 'NOT met'})`);
     };
-    row('backup', backup.ms, zipMs, 'zip -0', backup.growth);
-    row('restore', restore.ms, unzipMs, 'unzip', restore.growth);
-    console.log(`  ZIP ${fmt(zipBytes / MiB, 0)} MB; ${restored} items restored; status: ${status}`);
+    row('backup download', 'download', 'zip', 'zip -0');
+    row('backup picker', 'picker', 'zip', 'zip -0');
+    row('restore', 'restore', 'unzip', 'unzip');
+    const last = rounds[rounds.length - 1];
+    console.log(`  ZIP ${fmt(last.zipBytes / MiB, 0)} MB (picker ${fmt(last.pickerBytes / MiB, 0)} MB); ${last.restored} items restored; status: ${last.status}`);
   } finally {
     for (const context of contexts) await context.close().catch(() => {});
     await launcher.stop();

@@ -120,7 +120,7 @@ async function fullBackup() {
     } catch (error) {
       if (!(error instanceof BackupStepError)) throw error;
       const message = backupFailedMessage({
-        done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
+        done: error.fileIndex >= 0 ? error.fileIndex : done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
       });
       showStatus(message);
       alert(message);

@@ -18,7 +18,7 @@ const CHUNK = 1 << 20;
 const BLOB_PART = 8 << 20;
 const ZIP_TYPE = 'application/zip';
 // Bytes read ahead of the file being worked on; a file larger than this is read alone.
-const READ_AHEAD = 24 << 20;
+const READ_AHEAD = 8 << 20;
 
 const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
 
@@ -94,9 +94,10 @@ export async function pickerSink(fileName) {
 }
 
 class BackupStepError extends Error {
-  constructor(message, name) {
+  constructor(message, name, index) {
     super(message);
     this.fileName = name;
+    this.fileIndex = index;
   }
 }
 
@@ -146,33 +147,74 @@ export async function planFullBackup(dossier, { now = new Date(), readFiles = ge
 }
 
 /**
- * Reads the files of `items` in order, up to READ_AHEAD bytes ahead of the one being worked
- * on, so the disk is busy while the page digests. Each next() gives { value } (what `read`
- * gave) or { error }; `sizeOf` tells what an item's read holds in memory.
+ * The whole content of `blob` in `buffer` when it is large enough (else in a new one), read
+ * piece by piece into it: { bytes, buffer }, `buffer` being the one to use again. Reading
+ * into the same few buffers keeps the page's memory flat: a fresh buffer per file would
+ * pile up as garbage far faster than the collector clears it.
  */
-export function readAhead(items, read, sizeOf) {
+async function readInto(blob, buffer) {
+  const size = blob.size;
+  let target = buffer && buffer.byteLength >= size ? buffer : new ArrayBuffer(Math.max(size, 1 << 16));
+  let reader;
+  try {
+    reader = blob.stream().getReader({ mode: 'byob' });
+  } catch {
+    return { bytes: new Uint8Array(await blob.arrayBuffer()), buffer: target };
+  }
+  let filled = 0;
+  while (filled < size) {
+    const { value, done } = await reader.read(new Uint8Array(target, filled, size - filled));
+    if (done) break;
+    target = value.buffer;
+    filled += value.byteLength;
+  }
+  reader.releaseLock();
+  if (filled !== size) throw new Error('het bestand kon niet volledig gelezen worden');
+  return { bytes: new Uint8Array(target, 0, size), buffer: target };
+}
+
+/**
+ * Reads the blobs `blobOf(item)` gives for `items`, in order, up to READ_AHEAD bytes ahead of
+ * the one being worked on, so the disk is busy while the page digests. Each next() gives
+ * { bytes } (null for an item without a blob) or { error }; the bytes stay valid until the
+ * following next(), when their buffer is taken for a read further on.
+ */
+export function readAhead(items, blobOf) {
   const pending = [];
+  const spare = [];
+  let inUse = null;
   let next = 0;
   let ahead = 0;
+  const take = (size) => {
+    const fits = spare.findIndex((buffer) => buffer.byteLength >= size);
+    if (fits >= 0) return spare.splice(fits, 1)[0];
+    // None large enough: the largest spare one is let go, so the buffers stay few.
+    spare.sort((x, y) => x.byteLength - y.byteLength);
+    spare.pop();
+    return null;
+  };
   const fill = () => {
     while (next < items.length) {
-      const item = items[next];
-      const size = sizeOf(item);
+      const blob = blobOf(items[next]);
+      const size = blob ? blob.size : 0;
       if (pending.length > 0 && ahead + size > READ_AHEAD) break;
       ahead += size;
-      const reading = Promise.resolve().then(() => read(item))
-        .then((value) => ({ value }), (error) => ({ error }));
-      pending.push({ size, reading });
+      const reading = blob
+        ? readInto(blob, take(size)).then((read) => ({ ...read, size }), (error) => ({ error, size }))
+        : Promise.resolve({ bytes: null, size });
+      pending.push(reading);
       next += 1;
     }
   };
   return async () => {
+    if (inUse) spare.push(inUse);
+    inUse = null;
     fill();
-    const { size, reading } = pending.shift();
-    const result = await reading;
-    ahead -= size;
+    const result = await pending.shift();
+    ahead -= result.size;
+    if (result.buffer) inUse = result.buffer;
     fill();
-    return result;
+    return result.error ? { error: result.error } : { bytes: result.bytes };
   };
 }
 
@@ -191,11 +233,23 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
     else queue.push(chunk);
   });
   // One write per entry: its header, its data (or the stored file itself) and its trailer.
+  // One write is in flight while the next files are read and checked: what it writes is
+  // never touched again (blobs, and pieces fflate made fresh).
+  let writing = Promise.resolve();
   const drain = async () => {
     if (zipError) throw zipError;
     if (!queue.length) return;
     const parts = queue.splice(0).map((piece) => (piece instanceof Uint8Array ? piece : piece.blob));
-    await sink.write(parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts));
+    await writing;
+    const at = { name: current, index };
+    writing = sink.write(parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts))
+      .catch((error) => {
+        // A write fails after the page moved on: the failure names the file it was writing.
+        failedAt = at;
+        throw error;
+      });
+    // Seen at the next write or at the end; not a stray rejection meanwhile.
+    writing.catch(() => {});
   };
   const sums = [];
   const deflated = async (path, bytes, modified) => {
@@ -221,15 +275,18 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
   const skipped = [...plan.skipped];
   let written = 0;
   let current = '';
+  let index = -1;
+  let failedAt = null;
   try {
     await deflated(exportFileName(dossier), record, now.getTime());
     sums.push({ path: exportFileName(dossier), digest: await sha256Hex(record) });
-    const next = readAhead(items, async ({ file }) => new Uint8Array(await file.arrayBuffer()), ({ file }) => file.size);
+    const next = readAhead(items, ({ file }) => file);
     for (let i = 0; i < items.length; i++) {
       const { item, path, file, compress } = items[i];
       current = text(item.name);
+      index = i;
       progress(i, items.length);
-      const { value: bytes } = await next();
+      const { bytes } = await next();
       if (!bytes || bytes.length !== file.size) {
         skipped.push(current || text(item.id));
         continue;
@@ -242,18 +299,22 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
       written += 1;
     }
     current = '';
+    index = -1;
     progress(items.length, items.length);
     await deflated(SUMS_FILE, new TextEncoder().encode(sha256sumsText(sums)), now.getTime());
     zip.end();
     await drain();
+    await writing;
     await sink.close();
   } catch (error) {
+    writing.catch(() => {});
     try {
       await sink.abort();
     } catch {
       // nothing more can be done about a half-written file
     }
-    throw new BackupStepError(error && error.message ? error.message : String(error), current);
+    const at = failedAt || { name: current, index };
+    throw new BackupStepError(error && error.message ? error.message : String(error), at.name, at.index);
   }
   return { written, skipped, total: plan.total };
 }
@@ -314,27 +375,24 @@ const HEADER_ROOM = 1024;
 const BATCH_BYTES = 64 << 20;
 const BATCH_FILES = 64;
 
-/**
- * An entry's bytes as stored in the ZIP, read together with its local header: { data, start }
- * with `start` its offset in the ZIP.
- */
-async function rawEntry(file, entry) {
+/** The span of the ZIP that holds an entry's local header and its data, read in one go. */
+function entrySpan(file, entry) {
   const span = Math.min(file.size - entry.localOffset, 30 + HEADER_ROOM + entry.compressedSize);
-  const bytes = new Uint8Array(await file.slice(entry.localOffset, entry.localOffset + span).arrayBuffer());
+  return file.slice(entry.localOffset, entry.localOffset + span);
+}
+
+/**
+ * The entry's bytes as stored in the ZIP, found in `bytes` (its span as entrySpan gives it):
+ * { data, start } with `start` their offset in the ZIP.
+ */
+async function entryIn(file, entry, bytes) {
   const readAt = async (offset, length) => bytes.subarray(offset - entry.localOffset, offset - entry.localOffset + length);
-  let range;
-  try {
-    range = await entryDataRange(readAt, file.size, entry);
-  } catch (error) {
-    if (bytes.length < span) throw error;
-    range = null;
-  }
-  if (range && range.end - entry.localOffset <= bytes.length) {
+  const range = await entryDataRange(readAt, file.size, entry);
+  if (range.end - entry.localOffset <= bytes.length) {
     return { data: bytes.subarray(range.start - entry.localOffset, range.end - entry.localOffset), start: range.start };
   }
-  // A header longer than the room left for it: read the data on its own.
-  const { start, end } = await entryDataRange(readerOf(file), file.size, entry);
-  return { data: new Uint8Array(await file.slice(start, end).arrayBuffer()), start };
+  // A header longer than the room left for it: the data is read on its own.
+  return { data: new Uint8Array(await file.slice(range.start, range.end).arrayBuffer()), start: range.start };
 }
 
 /**
@@ -348,8 +406,7 @@ export async function restoreFiles(file, { record, entries, sums }, progress = (
   const result = { missing: [], different: [], refused: [] };
   const items = itemsWithFiles(record);
   const reads = items.map((item) => ({ item, entry: entries.get(evidencePath(item)) }));
-  const next = readAhead(reads, ({ entry }) => (entry ? rawEntry(file, entry) : null),
-    ({ entry }) => (entry ? entry.compressedSize : 0));
+  const next = readAhead(reads, ({ entry }) => (entry ? entrySpan(file, entry) : null));
 
   let batch = [];
   let batchBytes = 0;
@@ -395,8 +452,8 @@ export async function restoreFiles(file, { record, entries, sums }, progress = (
     } else if (read.error || !(entry.method === 0 || entry.method === 8)) {
       result.different.push(name);
     } else {
-      raw = read.value;
       try {
+        raw = await entryIn(file, entry, read.bytes);
         bytes = entry.method === 0 ? raw.data : inflateSync(raw.data, { out: new Uint8Array(entry.size) });
         if (bytes.length !== entry.size) throw new ZipFormatError('verkeerde lengte');
       } catch {

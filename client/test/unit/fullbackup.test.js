@@ -142,6 +142,8 @@ test('a failing write aborts the sink and says at which file', async () => {
   const failure = await writeFullBackup(await planFullBackup(dossier(), { now: NOW, readFiles }), sink).catch((error) => error);
   assert.ok(failure instanceof BackupStepError);
   assert.equal(failure.message, 'schijf vol');
+  // The fourth write is the third file's, although the page had moved on to read the next.
+  assert.deepEqual([failure.fileName, failure.fileIndex], ['../leeg.eml', 2]);
   assert.ok(aborted);
   assert.equal(evidencePath({ id: 'a/b', name: '..' }), 'bestanden/a_b/bestand');
 });
