@@ -219,3 +219,37 @@ test('undoing a restore brings back the files it wrote over, and the store keeps
   assert.deepEqual(await storedFiles(page), backedUp);
   assert.deepEqual(page.errors, []);
 });
+
+test('where the browser has the save-file picker the backup is written into the picked file', async () => {
+  // Headless Chromium cannot show the picker: an origin-private file stands in for the picked one.
+  const page = await h.open(null, {
+    init: () => {
+      window.showSaveFilePicker = async ({ suggestedName }) => {
+        window.pickedName = suggestedName;
+        return (await navigator.storage.getDirectory()).getFileHandle('gekozen.zip', { create: true });
+      };
+    },
+  });
+  await dossierWithFiles(page);
+  const record = await readRecord(page);
+  let downloaded = false;
+  page.on('download', () => { downloaded = true; });
+  await page.click('#fullBackupBtn');
+  await page.locator('#backupStatus').filter({ hasText: 'Volledige back-up gemaakt met 3 bestanden.' }).waitFor();
+  assert.equal(await page.evaluate(() => window.pickedName), 'ZELVO_Zorg_2026_volledig.zip');
+  const bytes = Buffer.from(await page.evaluate(async () => {
+    const file = await (await (await navigator.storage.getDirectory()).getFileHandle('gekozen.zip')).getFile();
+    return Array.from(new Uint8Array(await file.arrayBuffer()));
+  }));
+  assert.equal(downloaded, false);
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-full-'));
+  try {
+    await writeFile(join(dir, 'b.zip'), bytes);
+    assert.match(execFileSync('unzip', ['-t', 'b.zip'], { cwd: dir, encoding: 'utf8' }), /No errors detected/);
+    execFileSync('unzip', ['-q', 'b.zip', '-d', 'uit'], { cwd: dir });
+    const checked = execFileSync('sha256sum', ['-c', 'SHA256SUMS.txt'], { cwd: join(dir, 'uit'), encoding: 'utf8' });
+    assert.equal(checked.trim().split('\n').length, 1 + record.evidence.length);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
