@@ -168,7 +168,8 @@ async function readInto(blob, buffer) {
     target = value.buffer;
     filled += value.byteLength;
   }
-  reader.releaseLock();
+  // Ended rather than left to the collector: an open stream holds its pipe's buffer.
+  await reader.cancel().catch(() => {});
   if (filled !== size) throw new Error('het bestand kon niet volledig gelezen worden');
   return { bytes: new Uint8Array(target, 0, size), buffer: target };
 }
