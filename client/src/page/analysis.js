@@ -1,7 +1,7 @@
 // Gap panel, signals, health card with its navigation, priority panel and the side counters.
 // The time gaps, contradictions and signals come from the render's shared analysis.
 import { app } from './app.js';
-import { $, setTexts, replaceMarkup, fillList, completeLists } from './dom.js';
+import { $, setTexts, setMarkup, replaceMarkup, fillList, completeLists } from './dom.js';
 import { focusSection } from './focus.js';
 import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
@@ -20,15 +20,20 @@ export function renderGaps({ state, analysis }) {
   const findings = detectGaps(analysis);
   const whole = gapsWithoutFindings(coverage, findings);
   if (whole) {
-    replaceMarkup(container, whole);
+    setMarkup(container, whole);
     return;
   }
-  const card = coverageCard(coverage);
-  fillList(container, { shell: (cards) => html`${card}${cards}`, items: findings, markupOf: gapCard, targetOf: (box) => box });
+  // The coverage card leads the list as its first item: a changed count replaces that card alone.
+  fillList(container, {
+    shell: (cards) => html`${cards}`,
+    items: [coverage, ...findings],
+    markupOf: (entry) => (entry === coverage ? coverageCard(coverage) : gapCard(entry)),
+    targetOf: (box) => box,
+  });
 }
 
 export function renderInsights({ analysis }) {
-  replaceMarkup($('insights'), insightsMarkup(analysis.insights));
+  setMarkup($('insights'), insightsMarkup(analysis.insights));
 }
 
 // A dot's level in words, for those who cannot tell the colours apart or do not see them.
@@ -37,9 +42,11 @@ const LEVEL_WORDS = { g: 'In orde: ', o: 'Aandacht: ', r: 'Probleem: ', n: 'Neut
 export function setDot(id, level) {
   const dot = $(id);
   if (!dot) return;
-  dot.className = `dot ${level}`;
+  const name = `dot ${level}`;
+  if (dot.className !== name) dot.className = name;
   const words = dot.querySelector('.visually-hidden');
-  if (words) words.textContent = LEVEL_WORDS[level] || '';
+  const said = LEVEL_WORDS[level] || '';
+  if (words && words.textContent !== said) words.textContent = said;
 }
 
 export function renderHealth({ analysis }) {
@@ -51,6 +58,8 @@ export function renderHealth({ analysis }) {
 export function renderNow({ state, today, reminders = [], available }) {
   const panel = priorityPanel(state, today, reminders, available);
   setTexts(panel.counters);
+  // A handful of rows, always rebuilt: refreshing the priority panel alone (after a checklist
+  // choice) redraws it for real.
   replaceMarkup($('nowList'), nowListMarkup(panel.rows));
 }
 

@@ -1,6 +1,6 @@
 // Export, import, snapshots, the wipe and the demo.
 import { app, commit } from './app.js';
-import { $, delegate, replaceMarkup } from './dom.js';
+import { $, delegate, setMarkup } from './dom.js';
 import { announce } from './announce.js';
 import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
@@ -266,5 +266,5 @@ function downloadSnapshot(id) {
 }
 
 export function renderSnapshots({ state }) {
-  replaceMarkup($('snapshotList'), snapshotsHTML(state));
+  setMarkup($('snapshotList'), snapshotsHTML(state));
 }

@@ -3,10 +3,10 @@
 //   replaceMarkup  the container's content, always rebuilt
 //   setMarkup      the same, but a container that would come out unchanged keeps its elements
 //   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
-//                  only the run of cards that changed
+//                  only the cards that changed
 //   completeLists  every pending batch, now
-//   setChildren    a container of one element per item (a select's options): only the run of
-//                  items that changed is replaced
+//   setChildren    a container of one element per item (a select's options): only the items
+//                  that changed are replaced
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
 // and future, so a rebuild attaches nothing.
 // A control marked `data-keep="<key>"` may hold what the user typed but has not committed yet:
@@ -17,9 +17,13 @@ import { Markup } from '../render/html.js';
 /** Element by id. */
 export const $ = (id) => document.getElementById(id);
 
-/** Texts of elements by id: { elementId: text }. */
+/** Texts of elements by id: { elementId: text }. A text already shown is not written again (that would lay it out anew). */
 export function setTexts(textsById) {
-  for (const [id, value] of Object.entries(textsById)) $(id).textContent = String(value);
+  for (const [id, value] of Object.entries(textsById)) {
+    const element = $(id);
+    const next = String(value);
+    if (element.textContent !== next) element.textContent = next;
+  }
 }
 
 /** Calls `handler(element, event)` for every `eventName` inside the container that reaches an element matching `selector`. */
@@ -36,8 +40,17 @@ export function delegate(container, selector, eventName, handler) {
 const FIRST_BATCH = 50;
 const LATER_BATCH = 200;
 const pendingLists = new Map();
-const batchChannel = new MessageChannel();
-batchChannel.port1.onmessage = ({ data: id }) => appendBatch(pendingLists.get(id));
+// Made at the first batch: a channel listening from the start would keep a script that only
+// imports these helpers (a unit test) running.
+let batchChannel = null;
+
+function postBatch(id) {
+  if (!batchChannel) {
+    batchChannel = new MessageChannel();
+    batchChannel.port1.onmessage = ({ data }) => appendBatch(pendingLists.get(data));
+  }
+  batchChannel.port2.postMessage(id);
+}
 
 function appendBatch(job) {
   if (!job) return;
@@ -45,7 +58,7 @@ function appendBatch(job) {
   const end = Math.min(sources.length, job.next + LATER_BATCH);
   target.insertAdjacentHTML('beforeend', sources.slice(job.next, end).join(''));
   job.next = end;
-  if (end < sources.length) batchChannel.port2.postMessage(job.id);
+  if (end < sources.length) postBatch(job.id);
   else if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
 }
 
@@ -191,44 +204,95 @@ function setMarkupNow(container, markup) {
     resetControls(container);
     return false;
   }
-  container.innerHTML = source;
+  pendingLists.delete(container.id);
+  lastFill.delete(container);
   lastChildren.delete(container);
+  container.innerHTML = source;
   lastMarkup.set(container, source);
   return true;
 }
 
 const sameSources = (a, b) => a.length === b.length && a.every((source, i) => source === b[i]);
 
+// How far past a difference the lists are searched for the next item they share. An edit,
+// an addition or a removal resynchronises within a step or two; lists that do not within this
+// many items have changed too much to patch.
+const RESYNC_WINDOW = 64;
+
+/**
+ * The runs that turn the item list `before` into `after`: [{ from, to, items }] in order, each
+ * replacing before[from..to) by after's `items`, everything between them unchanged. An edit,
+ * an addition and a removal anywhere (or several apart, like a new event and a changed count at
+ * the top) give a run each. Null when the runs would insert more than `limit` items, or the
+ * lists share too little to line up.
+ */
+export function changedRuns(before, after, limit) {
+  const runs = [];
+  let inserted = 0;
+  let i = 0;
+  let j = 0;
+  // The items both lists end with are never part of a run.
+  let tail = 0;
+  while (tail < before.length && tail < after.length
+    && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
+  const endBefore = before.length - tail;
+  const endAfter = after.length - tail;
+  while (i < endBefore || j < endAfter) {
+    if (i < endBefore && j < endAfter && before[i] === after[j]) {
+      i += 1;
+      j += 1;
+      continue;
+    }
+    // The nearest pair (i + k, j + d - k) the lists share again, by the fewest items skipped.
+    let next = null;
+    for (let d = 1; !next && d <= 2 * RESYNC_WINDOW; d++) {
+      for (let k = 0; k <= d; k++) {
+        const a = i + k;
+        const b = j + d - k;
+        if (a > endBefore || b > endAfter) continue;
+        if ((a === endBefore && b === endAfter) || (a < endBefore && b < endAfter && before[a] === after[b])) {
+          next = [a, b];
+          break;
+        }
+      }
+    }
+    if (!next) return null;
+    inserted += next[1] - j;
+    if (inserted > limit) return null;
+    runs.push({ from: i, to: next[0], items: after.slice(j, next[1]) });
+    [i, j] = next;
+  }
+  return runs;
+}
+
 /**
  * In a complete list (one element per item, after the shell's own elements) replaces only the
- * run between the items that stayed the same at the start and at the end: an edit, an addition
- * or a removal touches a few cards instead of thousands. False when the run is too long to
- * insert at once, or the list does not hold the elements it was filled with.
+ * runs of items that changed: an edit, an addition or a removal touches a few cards instead of
+ * thousands. False when too much changed to insert at once, or the list does not hold the
+ * elements it was filled with.
  */
-function replaceChangedRun(target, before, after) {
+function replaceChangedRuns(target, before, after) {
   if (!target) return false;
   const offset = target.children.length - before.length;
   if (offset < 0) return false;
-  let head = 0;
-  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
-  let tail = 0;
-  while (tail < before.length - head && tail < after.length - head
-    && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
-  const inserted = after.slice(head, after.length - tail);
-  if (inserted.length > FIRST_BATCH) return false;
+  const runs = changedRuns(before, after, FIRST_BATCH);
+  if (!runs) return false;
   const elements = target.children;
-  const removed = before.length - head - tail;
-  if (removed > 0) {
-    const range = document.createRange();
-    range.setStartBefore(elements[offset + head]);
-    range.setEndAfter(elements[offset + head + removed - 1]);
-    range.deleteContents();
+  // From the last run to the first, so that the positions of those still to do stay put.
+  for (let r = runs.length - 1; r >= 0; r--) {
+    const { from, to, items } = runs[r];
+    const next = elements[offset + to] || null;
+    if (to > from) {
+      const range = document.createRange();
+      range.setStartBefore(elements[offset + from]);
+      range.setEndAfter(elements[offset + to - 1]);
+      range.deleteContents();
+    }
+    const markup = items.join('');
+    if (!markup) continue;
+    if (next) next.insertAdjacentHTML('beforebegin', markup);
+    else target.insertAdjacentHTML('beforeend', markup);
   }
-  const next = elements[offset + head];
-  const markup = inserted.join('');
-  if (!markup) return true;
-  if (next) next.insertAdjacentHTML('beforebegin', markup);
-  else target.insertAdjacentHTML('beforeend', markup);
   return true;
 }
 
@@ -247,7 +311,7 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   const last = lastFill.get(container);
   if (last && container.firstChild && last.frame === frame) {
     if (sameSources(last.sources, sources)) return;
-    if (!pendingLists.has(container.id) && replaceChangedRun(targetOf(container), last.sources, sources)) {
+    if (!pendingLists.has(container.id) && replaceChangedRuns(targetOf(container), last.sources, sources)) {
       lastFill.set(container, { frame, sources });
       return;
     }
@@ -261,7 +325,7 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   if (first === sources.length) return;
   const job = { id: container.id, target: targetOf(container), sources, next: first };
   pendingLists.set(job.id, job);
-  batchChannel.port2.postMessage(job.id);
+  postBatch(job.id);
 }
 
 /**
@@ -274,7 +338,7 @@ export function setChildren(container, markups) {
     const last = lastChildren.get(container);
     if (last && container.children.length === last.length) {
       if (sameSources(last, sources)) return false;
-      if (replaceChangedRun(container, last, sources)) {
+      if (replaceChangedRuns(container, last, sources)) {
         lastChildren.set(container, sources);
         return true;
       }

@@ -2,7 +2,7 @@
 // automatisch", the evidence list with its search, its card handlers ("Openen", the link to
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
-import { $, delegate, setChildren, replaceMarkup, fillList } from './dom.js';
+import { $, delegate, setChildren, setMarkup, fillList } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, findById, text } from '../domain/util.js';
@@ -533,7 +533,7 @@ export function renderEvidence({ state, available, evidenceQuery }) {
   // The events may have changed: a link select fills its options anew when next opened.
   linkOptionsRound += 1;
   if (items.length === 0) {
-    replaceMarkup(container, EVIDENCE_EMPTY);
+    setMarkup(container, EVIDENCE_EMPTY);
   } else {
     const shown = searchEvidence(state, evidenceQuery);
     const context = evidenceCardContext(state, available);
@@ -549,6 +549,6 @@ export function renderEvidence({ state, available, evidenceQuery }) {
 
 export function renderDocumentControl({ state }) {
   const { duplicates, versions } = documentControlMarkup(state);
-  replaceMarkup($('duplicateOverview'), duplicates);
-  replaceMarkup($('versionOverview'), versions);
+  setMarkup($('duplicateOverview'), duplicates);
+  setMarkup($('versionOverview'), versions);
 }

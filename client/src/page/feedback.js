@@ -7,6 +7,18 @@ import { scrollBehavior } from './focus.js';
 
 const HIGHLIGHT_MS = 2000;
 const locators = new Map();
+const highlightTimers = new WeakMap();
+
+/** Starts the card's flash, or starts it over: the animation is rewound, which needs no reflow. */
+function flash(card) {
+  clearTimeout(highlightTimers.get(card));
+  if (card.classList.contains('targeted')) {
+    for (const animation of card.getAnimations()) animation.currentTime = 0;
+  } else {
+    card.classList.add('targeted');
+  }
+  highlightTimers.set(card, setTimeout(() => card.classList.remove('targeted'), HIGHLIGHT_MS));
+}
 
 /**
  * Lights the card up; with `move`, also scrolls to it and gives it the focus (for keyboard
@@ -14,11 +26,7 @@ const locators = new Map();
  */
 export function revealCard(card, { move = true } = {}) {
   if (!card) return false;
-  card.classList.remove('targeted');
-  // A reflow between removing and adding the class restarts the flash of an earlier highlight.
-  void card.offsetWidth;
-  card.classList.add('targeted');
-  setTimeout(() => card.classList.remove('targeted'), HIGHLIGHT_MS);
+  flash(card);
   if (!move) return true;
   if (!card.hasAttribute('tabindex')) card.setAttribute('tabindex', '-1');
   card.focus({ preventScroll: true });

@@ -40,7 +40,12 @@ export function focusAfterRemoval(list, { cardSelector, controlSelector, index }
   const card = cards[index] || cards[index - 1];
   const control = card && (card.querySelector(controlSelector) || card);
   if (control) {
-    control.focus();
+    // Focusing with its own scroll would lay the page out at once; the scroll waits for the
+    // frame, which lays it out anyway.
+    control.focus({ preventScroll: true });
+    requestAnimationFrame(() => {
+      if (document.activeElement === control) control.scrollIntoView({ block: 'nearest' });
+    });
     return;
   }
   const section = list.closest('section');

@@ -1,6 +1,6 @@
 // Event entry, the filter bar, the timeline and the communication overview.
 import { app, commit } from './app.js';
-import { $, delegate, replaceMarkup, fillList, completeLists, setTexts } from './dom.js';
+import { $, delegate, setMarkup, fillList, completeLists, setTexts } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
@@ -139,11 +139,11 @@ export function wireEventEntry() {
 export function renderFilterOptions({ state, filters }) {
   const actors = actorOptions(state);
   const actorFilter = $('filterActor');
-  replaceMarkup(actorFilter, optionsMarkup('Alle personen / instanties', actors));
+  setMarkup(actorFilter, optionsMarkup('Alle personen / instanties', actors));
   actorFilter.value = filters.actor;
-  keepingChoice($('eventActor'), (select) => replaceMarkup(select, optionsMarkup('Niet gekoppeld', actors)));
+  keepingChoice($('eventActor'), (select) => setMarkup(select, optionsMarkup('Niet gekoppeld', actors)));
   const tagFilter = $('filterTag');
-  replaceMarkup(tagFilter, optionsMarkup('Alle tags', uniqueTags(state).map((tag) => ({ value: tag, label: tag }))));
+  setMarkup(tagFilter, optionsMarkup('Alle tags', uniqueTags(state).map((tag) => ({ value: tag, label: tag }))));
   tagFilter.value = filters.tag;
 }
 
@@ -165,7 +165,7 @@ export function renderTimeline({ analysis, filters, editing }) {
   const { ctx, events } = timelineView(analysis, filters, { editing: editing.event, choices: eventChoices });
   renderFilterState(events.length, analysis.dossier.events.length, filtersActive(filters));
   if (events.length === 0) {
-    replaceMarkup(container, TIMELINE_EMPTY);
+    setMarkup(container, TIMELINE_EMPTY);
     return;
   }
   fillList(container, {
@@ -180,7 +180,7 @@ export function renderCommunication({ state, today }) {
   const container = $('communicationOverview');
   const events = communicationEvents(state);
   if (events.length === 0) {
-    replaceMarkup(container, COMMUNICATION_EMPTY);
+    setMarkup(container, COMMUNICATION_EMPTY);
     return;
   }
   fillList(container, {

@@ -1,6 +1,6 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, setChildren, replaceMarkup } from './dom.js';
+import { $, delegate, setMarkup, setChildren } from './dom.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { choicesOf, wireEdits } from './editing.js';
@@ -140,9 +140,9 @@ export function renderTasks({ state, today, editing }) {
 }
 
 export function renderActors({ state, editing }) {
-  replaceMarkup($('actorList'), actorsHTML(state, editing.actor));
+  setMarkup($('actorList'), actorsHTML(state, editing.actor));
 }
 
 export function renderChecklist({ state }) {
-  replaceMarkup($('checklist'), checklistHTML(state));
+  setMarkup($('checklist'), checklistHTML(state));
 }

@@ -70,3 +70,29 @@ test('adding an event puts its option into the task form\'s select and keeps the
   assert.match(after.fresh[0], /Nieuw voorval/);
   assert.equal(after.chosen, 'ev120');
 });
+
+test('adding an event adds its card and its finding, changes the coverage card and keeps every other element', async () => {
+  const page = await openLong();
+  const PANELS = ['timeline', 'gapOverview', 'communicationOverview', 'actorList', 'checklist', 'snapshotList', 'duplicateOverview'];
+  await page.evaluate((ids) => {
+    window.elementsBefore = new Set(ids.flatMap((id) => [...document.getElementById(id).querySelectorAll('*')]));
+  }, PANELS);
+  await page.fill('#eventDate', iso(150));
+  await page.fill('#eventTitle', 'Nieuw voorval');
+  await page.fill('#eventDesc', 'Kort verloop');
+  await page.click('#eventForm button[type=submit]');
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 301);
+  const fresh = await page.evaluate((ids) => Object.fromEntries(ids.map((id) => {
+    const box = document.getElementById(id);
+    // The new top-level elements of the panel: every other one is still the element it was.
+    const added = [...box.querySelectorAll('*')].filter((el) => !window.elementsBefore.has(el)
+      && (el.parentElement === box || window.elementsBefore.has(el.parentElement)));
+    return [id, added.map((el) => el.textContent.replace(/\s+/g, ' ').trim().slice(0, 40))];
+  })), PANELS);
+  assert.equal(fresh.timeline.length, 1);
+  assert.match(fresh.timeline[0], /Nieuw voorval/);
+  assert.equal(fresh.gapOverview.length, 2);
+  assert.match(fresh.gapOverview[0], /Bewijsdekking.*0 van 301/);
+  assert.match(fresh.gapOverview[1], /Geen bewijs gekoppeld: Nieuw voorval/);
+  for (const id of ['communicationOverview', 'actorList', 'checklist', 'snapshotList', 'duplicateOverview']) assert.deepEqual(fresh[id], [], id);
+});

@@ -6,7 +6,8 @@ import { useHarness, openApp, KEY } from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
-const LISTS = ['timeline', 'communicationOverview', 'gapOverview', 'taskList', 'taskEvent', 'evidenceList', 'eventEvidence'];
+const LISTS = ['timeline', 'communicationOverview', 'gapOverview', 'taskList', 'taskEvent', 'evidenceList', 'eventEvidence',
+  'actorList', 'checklist', 'insights', 'snapshotList', 'duplicateOverview', 'versionOverview', 'filterActor', 'filterTag'];
 
 const iso = (day) => new Date(Date.UTC(2026, 0, 1 + day)).toISOString().slice(0, 10);
 
@@ -83,6 +84,7 @@ test('after edits, additions and removals the lists read as a fresh page shows t
     ['first and last events removed', 'record.events.sort((a, b) => (a.date < b.date ? -1 : 1)); record.events.shift(); record.events.pop();'],
     ['evidence renamed and a follow-up answered', "record.evidence[0].name = 'hernoemd.pdf'; record.events[3].responseStatus = 'ja';"],
     ['the long gap split by a new event', `record.events.push({ id: 'evGap', date: '${iso(99 * 2 + 30)}', type: 'Gesprek', title: 'Tussenin' });`],
+    ['cards far apart edited and one added', "record.events[5].title = 'Vooraan'; record.events[110].title = 'Achteraan'; record.events.push({ id: 'evLast', date: '2026-12-30', type: 'Mail', title: 'Laatste' });"],
     ['unchanged dossier', ''],
   ];
   for (const [step, change] of steps) {
