@@ -66,23 +66,26 @@ export function taskStatusValue(task) {
 }
 
 /** The Event a Task links to, or null when the link is empty or its Event is gone. */
-export function linkedEvent(dossier, task) {
+export function linkedEvent(dossier, task, eventsById = null) {
+  if (eventsById) return eventsById.get(text(task.eventId)) || null;
   return findById(dossier.events, task.eventId) || null;
 }
 
 /** The task's small line: its type (or "Actie"), then its Event's date and title when that Event exists. */
-export function taskLine(dossier, task) {
+export function taskLine(dossier, task, eventsById = null) {
   const type = text(task.type) || 'Actie';
-  const ev = linkedEvent(dossier, task);
+  const ev = linkedEvent(dossier, task, eventsById);
   return ev ? `${type} · ${fmtDate(ev.date)} ${text(ev.title)}` : type;
 }
 
 /** The task form's event choices, by date (undated first), stored order on ties. */
 export function taskEventOptions(dossier) {
-  return sortTimeline(dossier.events).map((ev) => ({
-    value: text(ev.id),
-    label: `${fmtDate(ev.date)} — ${text(ev.title)}`,
-  }));
+  return sortTimeline(dossier.events).map(taskEventOption);
+}
+
+/** One event's choice: its id, and its date and title as the select shows them. */
+export function taskEventOption(ev) {
+  return { value: text(ev.id), label: `${fmtDate(ev.date)} — ${text(ev.title)}` };
 }
 
 /** The actor's small line: the role, then " · " and the reference when there is one. */

@@ -1,6 +1,6 @@
 // Markup of the evidence register: the cards of the evidence list, the options of the
 // event form's evidence select, and the two document-control overviews.
-import { html } from './html.js';
+import { html, markupKeeper } from './html.js';
 import { text, fmtSize } from '../domain/util.js';
 import { generatedZelvoName, displayName } from '../domain/naming.js';
 import { duplicateGroups, versionGroups } from '../domain/doccontrol.js';
@@ -70,9 +70,17 @@ export function evidenceCardContext(dossier, available = null) {
   return { available, links: linkedTitles(dossier) };
 }
 
+const keptCards = markupKeeper();
+
 /** One card; `context` from evidenceCardContext (without it, the item's own flag tells availability). */
 export function evidenceCard(item, context = { available: null, links: new Map() }) {
+  // Besides the item, a card reads whether its file is in the store and the events linked to it.
   const { available, links } = context;
+  const inputs = [item, isFileAvailable(item, available), links.get(text(item.id)) || null];
+  return keptCards(item, inputs, () => shownEvidenceCard(item, context));
+}
+
+function shownEvidenceCard(item, { available, links }) {
   const id = text(item.id);
   const name = text(item.name);
   const generated = generatedZelvoName(item);

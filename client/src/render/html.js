@@ -41,3 +41,27 @@ export function html(strings, ...values) {
 export function join(parts, separator = '') {
   return new Markup(parts.map(piece).join(piece(separator)));
 }
+
+/**
+ * A keeper of markup made per record object: `kept(object, inputs, build)` gives the markup
+ * `build()` made the last time for this object while `inputs` (the object and every other value
+ * the markup reads, as JSON) read the same, else builds it anew. A render of thousands of cards
+ * thus builds only those that changed and hands back the very same text for the others, which
+ * the page then compares at no cost. Inputs without a JSON form are always built.
+ */
+export function markupKeeper() {
+  const made = new WeakMap();
+  return function kept(object, inputs, build) {
+    let key;
+    try {
+      key = JSON.stringify(inputs);
+    } catch {
+      return build();
+    }
+    const last = made.get(object);
+    if (last && last.key === key) return last.markup;
+    const markup = build();
+    made.set(object, { key, markup });
+    return markup;
+  };
+}

@@ -1,7 +1,8 @@
 // Markup of the timeline, the communication overview and the filter options.
-import { html } from './html.js';
+import { html, markupKeeper } from './html.js';
 import { text, eventTags, byId } from '../domain/util.js';
-import { openDays, isOverdue, showDate } from '../domain/followup.js';
+import { openDays, isOverdue, showDate, belongsToContradiction } from '../domain/followup.js';
+import { reminderThresholdOf } from '../domain/record.js';
 import {
   signal, status, filteredEvents, sortTimeline, actorNames, eventFlags, hasFollowup,
 } from '../domain/timeline.js';
@@ -116,9 +117,21 @@ ${editButtons('event', event.id, 'Gebeurtenis')}
 </article>`;
 }
 
+const keptCards = markupKeeper();
+const keptRows = markupKeeper();
+
 /** One timeline card. */
 export function eventCard(event, ctx) {
   if (ctx.editing && ctx.editing === text(event.id)) return eventEditCard(event, ctx);
+  // Besides the event, a card reads its person's name, its document's name, whether its title
+  // is in a contradiction, and (for its follow-up) today and the reminder threshold.
+  const item = ctx.items.get(text(event.evidenceId));
+  const inputs = [event, ctx.names.get(text(event.actorId)), item ? [item.name] : 0, belongsToContradiction(event, ctx.keys),
+    ctx.today, reminderThresholdOf(ctx.dossier)];
+  return keptCards(event, inputs, () => shownEventCard(event, ctx));
+}
+
+function shownEventCard(event, ctx) {
   const flags = eventFlags(event, ctx.keys);
   const actorId = text(event.actorId);
   const actor = actorId ? html` · ${ctx.names.get(actorId) || ''}` : '';
@@ -161,6 +174,10 @@ function signalCell(value, date, extra = '') {
 
 /** One row of the communication table. */
 export function communicationRow(event, dossier, today) {
+  return keptRows(event, [event, today, reminderThresholdOf(dossier)], () => shownCommunicationRow(event, dossier, today));
+}
+
+function shownCommunicationRow(event, dossier, today) {
   const pending = text(event.responseStatus) === 'pending'
     ? html`<div class="mini">${openDays(event, today)} dagen open</div>` : '';
   const overdue = isOverdue(event, dossier, today) ? html`<div class="overdue">Herinnering nodig</div>` : '';

@@ -1,19 +1,26 @@
 // Markup of the task list, the task form's event choices, the actor list and the checklist.
-import { html } from './html.js';
+import { html, markupKeeper } from './html.js';
 import { choiceOptions, editButtons } from './timeline.js';
-import { text } from '../domain/util.js';
+import { text, byId } from '../domain/util.js';
 import { checklistItems } from '../domain/record.js';
+import { sortTimeline } from '../domain/timeline.js';
 import {
   TASK_STATUSES, CHECK_STATUSES, sortTasks, taskDeadlineClass, priorityTag, deadlineTag,
-  taskStatusValue, taskLine, taskEventOptions, actorLine, checklistStatus,
+  taskStatusValue, taskLine, taskEventOptions, taskEventOption, actorLine, checklistStatus,
 } from '../domain/worklists.js';
 
 const option = (value, label, selected) =>
   html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
 
 /** The task form's event choices, one markup per option. */
+const keptOptions = markupKeeper();
+
 export function taskEventOptionList(dossier) {
-  return [option('', 'Niet gekoppeld', true), ...taskEventOptions(dossier).map((o) => option(o.value, o.label, false))];
+  const options = sortTimeline(dossier.events).map((ev) => keptOptions(ev, [ev.id, ev.date, ev.title], () => {
+    const { value, label } = taskEventOption(ev);
+    return option(value, label, false);
+  }));
+  return [option('', 'Niet gekoppeld', true), ...options];
 }
 
 export function taskEventOptionsHTML(dossier) {
@@ -49,7 +56,7 @@ ${editButtons('task', task.id, 'Actie')}
 </div>`;
 }
 
-function taskCard(dossier, task, today, edit) {
+function taskCard(dossier, task, today, edit, events) {
   if (edit && edit.id && edit.id === text(task.id)) return taskEditCard(dossier, task, edit.choices);
   const cls = taskDeadlineClass(task, today);
   const priority = priorityTag(task);
@@ -58,7 +65,7 @@ function taskCard(dossier, task, today, edit) {
   const note = text(task.note);
   return html`<div class="${cls ? `task ${cls}` : 'task'}">
   <div class="task-head">
-    <div><b>${task.title}</b><div class="mini">${taskLine(dossier, task)}</div></div>
+    <div><b>${task.title}</b><div class="mini">${taskLine(dossier, task, events)}</div></div>
     <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-task="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">Bewerken</button>${
   ''}<button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Verwijder actie ‘${task.title}’">✕</button></div>
   </div>${note ? html`
@@ -75,7 +82,9 @@ export function tasksHTML(dossier, today, edit = null) {
   if (!dossier.tasks.length) {
     return html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
   }
-  return html`${sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit))}`;
+  // Each card names its linked event: looked up by id once for the list, not scanned per task.
+  const events = byId(dossier.events);
+  return html`${sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit, events))}`;
 }
 
 /** An actor card turned into a form with the actor form's fields. */
