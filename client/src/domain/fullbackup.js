@@ -46,6 +46,28 @@ export function storesUncompressed(name) {
   return dot >= 0 && COMPRESSED.has(text(name).slice(dot + 1).toLowerCase());
 }
 
+// A deflated entry is made in the page, a stored one is the browser's file object passed on.
+// A download is one blob of all of them, and Chromium cancels the download of a blob holding
+// more than a few hundred MB made in the page: a large file is stored, and a download whose
+// deflated files would together pass the cap stores every file.
+export const DEFLATE_MAX_FILE = 16 << 20;
+export const DOWNLOAD_DEFLATE_MAX = 128 << 20;
+
+/** Whether the file goes into the ZIP deflated. */
+export function deflates(name, size) {
+  return !storesUncompressed(name) && size <= DEFLATE_MAX_FILE;
+}
+
+/**
+ * For a download: every entry stored when the deflated ones would together pass the cap.
+ * `entries` are { size, compress }; gives the entries with `compress` as it will be.
+ */
+export function compressionForDownload(entries) {
+  const deflated = entries.reduce((sum, entry) => sum + (entry.compress ? entry.size : 0), 0);
+  if (deflated <= DOWNLOAD_DEFLATE_MAX) return entries;
+  return entries.map((entry) => ({ ...entry, compress: false }));
+}
+
 // A plain ZIP counts entries in 16 bits and sizes and offsets in 32: a backup that would pass
 // either is refused before anything is written, rather than written as a file that unzip
 // tools and this page's restore would read wrong or not at all.

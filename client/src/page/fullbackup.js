@@ -7,7 +7,7 @@ import { Zip, ZipDeflate, inflateSync } from 'fflate';
 import { text } from '../domain/util.js';
 import { exportText, exportFileName, recordFromImportText } from '../domain/backup.js';
 import {
-  evidencePath, itemsWithFiles, storesUncompressed, zipBounds, zipLimitProblem,
+  evidencePath, itemsWithFiles, deflates, compressionForDownload, zipBounds, zipLimitProblem,
 } from '../domain/fullbackup.js';
 import { crc32 } from '../domain/crc32.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
@@ -134,7 +134,7 @@ export async function planFullBackup(dossier, { now = new Date(), readFiles = ge
   for (const item of wanted) {
     const file = files.get(text(item.id));
     if (!file) skipped.push(text(item.name) || text(item.id));
-    else items.push({ item, path: evidencePath(item), file, compress: !storesUncompressed(item.name) });
+    else items.push({ item, path: evidencePath(item), file, size: file.size, compress: deflates(item.name, file.size) });
   }
   const record = new TextEncoder().encode(exportText(dossier, now));
   const bounds = zipBounds([
@@ -226,7 +226,8 @@ export function readAhead(items, blobOf) {
  * sink is then aborted.
  */
 export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) {
-  const { dossier, now, record, items } = plan;
+  const { dossier, now, record } = plan;
+  const items = sink.usingPicker ? plan.items : compressionForDownload(plan.items);
   const queue = [];
   let zipError = null;
   const zip = new Zip((error, chunk) => {

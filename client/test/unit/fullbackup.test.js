@@ -11,7 +11,7 @@ import {
 } from '../../src/page/fullbackup.js';
 import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
 import {
-  fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem,
+  fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem, deflates, compressionForDownload,
 } from '../../src/domain/fullbackup.js';
 import { exportText } from '../../src/domain/backup.js';
 import { buildRecord } from '../../src/domain/record.js';
@@ -182,4 +182,20 @@ test('the CRC-32 of the stored entries is zlib\'s, for every length and split', 
     const cut = Math.floor(length / 3);
     assert.equal(crc32(part.subarray(cut), crc32(part.subarray(0, cut))), zlibCrc(part), `length ${length} in two pieces`);
   }
+});
+
+test('what is deflated: text-like files up to 16 MB, and for a download no more than 128 MB of them in all', () => {
+  const MB = 1 << 20;
+  const cases = [
+    ['notitie.txt', 1 * MB, true],
+    ['verslag.PDF', 1 * MB, false],
+    ['opname.wav', 16 * MB, true],
+    ['opname.wav', 16 * MB + 1, false],
+    ['zonder punt', 10, true],
+  ];
+  for (const [name, size, expected] of cases) assert.equal(deflates(name, size), expected, `${name} ${size}`);
+  const entries = (n) => Array.from({ length: n }, (_, i) => ({ path: `m${i}.eml`, size: 16 * MB, compress: true }))
+    .concat([{ path: 'foto.jpg', size: 500 * MB, compress: false }]);
+  assert.ok(compressionForDownload(entries(8)).filter((e) => e.path !== 'foto.jpg').every((e) => e.compress), '128 MB: still deflated');
+  assert.ok(compressionForDownload(entries(9)).every((e) => !e.compress), 'past 128 MB: all stored');
 });
