@@ -93,29 +93,39 @@ async function main() {
       await rm(join(dir, 'ref.zip'), { force: true });
       figures.zip = timed(() => execFileSync('zip', ['-0', '-q', '-r', join(dir, 'ref.zip'), 'bestanden'], { cwd: dir }));
 
-      // Download: until the browser has the whole file in its downloads folder.
-      await page.evaluate(() => { window.usePicker = false; });
-      const download = await measured(async () => {
-        const t0 = performance.now();
-        const [event] = await Promise.all([page.waitForEvent('download', { timeout: LONG }), page.click('#fullBackupBtn')]);
-        await waitDone();
-        figures.pageMs = performance.now() - t0;
-        return event.path();
-      });
-      if (!(await status()).startsWith(DONE)) throw new Error(`backup: ${await status()}`);
-      await copyFile(download.value, zipPath);
-      figures.download = download;
-
-      // Save-file picker: until the file is closed, i.e. in place.
-      await page.evaluate(() => { window.usePicker = true; });
-      figures.picker = await measured(async () => {
-        await page.evaluate(() => { document.getElementById('backupStatus').textContent = ''; });
-        await page.click('#fullBackupBtn');
-        await waitDone();
-      });
-      if (!(await status()).startsWith(DONE)) throw new Error(`picker backup: ${await status()}`);
-      figures.pickerBytes = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('backup.zip')).getFile()).size);
-      await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('backup.zip'));
+      const byDownload = async () => {
+        // Download: until the browser has the whole file in its downloads folder.
+        await page.evaluate(() => { window.usePicker = false; });
+        figures.download = await measured(async () => {
+          const t0 = performance.now();
+          const [event] = await Promise.all([page.waitForEvent('download', { timeout: LONG }), page.click('#fullBackupBtn')]);
+          await waitDone();
+          figures.pageMs = performance.now() - t0;
+          return event.path();
+        });
+        if (!(await status()).startsWith(DONE)) throw new Error(`backup: ${await status()}`);
+        await copyFile(figures.download.value, zipPath);
+      };
+      const byPicker = async () => {
+        // Save-file picker: until the file is closed, i.e. in place.
+        await page.evaluate(() => { window.usePicker = true; });
+        figures.picker = await measured(async () => {
+          await page.evaluate(() => { document.getElementById('backupStatus').textContent = ''; });
+          await page.click('#fullBackupBtn');
+          await waitDone();
+        });
+        if (!(await status()).startsWith(DONE)) throw new Error(`picker backup: ${await status()}`);
+        figures.pickerBytes = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('backup.zip')).getFile()).size);
+        await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('backup.zip'));
+      };
+      // The two ways take turns going first: each leaves the renderer in a state the other then starts from.
+      if (round % 2 === 0) {
+        await byDownload();
+        await byPicker();
+      } else {
+        await byPicker();
+        await byDownload();
+      }
 
       await rm(join(dir, 'uit'), { recursive: true, force: true });
       figures.unzip = timed(() => execFileSync('unzip', ['-q', '-o', zipPath, '-d', join(dir, 'uit')]));
@@ -134,7 +144,7 @@ async function main() {
       await rm(join(dir, `terug-${round}`), { recursive: true, force: true });
       figures.zipBytes = (await stat(zipPath)).size;
       rounds.push(figures);
-      console.log(`  round ${round + 1}: download ${fmt(download.ms, 0)} ms (page done after ${fmt(figures.pageMs, 0)} ms), picker ${fmt(figures.picker.ms, 0)} ms, zip -0 ${fmt(figures.zip, 0)} ms; `
+      console.log(`  round ${round + 1}: download ${fmt(figures.download.ms, 0)} ms (page done after ${fmt(figures.pageMs, 0)} ms), picker ${fmt(figures.picker.ms, 0)} ms, zip -0 ${fmt(figures.zip, 0)} ms; `
         + `restore ${fmt(figures.restore.ms, 0)} ms, unzip ${fmt(figures.unzip, 0)} ms`);
     }
 
