@@ -6,6 +6,7 @@ import { app, commit } from './app.js';
 import { delegate } from './dom.js';
 import { announce } from './announce.js';
 import { elementWith } from './feedback.js';
+import { focusInView } from './focus.js';
 import { text } from '../domain/util.js';
 
 /** Value/label pairs of one of the entry forms' selects: an edit form offers exactly the same choices. */
@@ -29,7 +30,7 @@ export function wireEdits(container, { kind, open, form, fields, titleField, lab
   const openButton = (id) => elementWith(container, `[${open}]`, open, id);
   const formOf = (id) => elementWith(container, `[${form}]`, form, id);
   const focus = (element) => {
-    if (element) element.focus();
+    if (element) focusInView(element);
   };
 
   const close = (id) => {

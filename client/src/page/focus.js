@@ -24,6 +24,18 @@ export function focusSection(id) {
   headingOf(section).focus({ preventScroll: true });
 }
 
+/**
+ * Focuses the element and brings it into view if it is not. A focus that scrolls by itself lays
+ * the whole page out at once, right after a render changed it; the scroll here waits for the
+ * next frame, which lays the page out anyway.
+ */
+export function focusInView(element) {
+  element.focus({ preventScroll: true });
+  requestAnimationFrame(() => {
+    if (document.activeElement === element) element.scrollIntoView({ block: 'nearest' });
+  });
+}
+
 /** Position of the card that holds `element` among the list's cards (`cardSelector`); -1 when none. */
 export function cardIndex(list, cardSelector, element) {
   const card = element.closest(cardSelector);
@@ -40,12 +52,7 @@ export function focusAfterRemoval(list, { cardSelector, controlSelector, index }
   const card = cards[index] || cards[index - 1];
   const control = card && (card.querySelector(controlSelector) || card);
   if (control) {
-    // Focusing with its own scroll would lay the page out at once; the scroll waits for the
-    // frame, which lays it out anyway.
-    control.focus({ preventScroll: true });
-    requestAnimationFrame(() => {
-      if (document.activeElement === control) control.scrollIntoView({ block: 'nearest' });
-    });
+    focusInView(control);
     return;
   }
   const section = list.closest('section');
