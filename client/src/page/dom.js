@@ -34,39 +34,62 @@ export function delegate(container, selector, eventName, handler) {
   });
 }
 
-// Long lists are filled in batches: the first (a screenful and more) at once, the rest in following tasks,
-// so a render of thousands of events returns quickly and the page stays responsive.
+// Long lists are filled in batches: the first cards (more than a screenful) at once, the rest in
+// short slices of later tasks, one list after the other, so that a render of thousands of events
+// returns quickly and no slice keeps the page from answering a key or drawing a frame for long.
 // A newer render of the same list drops the batches still pending for the older one.
+const AT_ONCE = 12;
+// The most items an edit replaces in place; a larger change refills the list.
 const FIRST_BATCH = 50;
-const LATER_BATCH = 200;
+// Items are inserted a few at a time until the slice has used its time. What a slice inserted is
+// styled and laid out in the next frame, where cards with form controls cost several times their
+// parsing, so a slice's own time is kept to a small part of a frame.
+const SLICE_MS = 4;
+const SLICE_STEP = 4;
 const pendingLists = new Map();
-// Made at the first batch: a channel listening from the start would keep a script that only
+const now = () => performance.now();
+let slicing = false;
+// Made at the first slice: a channel listening from the start would keep a script that only
 // imports these helpers (a unit test) running.
-let batchChannel = null;
+let sliceChannel = null;
 
-function postBatch(id) {
-  if (!batchChannel) {
-    batchChannel = new MessageChannel();
-    batchChannel.port1.onmessage = ({ data }) => appendBatch(pendingLists.get(data));
+function queueSlice() {
+  if (slicing) return;
+  slicing = true;
+  if (!sliceChannel) {
+    sliceChannel = new MessageChannel();
+    sliceChannel.port1.onmessage = runSlice;
   }
-  batchChannel.port2.postMessage(id);
+  sliceChannel.port2.postMessage(null);
 }
 
-function appendBatch(job) {
+// One list per slice: appending to a long list makes the browser go over all of that list's
+// items again in the next frame, so a frame should not pay that for two lists.
+function runSlice() {
+  slicing = false;
+  const job = pendingLists.values().next().value;
   if (!job) return;
-  const { target, sources } = job;
-  const end = Math.min(sources.length, job.next + LATER_BATCH);
-  target.insertAdjacentHTML('beforeend', sources.slice(job.next, end).join(''));
+  const started = now();
+  do appendItems(job, SLICE_STEP);
+  while (job.next < job.sources.length && now() - started < SLICE_MS);
+  if (job.next >= job.sources.length) pendingLists.delete(job.id);
+  if (pendingLists.size > 0) queueSlice();
+}
+
+function appendItems(job, count) {
+  const end = Math.min(job.sources.length, job.next + count);
+  job.target.insertAdjacentHTML('beforeend', job.sources.slice(job.next, end).join(''));
   job.next = end;
-  if (end < sources.length) postBatch(job.id);
-  else if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+}
+
+function finishJob(job) {
+  if (job.next < job.sources.length) appendItems(job, job.sources.length - job.next);
+  if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
 }
 
 /** Runs every pending batch now: before printing, and when a caller needs the whole list. */
 export function completeLists() {
-  for (const job of [...pendingLists.values()]) {
-    while (job.next < job.sources.length) appendBatch(job);
-  }
+  for (const job of [...pendingLists.values()]) finishJob(job);
   pendingLists.clear();
 }
 
@@ -133,8 +156,7 @@ function putKept(container, kept) {
     const job = pendingLists.get(container.id);
     if (!control && job) {
       // Its card is still to come in a later batch: a field being typed in cannot wait for it.
-      while (job.next < job.sources.length) appendBatch(job);
-      pendingLists.delete(container.id);
+      finishJob(job);
       control = keptControl(container, key);
     }
     if (!control) continue;
@@ -320,12 +342,12 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   lastChildren.delete(container);
   lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
-  const first = Math.min(sources.length, FIRST_BATCH);
+  const first = Math.min(sources.length, AT_ONCE);
   container.innerHTML = shell(new Markup(sources.slice(0, first).join(''))).source;
   if (first === sources.length) return;
   const job = { id: container.id, target: targetOf(container), sources, next: first };
   pendingLists.set(job.id, job);
-  postBatch(job.id);
+  queueSlice();
 }
 
 /**

@@ -96,3 +96,42 @@ test('adding an event adds its card and its finding, changes the coverage card a
   assert.match(fresh.gapOverview[1], /Geen bewijs gekoppeld: Nieuw voorval/);
   for (const id of ['communicationOverview', 'actorList', 'checklist', 'snapshotList', 'duplicateOverview']) assert.deepEqual(fresh[id], [], id);
 });
+
+/** The accessibility node of the element the selector finds, as the browser exposes it to screen readers. */
+async function accessibilityNode(page, cdp, selector) {
+  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+  const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+  return nodes[0];
+}
+
+test('cards far below the screen are laid out in full: screen readers, find-in-page and their text reach them', async () => {
+  const context = await h.newContext();
+  const page = await openApp(context, { now: NOW });
+  const record = fixture();
+  // Every other event awaits an answer: the communication table holds half of them.
+  record.events = record.events.map((event, i) => (i % 2 ? event : { ...event, followupSent: 'ja', responseStatus: 'pending' }));
+  await storeRecord(page, record);
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300
+    && document.querySelectorAll('#evidenceList .evidence-item').length === 60
+    && document.querySelectorAll('#communicationOverview tbody tr').length === 150);
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Accessibility.enable');
+  const cards = [
+    ['#timeline article.event:last-child h3', 'Voorval 299'],
+    ['#evidenceList .evidence-item:last-child [data-content]', 'inhoud 59'],
+    ['#communicationOverview tbody tr:last-child td:nth-child(2)', 'Voorval'],
+  ];
+  for (const [selector, name] of cards) {
+    const node = await accessibilityNode(page, cdp, selector);
+    assert.equal(node.ignored, false, `${selector} is exposed to screen readers`);
+    assert.match(JSON.stringify(node), new RegExp(name), `${selector} is read with its text`);
+  }
+  // The text a user would copy or a reader of the rendered page gets, without scrolling there.
+  assert.match(await page.locator('#timeline article.event').last().innerText(), /^Voorval 299\n/);
+  const found = await page.evaluate(() => window.find('Voorval 299')
+    && window.getSelection().anchorNode.parentElement.closest('article').dataset.id);
+  assert.equal(found, 'ev299');
+});
