@@ -62,7 +62,10 @@ export function localNoon(iso) {
 let dateFormat = null;
 
 export function fmtDate(iso) {
-  const value = text(iso);
+  return kept(shownDates, text(iso), shownDate);
+}
+
+function shownDate(value) {
   if (!value) return 'Geen datum';
   const noon = localNoon(value);
   // A non-date text (only possible through an imported file) is shown as it stands.
@@ -78,12 +81,30 @@ export function fmtSize(bytes) {
   return `${(n / 1048576).toFixed(1)} MB`;
 }
 
+// A render of thousands of events works out the same few thousand dates many times over; each
+// date's noon and shown text are kept (the page's zone and language do not change while it runs).
+const KEPT_DATES = 20000;
+const noonTimes = new Map();
+const shownDates = new Map();
+
+function kept(cache, key, make) {
+  let value = cache.get(key);
+  if (value === undefined) {
+    if (cache.size >= KEPT_DATES) cache.clear();
+    value = make(key);
+    cache.set(key, value);
+  }
+  return value;
+}
+
+const noonTime = (iso) => kept(noonTimes, text(iso), (value) => {
+  const noon = localNoon(value);
+  return noon ? noon.getTime() : NaN;
+});
+
 /** Whole days from a to b (positive when b is later); NaN when either is no date. */
 export function daysBetween(a, b) {
-  const from = localNoon(a);
-  const to = localNoon(b);
-  if (!from || !to) return NaN;
-  return Math.round((to.getTime() - from.getTime()) / 86400000);
+  return Math.round((noonTime(b) - noonTime(a)) / 86400000);
 }
 
 const pad2 = (n) => String(n).padStart(2, '0');
