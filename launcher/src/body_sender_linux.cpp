@@ -123,10 +123,9 @@ void discard_pending_broken_pipe_signal() {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Corked, the head leaves in the same segments as the start of the body, and the
-// uncork pushes the last partial segment out at once. Without it the kernel may
-// hold that tail back until the reader's delayed acknowledgement, some 40 ms per
-// answer; MSG_MORE alone does not prevent that.
+// Corked, the head leaves in the same segment as the start of the body instead of
+// alone (connections send without delay), and the uncork pushes the last partial
+// segment out at once; MSG_MORE alone would leave that tail waiting.
 class Cork {
 public:
     explicit Cork(tcp::socket& socket) : socket_(socket) { set(1); }

@@ -61,6 +61,16 @@ void keep_from_children(auto& socket) {
 #endif
 }
 
+// An answer is written whole and the connection then waits for the next request,
+// so Nagle's rule could only hold back an answer's last partial segment until the
+// reader acknowledges the rest: one more round trip and wake-up on both sides for
+// every answer, which halved the page's throughput. Without the option the answer
+// still arrives, only later.
+void send_without_delay(tcp::socket& socket) {
+    std::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+}
+
 struct Connection {
     explicit Connection(tcp::socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
 
@@ -411,6 +421,7 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
             continue;
         }
         keep_from_children(socket);
+        send_without_delay(socket);
         auto c = std::make_shared<Connection>(std::move(socket));
         st->connections.insert(c);
         asio::co_spawn(executor, serve_connection(st, c), ignore_exception);

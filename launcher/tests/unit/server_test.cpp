@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#endif
 
 #include "fakes/running_service.h"
 
@@ -229,6 +239,45 @@ TEST(ServiceBounds, AtTheCapAnIdleConnectionMakesRoomElseAcceptingWaits) {
     EXPECT_EQ(status_line(busy_a.read_response()), "HTTP/1.1 200 OK");
     EXPECT_EQ(status_line(waiting.read_response()), "HTTP/1.1 200 OK");
 }
+
+#ifdef __linux__
+// The service runs in this process: its end of a connection is one of our descriptors.
+std::vector<int> accepted_sockets(std::uint16_t port) {
+    std::vector<int> found;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return found;
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        struct stat info {};
+        if (entry->d_name[0] == '.' || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) continue;
+        size = sizeof peer;
+        if (ntohs(local.sin_port) == port && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
+            found.push_back(fd);
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// With Nagle's rule the last partial segment of every answer would wait for the
+// reader's acknowledgement of the rest.
+TEST(Service, ConnectionsSendWithoutDelay) {
+    RunningService running(site);
+    TestClient client(running.port());
+    client.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(status_line(client.read_response()), "HTTP/1.1 200 OK");
+
+    std::vector<int> accepted = accepted_sockets(running.port());
+    ASSERT_EQ(accepted.size(), 1u);
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(::getsockopt(accepted[0], IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace zelvo
