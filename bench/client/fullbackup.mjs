@@ -3,7 +3,8 @@
 // the page's renderer while each runs. Rounds interleave the page and the reference tools,
 // so that a busy spell on the machine weighs on both; the figures are the rounds' medians.
 // The backup is measured twice: as a download, and written through the save-file picker,
-// which headless Chromium cannot show: an origin-private file stands in for the picked one.
+// which headless Chromium cannot show: an origin-private file stands in for the picked one,
+// and the stand-in alone (the same files written one write each, nothing read) is timed beside it.
 //
 //   node bench/client/fullbackup.mjs [--files N] [--mb N] [--rounds N]   (default 500 files of 2 MB: 1 GB, 3 rounds)
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
@@ -117,6 +118,27 @@ async function main() {
         if (!(await status()).startsWith(DONE)) throw new Error(`picker backup: ${await status()}`);
         figures.pickerBytes = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('backup.zip')).getFile()).size);
         await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('backup.zip'));
+        // The stand-in alone: the same evidence files, each with a small header as its entry has,
+        // written one write per file into an origin-private file, nothing read or digested.
+        figures.standIn = await measured(() => page.evaluate(async () => {
+          const db = await new Promise((resolve, reject) => {
+            const request = indexedDB.open('zelvo_light_files_v1');
+            request.onsuccess = () => resolve(request.result);
+            request.onerror = () => reject(request.error);
+          });
+          const blobs = await new Promise((resolve, reject) => {
+            const request = db.transaction('files').objectStore('files').getAll();
+            request.onsuccess = () => resolve(request.result);
+            request.onerror = () => reject(request.error);
+          });
+          db.close();
+          const root = await navigator.storage.getDirectory();
+          const writable = await (await root.getFileHandle('standin.zip', { create: true })).createWritable();
+          const header = new Uint8Array(120);
+          for (const blob of blobs) await writable.write(new Blob([header, blob]));
+          await writable.close();
+          await root.removeEntry('standin.zip');
+        }));
       };
       // The two ways take turns going first: each leaves the renderer in a state the other then starts from.
       if (round % 2 === 0) {
@@ -144,7 +166,7 @@ async function main() {
       await rm(join(dir, `terug-${round}`), { recursive: true, force: true });
       figures.zipBytes = (await stat(zipPath)).size;
       rounds.push(figures);
-      console.log(`  round ${round + 1}: download ${fmt(figures.download.ms, 0)} ms (page done after ${fmt(figures.pageMs, 0)} ms), picker ${fmt(figures.picker.ms, 0)} ms, zip -0 ${fmt(figures.zip, 0)} ms; `
+      console.log(`  round ${round + 1}: download ${fmt(figures.download.ms, 0)} ms (+${fmt(figures.download.growth / MiB, 0)} MB) (page done after ${fmt(figures.pageMs, 0)} ms), picker ${fmt(figures.picker.ms, 0)} ms (+${fmt(figures.picker.growth / MiB, 0)} MB), stand-in alone ${fmt(figures.standIn.ms, 0)} ms (+${fmt(figures.standIn.growth / MiB, 0)} MB), zip -0 ${fmt(figures.zip, 0)} ms; `
         + `restore ${fmt(figures.restore.ms, 0)} ms, unzip ${fmt(figures.unzip, 0)} ms`);
     }
 
@@ -160,6 +182,9 @@ async function main() {
     };
     row('backup download', 'download', 'zip', 'zip -0');
     row('backup picker', 'picker', 'zip', 'zip -0');
+    row('picker stand-in', 'standIn', 'zip', 'zip -0');
+    const fraction = rounds.map((r) => r.standIn.ms / r.picker.ms);
+    console.log(`  ${''.padEnd(16)} picker backup as a fraction of the stand-in alone: ${fmt(median(fraction), 2)}x (range ${fmt(Math.min(...fraction), 2)}–${fmt(Math.max(...fraction), 2)})`);
     row('restore', 'restore', 'unzip', 'unzip');
     const last = rounds[rounds.length - 1];
     console.log(`  ZIP ${fmt(last.zipBytes / MiB, 0)} MB (picker ${fmt(last.pickerBytes / MiB, 0)} MB); ${last.restored} items restored; status: ${last.status}`);
