@@ -76,7 +76,7 @@ const keptCards = markupKeeper();
 export function evidenceCard(item, context = { available: null, links: new Map() }) {
   // Besides the item, a card reads whether its file is in the store and the events linked to it.
   const { available, links } = context;
-  const inputs = [item, isFileAvailable(item, available), links.get(text(item.id)) || null];
+  const inputs = [isFileAvailable(item, available), links.get(text(item.id)) || null];
   return keptCards(item, inputs, () => shownEvidenceCard(item, context));
 }
 

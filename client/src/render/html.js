@@ -42,26 +42,69 @@ export function join(parts, separator = '') {
   return new Markup(parts.map(piece).join(piece(separator)));
 }
 
+const isPlain = (value) => value === null || (typeof value !== 'object' && typeof value !== 'function');
+
+// What one member of a record object held when its markup was made: a plain value as it is, a
+// list of plain values as a copy (a tag list), anything else as its JSON text.
+function memberState(value) {
+  if (isPlain(value)) return value;
+  if (Array.isArray(value)) {
+    let plain = true;
+    for (let i = 0; plain && i < value.length; i++) plain = isPlain(value[i]);
+    if (plain) return { items: Array.from(value) };
+  }
+  return { json: JSON.stringify(value) };
+}
+
+function sameMember(state, value) {
+  if (isPlain(state)) return state === value;
+  if (state.items) {
+    if (!Array.isArray(value) || value.length !== state.items.length) return false;
+    for (let i = 0; i < value.length; i++) if (value[i] !== state.items[i]) return false;
+    return true;
+  }
+  return !isPlain(value) && JSON.stringify(value) === state.json;
+}
+
+function membersOf(object) {
+  const keys = Object.keys(object);
+  return { keys, states: keys.map((key) => memberState(object[key])) };
+}
+
+function sameMembers(object, { keys, states }) {
+  const now = Object.keys(object);
+  if (now.length !== keys.length) return false;
+  for (let i = 0; i < now.length; i++) {
+    if (now[i] !== keys[i] || !sameMember(states[i], object[now[i]])) return false;
+  }
+  return true;
+}
+
 /**
  * A keeper of markup made per record object: `kept(object, inputs, build)` gives the markup
- * `build()` made the last time for this object while `inputs` (the object and every other value
- * the markup reads, as JSON) read the same, else builds it anew. A render of thousands of cards
- * thus builds only those that changed and hands back the very same text for the others, which
- * the page then compares at no cost. Inputs without a JSON form are always built.
+ * `build()` made the last time for this object while the object's members and `inputs` (every
+ * other value the markup reads, as JSON) read the same, else builds it anew. A render of
+ * thousands of cards thus builds only those that changed and hands back the very same text for
+ * the others, which the page then compares at no cost. The object is compared member by member
+ * rather than as JSON text: a render compares thousands of them, and writing each out again
+ * cost more than the rest of the render's script. Values without a JSON form are always built.
  */
 export function markupKeeper() {
   const made = new WeakMap();
   return function kept(object, inputs, build) {
     let key;
+    let members;
     try {
       key = JSON.stringify(inputs);
+      const last = made.get(object);
+      if (last && last.key === key && sameMembers(object, last.members)) return last.markup;
+      members = membersOf(object);
     } catch {
+      made.delete(object);
       return build();
     }
-    const last = made.get(object);
-    if (last && last.key === key) return last.markup;
     const markup = build();
-    made.set(object, { key, markup });
+    made.set(object, { key, members, markup });
     return markup;
   };
 }

@@ -126,7 +126,7 @@ export function eventCard(event, ctx) {
   // Besides the event, a card reads its person's name, its document's name, whether its title
   // is in a contradiction, and (for its follow-up) today and the reminder threshold.
   const item = ctx.items.get(text(event.evidenceId));
-  const inputs = [event, ctx.names.get(text(event.actorId)), item ? [item.name] : 0, belongsToContradiction(event, ctx.keys),
+  const inputs = [ctx.names.get(text(event.actorId)), item ? [item.name] : 0, belongsToContradiction(event, ctx.keys),
     ctx.today, reminderThresholdOf(ctx.dossier)];
   return keptCards(event, inputs, () => shownEventCard(event, ctx));
 }
@@ -174,7 +174,7 @@ function signalCell(value, date, extra = '') {
 
 /** One row of the communication table. */
 export function communicationRow(event, dossier, today) {
-  return keptRows(event, [event, today, reminderThresholdOf(dossier)], () => shownCommunicationRow(event, dossier, today));
+  return keptRows(event, [today, reminderThresholdOf(dossier)], () => shownCommunicationRow(event, dossier, today));
 }
 
 function shownCommunicationRow(event, dossier, today) {

@@ -16,7 +16,7 @@ const option = (value, label, selected) =>
 const keptOptions = markupKeeper();
 
 export function taskEventOptionList(dossier) {
-  const options = sortTimeline(dossier.events).map((ev) => keptOptions(ev, [ev.id, ev.date, ev.title], () => {
+  const options = sortTimeline(dossier.events).map((ev) => keptOptions(ev, [], () => {
     const { value, label } = taskEventOption(ev);
     return option(value, label, false);
   }));

@@ -49,6 +49,9 @@ test('after every change made in place, kept cards read as cards built from a co
     ['an item field, in place', () => { d.evidence[0].zelvoCode = 'JRB'; }],
     ['the reminder threshold', () => { d.reminderThreshold = 200; }],
     ['a tag list changed inside', () => { d.events[2].tags.push('school'); }],
+    ['a tag replaced inside its list', () => { d.events[2].tags[0] = 'werk'; }],
+    ['a tag list of the same length put in its place', () => { d.events[2].tags = ['gezin']; }],
+    ['the description removed', () => { delete d.events[2].desc; }],
     ['an event moved to another day', () => { d.events[2].date = '2026-06-30'; }],
     ['the task linked to another event', () => { d.tasks[0].eventId = 'e1'; }],
   ];
@@ -79,4 +82,31 @@ test('a keeper hands back the very same markup while the inputs read the same, a
   kept(cyclic, [cyclic], build);
   kept(cyclic, [cyclic], build);
   assert.equal(builds, 5);
+});
+
+test('a keeper compares the object member by member, nested values included', () => {
+  const kept = markupKeeper();
+  const record = { title: 'a', tags: ['x', 'y'], extra: { n: 1, list: [1] }, mixed: ['x', { n: 1 }] };
+  let builds = 0;
+  const build = () => ({ built: (builds += 1) });
+  kept(record, [], build);
+  const changes = [
+    ['a plain member', () => { record.title = 'b'; }],
+    ['an item of a list of plain values', () => { record.tags[1] = 'z'; }],
+    ['an item added to that list', () => { record.tags.push('w'); }],
+    ['a value deep inside an object member', () => { record.extra.list[0] = 2; }],
+    ['an object inside a list', () => { record.mixed[1].n = 2; }],
+    ['a member added', () => { record.added = ''; }],
+    ['a member removed', () => { delete record.added; }],
+    ['a plain value turned into a list of it', () => { record.title = ['b']; }],
+    ['members in another order', () => { const { title } = record; delete record.title; record.title = title; }],
+  ];
+  for (const [name, change] of changes) {
+    const before = builds;
+    const unchanged = kept(record, [], build);
+    assert.equal(kept(record, [], build), unchanged, `${name}: kept while nothing changed`);
+    change();
+    kept(record, [], build);
+    assert.equal(builds, before + 1, name);
+  }
 });
