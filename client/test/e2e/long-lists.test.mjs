@@ -97,6 +97,39 @@ test('adding an event adds its card and its finding, changes the coverage card a
   for (const id of ['communicationOverview', 'actorList', 'checklist', 'snapshotList', 'duplicateOverview']) assert.deepEqual(fresh[id], [], id);
 });
 
+/** How many elements the browser restyles between the action and the frame drawn after it (from a trace). */
+async function restyledBy(page, action) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  await h.browser.startTracing(page, { categories: ['-*', 'devtools.timeline'] });
+  let trace;
+  try {
+    await action();
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  } finally {
+    trace = JSON.parse((await h.browser.stopTracing()).toString('utf8'));
+  }
+  return (trace.traceEvents || trace).filter((e) => e.name === 'UpdateLayoutTree')
+    .reduce((sum, e) => sum + ((e.args && e.args.elementCount) || 0), 0);
+}
+
+test('adding or deleting one card restyles the elements around it, not every card of its list', async () => {
+  const page = await openLong();
+  await page.fill('#eventDate', iso(150));
+  await page.fill('#eventTitle', 'Nieuw voorval');
+  await page.fill('#eventDesc', 'Kort verloop');
+  const added = await restyledBy(page, async () => {
+    await page.click('#eventForm button[type=submit]');
+    await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 301);
+  });
+  const deleted = await restyledBy(page, async () => {
+    await page.click('#timeline [data-del-ev]');
+    await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300);
+  });
+  // 300 cards in the timeline, 60 in the evidence list: a restyle of a whole list shows at once.
+  assert.ok(added < 200, `adding restyled ${added} elements`);
+  assert.ok(deleted < 200, `deleting restyled ${deleted} elements`);
+});
+
 /** The accessibility node of the element the selector finds, as the browser exposes it to screen readers. */
 async function accessibilityNode(page, cdp, selector) {
   const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
