@@ -6,7 +6,7 @@
 //                  only the cards that changed
 //   completeLists  every pending batch, now
 //   setChildren    a container of one element per item (a select's options): only the items
-//                  that changed are replaced
+//                  that changed are replaced; a long one is filled like a long list
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
 // and future, so a rebuild attaches nothing.
 // A control marked `data-keep="<key>"` may hold what the user typed but has not committed yet:
@@ -350,16 +350,37 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   queueSlice();
 }
 
+// Selects whose options are still being added: a user reaching one gets it whole at once.
+const wiredSelects = new WeakSet();
+
+function completeOnReach(container) {
+  if (wiredSelects.has(container)) return;
+  wiredSelects.add(container);
+  const complete = () => {
+    const job = pendingLists.get(container.id);
+    if (job && job.target === container) finishJob(job);
+  };
+  // Before the browser opens the choices (pointer) or moves through them (keys).
+  for (const type of ['pointerdown', 'mousedown', 'focus', 'keydown']) container.addEventListener(type, complete, true);
+}
+
 /**
  * Puts one element per markup into the container (a select of thousands of options): a change
- * of a few items replaces only those, an unchanged list is left alone. True when anything changed.
+ * of a few items replaces only those, an unchanged list is left alone; a refill of a long one
+ * puts in the first items at once and the rest in the slices of the long lists, so that it
+ * never holds up the first screen. The container's current choice is among the items at once.
+ * True when anything changed.
  */
 export function setChildren(container, markups) {
   return keepingTyped(container, () => {
     const sources = markups.map(String);
     const last = lastChildren.get(container);
+    const pending = pendingLists.get(container.id);
+    const filling = Boolean(pending) && pending.target === container;
+    if (last && sameSources(last, sources) && (filling || container.children.length === last.length)) return false;
+    // Lined up against what it was filled with, the list must be whole.
+    if (filling) finishJob(pending);
     if (last && container.children.length === last.length) {
-      if (sameSources(last, sources)) return false;
       if (replaceChangedRuns(container, last, sources)) {
         lastChildren.set(container, sources);
         return true;
@@ -368,8 +389,20 @@ export function setChildren(container, markups) {
     pendingLists.delete(container.id);
     lastFill.delete(container);
     lastMarkup.delete(container);
-    container.innerHTML = sources.join('');
     lastChildren.set(container, sources);
+    const chosen = container.value;
+    const first = Math.min(sources.length, FIRST_BATCH);
+    container.innerHTML = sources.slice(0, first).join('');
+    if (first === sources.length) return true;
+    const job = { id: container.id, target: container, sources, next: first };
+    const stillChosen = !chosen || Array.prototype.some.call(container.children, (el) => el.value === chosen);
+    if (stillChosen) {
+      pendingLists.set(job.id, job);
+      completeOnReach(container);
+      queueSlice();
+    } else {
+      finishJob(job);
+    }
     return true;
   });
 }
