@@ -3,6 +3,7 @@
 // draws the page (or the panels it names) anew from it.
 import { todayISO } from '../domain/util.js';
 import { freshFilters } from '../domain/timeline.js';
+import { endAddedHighlight } from './feedback.js';
 
 export const app = {
   /** The Dossier; built once at start, its contents replaced in place by import, wipe and take-over. */
@@ -64,6 +65,7 @@ const inFlight = new Set();
  */
 export function commit(...args) {
   const change = args.length > 0 && typeof args[0] === 'object' && args[0] !== null ? args.shift() : null;
+  endAddedHighlight();
   if (!change || !change.undo) {
     const stored = app.save();
     app.render(...args);

@@ -48,6 +48,18 @@ export function wireAddedStatus(statusId, form) {
   form.addEventListener('input', () => $(statusId).classList.add('hidden'));
 }
 
+// The card lit up as just added. The user's next change ends its light: it marks what was
+// just done, and a list that keeps its unchanged cards would otherwise keep it lit.
+let addedCard = null;
+
+/** Ends the light of the card last added, if it still has it. */
+export function endAddedHighlight() {
+  if (!addedCard) return;
+  clearTimeout(highlightTimers.get(addedCard));
+  addedCard.classList.remove('targeted');
+  addedCard = null;
+}
+
 /**
  * Shows and announces `message`; `locate()` finds the new card when the link is followed.
  * The card lights up at once too, for a user who scrolls to it without the link.
@@ -57,7 +69,8 @@ export function showAdded(statusId, message, locate) {
   $(statusId).classList.remove('hidden');
   locators.set(statusId, locate);
   announce(message);
-  revealCard(locate({ quiet: true }), { move: false });
+  const card = locate({ quiet: true });
+  if (revealCard(card, { move: false })) addedCard = card;
 }
 
 /** The first element matching `selector` inside `container` whose `attribute` reads as `value` (no selector built from data). */

@@ -1,6 +1,6 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, setChildren } from './dom.js';
+import { $, delegate, setMarkup, setChildren, fillList } from './dom.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { choicesOf, wireEdits } from './editing.js';
@@ -9,7 +9,10 @@ import { removedMessage } from '../domain/undo.js';
 import {
   newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
-import { taskEventOptionList, tasksHTML, actorsHTML, checklistHTML } from '../render/worklists.js';
+import { html } from '../render/html.js';
+import {
+  taskEventOptionList, taskCardList, TASKS_EMPTY, actorsHTML, checklistHTML,
+} from '../render/worklists.js';
 
 function addTaskFromForm(event) {
   event.preventDefault();
@@ -136,7 +139,18 @@ export function renderTaskEventOptions({ state }) {
 }
 
 export function renderTasks({ state, today, editing }) {
-  setMarkup($('taskList'), tasksHTML(state, today, { id: editing.task, choices: taskChoices }));
+  const list = $('taskList');
+  const cards = taskCardList(state, today, { id: editing.task, choices: taskChoices });
+  if (cards.length === 0) {
+    setMarkup(list, TASKS_EMPTY);
+    return;
+  }
+  fillList(list, {
+    shell: (first) => html`${first}`,
+    items: cards,
+    markupOf: (card) => card,
+    targetOf: (box) => box,
+  });
 }
 
 export function renderActors({ state, editing }) {

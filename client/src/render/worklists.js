@@ -78,13 +78,18 @@ function taskCard(dossier, task, today, edit, events) {
 </div>`;
 }
 
-export function tasksHTML(dossier, today, edit = null) {
-  if (!dossier.tasks.length) {
-    return html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
-  }
+export const TASKS_EMPTY = html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
+
+/** The task cards in the list's order, one markup each. */
+export function taskCardList(dossier, today, edit = null) {
   // Each card names its linked event: looked up by id once for the list, not scanned per task.
   const events = byId(dossier.events);
-  return html`${sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit, events))}`;
+  return sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit, events));
+}
+
+export function tasksHTML(dossier, today, edit = null) {
+  if (!dossier.tasks.length) return TASKS_EMPTY;
+  return html`${taskCardList(dossier, today, edit)}`;
 }
 
 /** An actor card turned into a form with the actor form's fields. */
