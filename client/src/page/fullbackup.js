@@ -19,6 +19,13 @@ const BLOB_PART = 8 << 20;
 const ZIP_TYPE = 'application/zip';
 // Bytes read ahead of the file being worked on; a file larger than this is read alone.
 const READ_AHEAD = 8 << 20;
+// A backup that moves no byte for this long is stuck below the page (a read or write the
+// browser never finishes): it is stopped and said so rather than left hanging for good.
+export const STALL_MS = 2 * 60 * 1000;
+// A single write of a large file reports nothing until it ends: it gets extra time at the
+// pace of the slowest USB stick, so that only a write that has really stopped trips.
+const SLOWEST_BYTES_PER_MS = 256;
+export const STALLED_REASON = `er werd ${STALL_MS / 60000} minuten lang niets meer gelezen of geschreven`;
 
 const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
 
@@ -152,14 +159,16 @@ export async function planFullBackup(dossier, { now = new Date(), readFiles = ge
  * into the same few buffers keeps the page's memory flat: a fresh buffer per file would
  * pile up as garbage far faster than the collector clears it.
  */
-async function readInto(blob, buffer) {
+async function readInto(blob, buffer, onBytes = () => {}) {
   const size = blob.size;
   let target = buffer && buffer.byteLength >= size ? buffer : new ArrayBuffer(Math.max(size, 1 << 16));
   let reader;
   try {
     reader = blob.stream().getReader({ mode: 'byob' });
   } catch {
-    return { bytes: new Uint8Array(await blob.arrayBuffer()), buffer: target };
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    onBytes(bytes.length);
+    return { bytes, buffer: target };
   }
   let filled = 0;
   while (filled < size) {
@@ -167,6 +176,7 @@ async function readInto(blob, buffer) {
     if (done) break;
     target = value.buffer;
     filled += value.byteLength;
+    onBytes(value.byteLength);
   }
   // Ended rather than left to the collector: an open stream holds its pipe's buffer.
   await reader.cancel().catch(() => {});
@@ -178,9 +188,10 @@ async function readInto(blob, buffer) {
  * Reads the blobs `blobOf(item)` gives for `items`, in order, up to READ_AHEAD bytes ahead of
  * the one being worked on, so the disk is busy while the page digests. Each next() gives
  * { bytes } (null for an item without a blob) or { error }; the bytes stay valid until the
- * following next(), when their buffer is taken for a read further on.
+ * following next(), when their buffer is taken for a read further on. `onBytes(n)` runs as
+ * each piece arrives.
  */
-export function readAhead(items, blobOf) {
+export function readAhead(items, blobOf, onBytes) {
   const pending = [];
   const spare = [];
   let inUse = null;
@@ -201,7 +212,7 @@ export function readAhead(items, blobOf) {
       if (pending.length > 0 && ahead + size > READ_AHEAD) break;
       ahead += size;
       const reading = blob
-        ? readInto(blob, take(size)).then((read) => ({ ...read, size }), (error) => ({ error, size }))
+        ? readInto(blob, take(size), onBytes).then((read) => ({ ...read, size }), (error) => ({ error, size }))
         : Promise.resolve({ bytes: null, size });
       pending.push(reading);
       next += 1;
@@ -222,11 +233,23 @@ export function readAhead(items, blobOf) {
 /**
  * Writes the full backup `plan` (from planFullBackup) into `sink`. `progress(done, total)`
  * runs before each file. Gives { written, skipped, total }: skipped names the items whose file
- * the store did not hold or could not give. Throws BackupStepError when writing fails; the
- * sink is then aborted.
+ * the store did not hold or could not give. Throws BackupStepError when writing fails or when
+ * nothing moved for `stallMs`; the sink is then aborted.
  */
-export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) {
+export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs = STALL_MS } = {}) {
   const { dossier, now, record } = plan;
+  // Every byte read or written puts the deadline off; the write in flight adds its own time.
+  let stopped = false;
+  let stallTimer = null;
+  let allowance = 0;
+  let stall;
+  const stalled = new Promise((resolve, reject) => { stall = reject; });
+  stalled.catch(() => {});
+  const alive = () => {
+    clearTimeout(stallTimer);
+    stallTimer = setTimeout(() => stall(new Error(STALLED_REASON)), stallMs + allowance);
+  };
+  alive();
   const items = sink.usingPicker ? plan.items : compressionForDownload(plan.items);
   const queue = [];
   let zipError = null;
@@ -243,9 +266,18 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
     if (!queue.length) return;
     const parts = queue.splice(0).map((piece) => (piece instanceof Uint8Array ? piece : piece.blob));
     await writing;
+    if (stopped) throw new Error(STALLED_REASON);
     const at = { name: current, index };
-    writing = sink.write(parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts))
-      .catch((error) => {
+    const chunk = parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts);
+    allowance = (chunk instanceof Blob ? chunk.size : chunk.length) / SLOWEST_BYTES_PER_MS;
+    alive();
+    inFlight = at;
+    writing = sink.write(chunk)
+      .then(() => {
+        inFlight = null;
+        allowance = 0;
+        alive();
+      }, (error) => {
         // A write fails after the page moved on: the failure names the file it was writing.
         failedAt = at;
         throw error;
@@ -279,11 +311,15 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
   let current = '';
   let index = -1;
   let failedAt = null;
-  try {
+  // The write under way, if any: a stall there is named after its file, not the one read next.
+  let inFlight = null;
+  let bytesWritten = 0;
+  const work = async () => {
     await deflated(exportFileName(dossier), record, now.getTime());
     sums.push({ path: exportFileName(dossier), digest: await sha256Hex(record) });
-    const next = readAhead(items, ({ file }) => file);
+    const next = readAhead(items, ({ file }) => file, alive);
     for (let i = 0; i < items.length; i++) {
+      if (stopped) return;
       const { item, path, file, compress } = items[i];
       current = text(item.name);
       index = i;
@@ -299,6 +335,7 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
       else await stored(path, file, bytes);
       sums.push({ path, digest: await digest });
       written += 1;
+      bytesWritten += file.size;
     }
     current = '';
     index = -1;
@@ -307,16 +344,30 @@ export async function writeFullBackup(plan, sink, { progress = () => {} } = {}) 
     zip.end();
     await drain();
     await writing;
+    if (stopped) throw new Error(STALLED_REASON);
+    // Closing may copy the whole file into place.
+    allowance = bytesWritten / SLOWEST_BYTES_PER_MS;
+    alive();
     await sink.close();
+  };
+  const working = work();
+  working.catch(() => {});
+  try {
+    await Promise.race([working, stalled]);
   } catch (error) {
+    stopped = true;
     writing.catch(() => {});
-    try {
-      await sink.abort();
-    } catch {
-      // nothing more can be done about a half-written file
-    }
-    const at = failedAt || { name: current, index };
+    // An abort waits for the write in flight, which may be the one that never ends: the file
+    // it was writing is then never closed, so no half ZIP takes the picked file's place.
+    let waited;
+    const patience = Math.min(stallMs, 5000);
+    await Promise.race([sink.abort().catch(() => {}), new Promise((resolve) => { waited = setTimeout(resolve, patience); })]);
+    clearTimeout(waited);
+    const at = failedAt || inFlight || { name: current, index };
     throw new BackupStepError(error && error.message ? error.message : String(error), at.name, at.index);
+  } finally {
+    stopped = true;
+    clearTimeout(stallTimer);
   }
   return { written, skipped, total: plan.total };
 }

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { useHarness, readRecord, KEY, file, download, answerNextDialog, handleDialogs } from './harness.mjs';
+import { useHarness, readRecord, KEY, file, download, answerNextDialog, handleDialogs, dialogMessage } from './harness.mjs';
 
 const MOMENT = '2026-01-05T10:00:00.000Z';
 // The download path is the one under test here: the save-file picker is taken away.
@@ -252,4 +252,44 @@ test('where the browser has the save-file picker the backup is written into the 
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
+});
+
+test('a backup whose write never ends is stopped after two minutes, the picked file left unclosed, and says so', async () => {
+  // The picked file's third write never finishes, as a stuck drive's would.
+  const page = await h.open(null, {
+    now: MOMENT,
+    dialogs: [],
+    init: () => {
+      window.calls = [];
+      window.showSaveFilePicker = async () => {
+        const handle = await (await navigator.storage.getDirectory()).getFileHandle('vast.zip', { create: true });
+        const writable = await handle.createWritable();
+        let writes = 0;
+        return {
+          createWritable: async () => ({
+            write: (chunk) => {
+              window.calls.push('write');
+              return ++writes === 3 ? new Promise(() => {}) : writable.write(chunk);
+            },
+            close: () => { window.calls.push('close'); return writable.close(); },
+            abort: () => { window.calls.push('abort'); return writable.abort(); },
+          }),
+        };
+      };
+    },
+  });
+  await dossierWithFiles(page);
+  await page.click('#fullBackupBtn');
+  await page.waitForFunction(() => window.calls.length === 3);
+  await page.clock.runFor(60 * 1000);
+  assert.match(await page.textContent('#backupStatus'), /^Bestand \d van 3/, 'a minute without progress is not yet a stall');
+  await page.clock.runFor(61 * 1000);
+  await page.locator('#backupStatus').filter({ hasText: 'mislukt' }).waitFor();
+  assert.equal(await page.textContent('#backupStatus'),
+    'De volledige back-up is mislukt bij bestand 2 van 3 ("notitie.txt"): er werd 2 minuten lang niets meer gelezen of geschreven. '
+    + 'Er werd geen back-upbestand bewaard. Je dossier zelf is niet gewijzigd.');
+  assert.deepEqual(await page.evaluate(() => window.calls), ['write', 'write', 'write', 'abort']);
+  assert.equal(await dialogMessage(page, 1), await page.textContent('#backupStatus'));
+  assert.equal(await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('vast.zip')).getFile()).size), 0);
+  assert.ok(await page.isEnabled('#fullBackupBtn'), 'a new attempt can be made');
 });

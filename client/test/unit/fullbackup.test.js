@@ -199,3 +199,103 @@ test('what is deflated: text-like files up to 16 MB, and for a download no more 
   assert.ok(compressionForDownload(entries(8)).filter((e) => e.path !== 'foto.jpg').every((e) => e.compress), '128 MB: still deflated');
   assert.ok(compressionForDownload(entries(9)).every((e) => !e.compress), 'past 128 MB: all stored');
 });
+
+// A backup under random read and write timings: the same bytes as an instant one, and a read
+// or write that never ends stops it with a message instead of leaving it hanging.
+const STALL = 60;
+const delay = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const never = () => new Promise(() => {});
+
+/** A stored file whose stream gives its bytes in pieces after `wait(piece)` ms each (never for Infinity). */
+class TimedFile extends File {
+  constructor(content, name, wait) {
+    super([content], name, { lastModified: Date.UTC(2025, 5, 1) });
+    this.wait = wait;
+  }
+
+  stream() {
+    const source = super.stream().getReader();
+    let piece = 0;
+    return new ReadableStream({
+      type: 'bytes',
+      pull: async (controller) => {
+        const ms = this.wait(piece++);
+        await (ms === Infinity ? never() : delay(ms));
+        const { value, done } = await source.read();
+        if (done) controller.close();
+        else controller.enqueue(value);
+      },
+    });
+  }
+}
+
+function timedCase({ files = 12, size = 40000, readWait = () => 0, writeWait = () => 0, abortHangs = false }) {
+  const evidence = [];
+  const blobs = new Map();
+  for (let i = 0; i < files; i++) {
+    const content = Buffer.alloc(size, i + 1);
+    evidence.push({ id: `doc_${i}`, name: `foto${i}.jpg`, hash: sha(content) });
+    blobs.set(`doc_${i}`, new TimedFile(content, `foto${i}.jpg`, (piece) => readWait(i, piece)));
+  }
+  const record = buildRecord({ caseName: 'Traag', events: [], evidence });
+  const chunks = [];
+  let writes = 0;
+  const sink = {
+    usingPicker: true,
+    aborted: false,
+    closed: false,
+    chunks,
+    async write(chunk) {
+      const ms = writeWait(writes++, chunk instanceof Blob ? chunk.size : chunk.length);
+      await (ms === Infinity ? never() : delay(ms));
+      chunks.push(Buffer.from(chunk instanceof Blob ? await chunk.arrayBuffer() : chunk));
+    },
+    async close() { this.closed = true; },
+    async abort() {
+      this.aborted = true;
+      if (abortHangs) await never();
+    },
+  };
+  const readTimed = async (ids) => new Map(ids.map((id) => [id, blobs.get(id)]));
+  return { record, sink, readTimed };
+}
+
+test('under random read and write timings the backup holds the same bytes as an instant one', async () => {
+  const reference = timedCase({});
+  await writeFullBackup(await planFullBackup(reference.record, { now: NOW, readFiles: reference.readTimed }), reference.sink, { stallMs: STALL });
+  const expected = Buffer.concat(reference.sink.chunks);
+  for (let run = 0; run < 12; run++) {
+    const jitter = (most) => () => (Math.random() < 0.5 ? 0 : Math.random() * most);
+    // A write of a 40 kB entry may take twice the stall time, as on a slow stick.
+    const slow = timedCase({ readWait: jitter(STALL / 3), writeWait: (n, size) => Math.random() * size / 320 });
+    const result = await writeFullBackup(await planFullBackup(slow.record, { now: NOW, readFiles: slow.readTimed }), slow.sink, { stallMs: STALL });
+    assert.equal(result.written, 12);
+    assert.ok(slow.sink.closed && !slow.sink.aborted);
+    assert.ok(Buffer.concat(slow.sink.chunks).equals(expected), `run ${run}`);
+  }
+});
+
+test('a read or write that never ends stops the backup, aborts the file and names where', async () => {
+  const cases = [
+    // Write 0 is the export file's entry, then one per evidence file.
+    { name: 'write never ends', writeWait: (n) => (n === 4 ? Infinity : 0), at: ['foto3.jpg', 3] },
+    { name: 'write and its abort never end', writeWait: (n) => (n === 6 ? Infinity : 0), abortHangs: true, at: ['foto5.jpg', 5] },
+    { name: 'read never ends', readWait: (file, piece) => (file === 7 && piece === 0 ? Infinity : 0), at: ['foto7.jpg', 7] },
+    { name: 'the last write, of the checksums, never ends', writeWait: (n) => (n === 13 ? Infinity : 0), at: ['', -1] },
+  ];
+  for (const { name, at, ...timings } of cases) {
+    const { record, sink, readTimed } = timedCase(timings);
+    const shown = [];
+    const failure = await writeFullBackup(await planFullBackup(record, { now: NOW, readFiles: readTimed }), sink, {
+      stallMs: STALL, progress: (i) => shown.push(i),
+    }).catch((error) => error);
+    assert.ok(failure instanceof BackupStepError, name);
+    assert.match(failure.message, /niets meer gelezen of geschreven/, name);
+    assert.deepEqual([failure.fileName, failure.fileIndex], at, name);
+    assert.ok(sink.aborted && !sink.closed, name);
+    // Nothing moves on after the stop: no later progress, no more writes.
+    const seen = [shown.length, sink.chunks.length];
+    await delay(STALL * 3);
+    assert.deepEqual([shown.length, sink.chunks.length], seen, name);
+  }
+});
