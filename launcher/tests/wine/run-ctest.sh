@@ -81,7 +81,9 @@ wineserver -p
 wine wineboot >/dev/null 2>&1 || true
 
 echo "== ctest under Wine"
-if (cd "$build" && ctest --output-on-failure --timeout 180); then
+# The unit binary is one CTest test; under Wine its socket tests with slow readers take
+# 20-55 s of it, depending on the load, so it gets room beyond that.
+if (cd "$build" && ctest --output-on-failure --timeout 420); then
     pass "ctest"
 else
     fail "ctest"
