@@ -1,26 +1,10 @@
 // Follow-up and contradiction rules shared by the timeline, signals, health score,
 // priority panel and summary. Pure functions of a dossier and today's date.
-import { text, localNoon, isoDateOf, daysBetween, fmtDate } from './util.js';
+import { text, localNoon, isoDateOf, daysBetween, fmtDate, memoByText } from './util.js';
 import { reminderThresholdOf } from './record.js';
 
-/**
- * Memo of a pure function of one text. A render asks about the same dates and titles many
- * times (sort, flags, cards, panels), and local-time Date arithmetic is slow; the results
- * depend on nothing but the text, so keeping them is invisible. Bounded, then started afresh.
- */
-function memoByText(fn, limit = 50000) {
-  const known = new Map();
-  return (key) => {
-    let result = known.get(key);
-    if (result === undefined) {
-      if (known.size >= limit) known.clear();
-      result = fn(key);
-      known.set(key, result);
-    }
-    return result;
-  };
-}
-
+// A render asks about the same dates and titles many times (sort, flags, cards, panels), and
+// local-time Date arithmetic is slow: the answers are kept per text.
 const validDates = memoByText((iso) => {
   const noon = localNoon(iso);
   return noon && isoDateOf(noon) === iso ? iso : '';

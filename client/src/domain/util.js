@@ -62,7 +62,7 @@ export function localNoon(iso) {
 let dateFormat = null;
 
 export function fmtDate(iso) {
-  return kept(shownDates, text(iso), shownDate);
+  return shownDates(text(iso));
 }
 
 function shownDate(value) {
@@ -84,23 +84,30 @@ export function fmtSize(bytes) {
 // A render of thousands of events works out the same few thousand dates many times over; each
 // date's noon and shown text are kept (the page's zone and language do not change while it runs).
 const KEPT_DATES = 20000;
-const noonTimes = new Map();
-const shownDates = new Map();
 
-function kept(cache, key, make) {
-  let value = cache.get(key);
-  if (value === undefined) {
-    if (cache.size >= KEPT_DATES) cache.clear();
-    value = make(key);
-    cache.set(key, value);
-  }
-  return value;
+/**
+ * Memo of a pure function of one text: its results depend on nothing but the text, so
+ * keeping them is invisible. Bounded, then started afresh.
+ */
+export function memoByText(fn, limit = 50000) {
+  const known = new Map();
+  return (key) => {
+    let result = known.get(key);
+    if (result === undefined) {
+      if (known.size >= limit) known.clear();
+      result = fn(key);
+      known.set(key, result);
+    }
+    return result;
+  };
 }
 
-const noonTime = (iso) => kept(noonTimes, text(iso), (value) => {
+const shownDates = memoByText(shownDate, KEPT_DATES);
+const noonTimes = memoByText((value) => {
   const noon = localNoon(value);
   return noon ? noon.getTime() : NaN;
-});
+}, KEPT_DATES);
+const noonTime = (iso) => noonTimes(text(iso));
 
 /** Whole days from a to b (positive when b is later); NaN when either is no date. */
 export function daysBetween(a, b) {
