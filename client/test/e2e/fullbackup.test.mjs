@@ -25,6 +25,17 @@ async function dossierWithFiles(page) {
   await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === 3, KEY);
 }
 
+/** Waits until the file store holds exactly this many entries. */
+function storeHoldsEntries(page, count) {
+  return page.waitForFunction(async (expected) => (await new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length); };
+    };
+  })) === expected, count);
+}
+
 function storedFiles(page) {
   return page.evaluate(() => new Promise((resolve) => {
     const open = indexedDB.open('zelvo_light_files_v1');
@@ -190,13 +201,7 @@ test('undoing a restore brings back the files it wrote over, and the store keeps
   await page.click('#undoBtn');
   await page.waitForFunction((key) => localStorage.getItem(key) !== null, KEY);
   assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), recordBefore);
-  await page.waitForFunction(async (count) => (await new Promise((resolve) => {
-    const open = indexedDB.open('zelvo_light_files_v1');
-    open.onsuccess = () => {
-      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
-      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length); };
-    };
-  })) === count, Object.keys(filesBefore).length);
+  await storeHoldsEntries(page, Object.keys(filesBefore).length);
   assert.deepEqual(await storedFiles(page), filesBefore, 'the store is as it was before the restore, kept copies gone');
   await page.getByText('bestand niet lokaal opgeslagen').first().waitFor();
   assert.equal(await page.getByText('bestand niet lokaal opgeslagen').count(), 1, 'only the item without its file shows so');
@@ -209,13 +214,7 @@ test('undoing a restore brings back the files it wrote over, and the store keeps
   assert.ok(Object.keys(await storedFiles(page)).length > Object.keys(backedUp).length, 'overwritten files are kept meanwhile');
   await page.fill('#caseName', 'Zorg 2026 bis');
   await page.press('#caseName', 'Tab');
-  await page.waitForFunction(async (count) => (await new Promise((resolve) => {
-    const open = indexedDB.open('zelvo_light_files_v1');
-    open.onsuccess = () => {
-      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
-      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length); };
-    };
-  })) === count, Object.keys(backedUp).length);
+  await storeHoldsEntries(page, Object.keys(backedUp).length);
   assert.deepEqual(await storedFiles(page), backedUp);
   assert.deepEqual(page.errors, []);
 });
