@@ -4,7 +4,8 @@
 //   setMarkup      the same, but a container that would come out unchanged keeps its elements
 //   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
 //                  only the cards that changed
-//   completeLists  every pending batch, now
+//   completeLists  every pending batch, now (and whatever waits for the first frame)
+//   drawAfterFirstFrame  work the opening page leaves until its first frame is on screen
 //   setChildren    a container of one element per item (a select's options): only the items
 //                  that changed are replaced; a long one is filled like a long list
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
@@ -89,8 +90,59 @@ function finishJob(job) {
 
 /** Runs every pending batch now: before printing, and when a caller needs the whole list. */
 export function completeLists() {
+  takePendingDraw()?.();
   for (const job of [...pendingLists.values()]) finishJob(job);
   pendingLists.clear();
+}
+
+// The opening page draws what the top of the window shows in its start script and leaves the
+// panels further down until that first frame has been painted: laying out thousands of
+// elements nobody sees yet would hold the first frame back. A posted message is not enough on
+// its own, as it may run before the frame; the frame is seen through a resize observer, which
+// the browser calls in the frame's own rendering step (timers and animation frames can be
+// paused by the system or a test clock, this cannot). A hidden document paints no frames, so
+// it draws at once.
+let pendingDraw = null;
+
+/** Runs `draw` once the document is parsed and its next frame painted, unless something takes it first. */
+export function drawAfterFirstFrame(draw) {
+  pendingDraw = draw;
+  const run = () => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      if (pendingDraw === draw) takePendingDraw()();
+    };
+    channel.port2.postMessage(null);
+  };
+  const afterFrame = () => {
+    if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
+      run();
+      return;
+    }
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      document.removeEventListener('visibilitychange', hidden);
+      run();
+    });
+    const hidden = () => {
+      if (document.visibilityState !== 'hidden') return;
+      observer.disconnect();
+      document.removeEventListener('visibilitychange', hidden);
+      run();
+    };
+    document.addEventListener('visibilitychange', hidden);
+    observer.observe(document.documentElement);
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', afterFrame, { once: true });
+  else afterFrame();
+}
+
+/** The draw still waiting for the first frame, now in the caller's hands (null when none). */
+export function takePendingDraw() {
+  const draw = pendingDraw;
+  pendingDraw = null;
+  return draw;
 }
 
 // The markup each container was last given. Most renders change a few records only, and

@@ -1,7 +1,7 @@
 // Wires the page: builds the Dossier, attaches the static handlers, sets up the
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app } from './app.js';
-import { $, replaceMarkup } from './dom.js';
+import { $, replaceMarkup, drawAfterFirstFrame, takePendingDraw } from './dom.js';
 import { html } from '../render/html.js';
 import { createStore, pageStorage } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
@@ -97,6 +97,8 @@ function putSettingsIntoControls(state) {
  * findings are worked out once for all the panels that read them.
  */
 export function render(...panels) {
+  // Panels the start left for after its first frame are never skipped: any render draws them all.
+  if (takePendingDraw() && panels.length > 0) panels = [];
   const state = app.state;
   const today = app.today();
   const view = {
@@ -109,6 +111,17 @@ export function render(...panels) {
   }
   guarded('settings', () => putSettingsIntoControls(state));
   for (const [name, draw] of Object.entries(PANELS)) guarded(name, () => draw(view));
+}
+
+// What the top of the window shows when the page opens. The start draws these at once and
+// the panels below them after that first frame (see drawAfterFirstFrame).
+const FIRST_SCREEN = ['health', 'now', 'stats', 'printTitle'];
+
+function drawFirstScreen() {
+  guarded('settings', () => putSettingsIntoControls(app.state));
+  app.render(...FIRST_SCREEN);
+  const below = Object.keys(PANELS).filter((name) => !FIRST_SCREEN.includes(name));
+  drawAfterFirstFrame(() => app.render(...below));
 }
 
 function start() {
@@ -148,7 +161,7 @@ function start() {
   startLivenessPing();
 
   $('eventDate').value = app.today();
-  app.render();
+  drawFirstScreen();
   // Every window shows what the store holds; the editing one checks again after its clean-up.
   refreshAvailability();
   claimEditing({

@@ -26,7 +26,8 @@
 //   launchPersistent(dir, { args, hostNames, ...contextOptions })  a persistent context
 //   contextOptions(extra)               locale nl-BE, timezone Europe/Brussels, downloads on
 //   openApp(context, { now, fixedTime, url, dialogs })  → page on APP_URL (or url), its errors
-//       gathered in page.errors from the start;
+//       gathered in page.errors from the start; resolves (and so does its page.reload()) once the
+//       start has drawn every panel (startDrawn);
 //       now: install the page clock at that moment (timers can then be fast-forwarded);
 //       fixedTime: freeze Date at that moment; dialogs: see handleDialogs
 //   handleDialogs(page, answers)        one dialog listener; each dialog takes the next answer
@@ -236,7 +237,42 @@ export async function openApp(context, { now, fixedTime, url = APP_URL, dialogs 
   if (fixedTime !== undefined) await page.clock.setFixedTime(new Date(fixedTime));
   if (dialogs !== undefined) page.dialogs = handleDialogs(page, dialogs);
   await page.goto(url);
+  await startDrawn(page);
+  // A reload starts the page anew: it too resolves only once the start has drawn every panel.
+  const reload = page.reload.bind(page);
+  page.reload = async (...args) => {
+    const response = await reload(...args);
+    await startDrawn(page);
+    return response;
+  };
   return page;
+}
+
+/**
+ * Resolves once the opened page has drawn every panel: the start draws the panels below the
+ * top of the window after its first frame, which may come after the load event. This waits for
+ * the next frame the same way and then for a message posted after the page's own.
+ */
+export function startDrawn(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const afterMessage = () => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    };
+    if (document.visibilityState === 'hidden') {
+      afterMessage();
+      return;
+    }
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      afterMessage();
+    });
+    observer.observe(document.documentElement);
+  })).catch(() => {});
 }
 
 /** One listener for exactly the next dialog: answered as asked, resolves with its type and message. */
