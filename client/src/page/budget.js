@@ -1,6 +1,7 @@
 // The backup card's storage lines: the record's share of local storage's ceiling (probed
 // once, then cached), the evidence store's size, whether the browser keeps storage
-// persistently, and when the last backup was made. Also asks for persistent storage at start.
+// persistently, and when the last backup was made. Also asks for persistent storage, once the
+// page has opened.
 import { KEY } from '../domain/record.js';
 import { fmtSize } from '../domain/util.js';
 import {
@@ -8,7 +9,7 @@ import {
   lastBackupText, backupReminderRow, sizeWithSnapshot, snapshotTooLarge,
 } from '../domain/budget.js';
 import { pageStorage } from './store.js';
-import { $, setTexts } from './dom.js';
+import { $, setTexts, afterFirstFrame } from './dom.js';
 import { app } from './app.js';
 
 const PROBE_DELAY_MS = 1500;
@@ -117,12 +118,14 @@ export function renderBudget() {
 /** Asks for persistent storage and finds the ceiling once (cached for later starts). */
 export function setupBudget() {
   ceiling = cachedCeiling();
-  if (navigator.storage && navigator.storage.persist) {
+  // Its answer only changes a line far down the page.
+  afterFirstFrame(() => {
+    if (!navigator.storage || !navigator.storage.persist) return;
     navigator.storage.persist().then((granted) => {
       persisted = Boolean(granted);
       drawLines();
     }, () => {});
-  }
+  });
   if (ceiling === null) {
     // Once per browser profile, when the page has settled: it writes megabytes.
     setTimeout(() => {

@@ -5,7 +5,7 @@
 //   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
 //                  only the cards that changed
 //   completeLists  every pending batch, now (and whatever waits for the first frame)
-//   drawAfterFirstFrame  work the opening page leaves until its first frame is on screen
+//   drawAfterFirstFrame, afterFirstFrame  what the opening page leaves until its first frame is on screen
 //   setChildren    a container of one element per item (a select's options): only the items
 //                  that changed are replaced; a long one is filled like a long list
 // and wire lists with `delegate`: one listener on the container serves all its cards, present
@@ -96,46 +96,67 @@ export function completeLists() {
 }
 
 // The opening page draws what the top of the window shows in its start script and leaves the
-// panels further down until that first frame has been painted: laying out thousands of
-// elements nobody sees yet would hold the first frame back. A posted message is not enough on
-// its own, as it may run before the frame; the frame is seen through a resize observer, which
-// the browser calls in the frame's own rendering step (timers and animation frames can be
-// paused by the system or a test clock, this cannot). A hidden document paints no frames, so
-// it draws at once.
+// panels further down, and start work the first screen does not need, until that first frame
+// has been painted: laying out thousands of elements nobody sees yet would hold it back. A
+// posted message is not enough on its own, as it may run before the frame; the frame is seen
+// through a resize observer, which the browser calls in the frame's own rendering step (timers
+// and animation frames can be paused by the system or a test clock, this cannot). A hidden
+// document paints no frames, so there it all runs at once.
 let pendingDraw = null;
+let firstFramePainted = false;
+const afterFrameWork = [];
 
-/** Runs `draw` once the document is parsed and its next frame painted, unless something takes it first. */
+function runSoon(work) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    work();
+  };
+  channel.port2.postMessage(null);
+}
+
+function firstFrameSeen() {
+  firstFramePainted = true;
+  // Each piece in a task of its own, in the order given.
+  for (const work of afterFrameWork.splice(0)) runSoon(work);
+}
+
+function watchForFirstFrame() {
+  if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
+    firstFrameSeen();
+    return;
+  }
+  const seen = () => {
+    observer.disconnect();
+    document.removeEventListener('visibilitychange', hidden);
+    firstFrameSeen();
+  };
+  const hidden = () => {
+    if (document.visibilityState === 'hidden') seen();
+  };
+  const observer = new ResizeObserver(seen);
+  document.addEventListener('visibilitychange', hidden);
+  observer.observe(document.documentElement);
+}
+
+/** Runs `work` in a task of its own once the document is parsed and its first frame painted. */
+export function afterFirstFrame(work) {
+  if (firstFramePainted) {
+    runSoon(work);
+    return;
+  }
+  afterFrameWork.push(work);
+  if (afterFrameWork.length > 1) return;
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watchForFirstFrame, { once: true });
+  else watchForFirstFrame();
+}
+
+/** Like afterFirstFrame, unless something takes the draw first (takePendingDraw). */
 export function drawAfterFirstFrame(draw) {
   pendingDraw = draw;
-  const run = () => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      if (pendingDraw === draw) takePendingDraw()();
-    };
-    channel.port2.postMessage(null);
-  };
-  const afterFrame = () => {
-    if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
-      run();
-      return;
-    }
-    const observer = new ResizeObserver(() => {
-      observer.disconnect();
-      document.removeEventListener('visibilitychange', hidden);
-      run();
-    });
-    const hidden = () => {
-      if (document.visibilityState !== 'hidden') return;
-      observer.disconnect();
-      document.removeEventListener('visibilitychange', hidden);
-      run();
-    };
-    document.addEventListener('visibilitychange', hidden);
-    observer.observe(document.documentElement);
-  };
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', afterFrame, { once: true });
-  else afterFrame();
+  afterFirstFrame(() => {
+    if (pendingDraw === draw) takePendingDraw()();
+  });
 }
 
 /** The draw still waiting for the first frame, now in the caller's hands (null when none). */

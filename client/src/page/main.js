@@ -1,7 +1,7 @@
 // Wires the page: builds the Dossier, attaches the static handlers, sets up the
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app } from './app.js';
-import { $, replaceMarkup, drawAfterFirstFrame, takePendingDraw } from './dom.js';
+import { $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw } from './dom.js';
 import { html } from '../render/html.js';
 import { createStore, pageStorage } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
@@ -98,7 +98,10 @@ function putSettingsIntoControls(state) {
  */
 export function render(...panels) {
   // Panels the start left for after its first frame are never skipped: any render draws them all.
-  if (takePendingDraw() && panels.length > 0) panels = [];
+  if (takePendingDraw()) {
+    showWholePage();
+    panels = [];
+  }
   const state = app.state;
   const today = app.today();
   const view = {
@@ -113,15 +116,27 @@ export function render(...panels) {
   for (const [name, draw] of Object.entries(PANELS)) guarded(name, () => draw(view));
 }
 
-// What the top of the window shows when the page opens. The start draws these at once and
-// the panels below them after that first frame (see drawAfterFirstFrame).
-const FIRST_SCREEN = ['health', 'now', 'stats', 'printTitle'];
+// What the top of the window shows when the page opens: the health card, the priorities and
+// the dossier card beside them. The start draws these at once and the panels below them (and
+// the print title, drawn again before every print) after that first frame; until then the
+// sections below are not laid out either (the `opening` class), so the first frame only costs
+// what it shows.
+const FIRST_SCREEN = ['health', 'now', 'stats'];
+const OPENING = 'opening';
+
+function showWholePage() {
+  document.documentElement.classList.remove(OPENING);
+}
 
 function drawFirstScreen() {
   guarded('settings', () => putSettingsIntoControls(app.state));
   app.render(...FIRST_SCREEN);
   const below = Object.keys(PANELS).filter((name) => !FIRST_SCREEN.includes(name));
-  drawAfterFirstFrame(() => app.render(...below));
+  document.documentElement.classList.add(OPENING);
+  drawAfterFirstFrame(() => {
+    showWholePage();
+    app.render(...below);
+  });
 }
 
 function start() {
@@ -157,13 +172,13 @@ function start() {
   wireLayout();
 
   setupBudget();
-  setupShell();
+  setupShell(window, afterFirstFrame);
   startLivenessPing();
 
   $('eventDate').value = app.today();
   drawFirstScreen();
   // Every window shows what the store holds; the editing one checks again after its clean-up.
-  refreshAvailability();
+  afterFirstFrame(refreshAvailability);
   claimEditing({
     adopt: () => {
       replaceContents(app.state, store.buildState());

@@ -62,15 +62,16 @@ function registerWorkerOnLoad(win) {
   });
 }
 
-export function setupServiceWorker(win = window) {
+/** `later` runs the clean-up of earlier visits, which the first screen does not wait for. */
+export function setupServiceWorker(win = window, later = (work) => work()) {
   if (!('serviceWorker' in win.navigator)) return;
-  if (isLocalWindow(win.location)) removeWorkersAndCaches(win);
+  if (isLocalWindow(win.location)) later(() => removeWorkersAndCaches(win));
   else if (win.location.protocol !== 'file:') registerWorkerOnLoad(win);
 }
 
-export function setupShell(win = window) {
+export function setupShell(win = window, later = undefined) {
   wireInstallButton(win);
-  setupServiceWorker(win);
+  setupServiceWorker(win, later);
 }
 
 export function ping(win = window) {

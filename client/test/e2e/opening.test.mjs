@@ -1,5 +1,6 @@
-// Opening a dossier: the first frame shows the top of the page already filled in, the panels
-// below follow right after it, and nothing that needs them (printing) ever sees them missing.
+// Opening a dossier: the first frame lays out and shows the top of the page already filled in,
+// the sections below follow right after it without moving the top, and nothing that needs them
+// (printing) ever sees them missing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './harness.mjs';
@@ -29,6 +30,12 @@ function seen() {
     evidence: count('#evidenceList .evidence-item'),
     actors: count('#actorList .actor'),
     options: count('#taskEvent option'),
+    // The priorities grow by a row once the file store has answered, so only where they start counts.
+    boxes: ['healthCard', 'nowSection', 'dossierCard'].map((id) => {
+      const { x, y, width, height } = document.getElementById(id).getBoundingClientRect();
+      return id === 'nowSection' ? [x, y, width] : [x, y, width, height];
+    }),
+    laidOut: ['timelineSection', 'evidenceCard'].filter((id) => document.getElementById(id).getClientRects().length > 0),
   };
 }
 
@@ -45,11 +52,14 @@ test('the first frame shows the top of the page filled in; every panel below is 
   assert.notEqual(first.healthOverall, '');
   assert.equal(first.caseName, 'Opening');
   assert.deepEqual([first.cards, first.evidence, first.actors], [0, 0, 0], 'the panels below wait for the first frame');
+  assert.deepEqual(first.laidOut, [], 'the sections below are not laid out in the first frame');
 
   await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 120
     && document.querySelectorAll('#evidenceList .evidence-item').length === 30);
   const later = await page.evaluate(seen);
   assert.equal(later.actors, 1);
+  assert.deepEqual(later.laidOut, ['timelineSection', 'evidenceCard']);
+  assert.deepEqual(later.boxes, first.boxes, 'the top of the page stays where the first frame put it');
   assert.equal(later.options, 121, 'the task form lists every event after its empty choice');
 });
 
@@ -64,5 +74,6 @@ test('printing before the panels below are drawn prints them in full', async () 
   });
   const printed = await page.evaluate(() => window.atPrint);
   assert.deepEqual([printed.cards, printed.evidence, printed.actors], [120, 30, 1]);
+  assert.deepEqual(printed.laidOut, ['timelineSection', 'evidenceCard']);
   assert.equal(printed.statEvents, '120');
 });
