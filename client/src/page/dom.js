@@ -2,8 +2,9 @@
 // record; these functions put it in place:
 //   replaceMarkup  the container's content, always rebuilt
 //   setMarkup      the same, but a container that would come out unchanged keeps its elements
-//   fillList       a long list: the first cards at once, the rest in batches; an edit replaces
-//                  only the cards that changed
+//   fillList       a long list: the first cards at once, the rest in batches, in chunks of a
+//                  few dozen cards (rows: straight into the table); an edit replaces only the
+//                  cards that changed
 //   completeLists  every pending batch, now (and whatever waits for the first frame)
 //   drawAfterFirstFrame, afterFirstFrame  what the opening page leaves until its first frame is on screen
 //   setChildren    a container of one element per item (a select's options): only the items
@@ -77,9 +78,32 @@ function runSlice() {
   if (pendingLists.size > 0) queueSlice();
 }
 
+// The cards of a long list sit in chunks of a few dozen, each laid out and painted on its own:
+// a slice then dirties one chunk, the list walks dozens of chunks instead of thousands of
+// cards, and the browser's hit tests go over a few dozen contained boxes instead of every card.
+// Table rows cannot be grouped that way; they go straight into their table body.
+const CHUNK = 40;
+const CHUNK_CLASS = 'list-chunk';
+const chunkMarkup = (sources) => (sources.length > 0 ? `<div class="${CHUNK_CLASS}">${sources.join('')}</div>` : '');
+
+/** Appends the next `count` items: to the open chunk while it has room, then in new chunks. */
 function appendItems(job, count) {
   const end = Math.min(job.sources.length, job.next + count);
-  job.target.insertAdjacentHTML('beforeend', job.sources.slice(job.next, end).join(''));
+  if (!job.chunked) {
+    job.target.insertAdjacentHTML('beforeend', job.sources.slice(job.next, end).join(''));
+    job.next = end;
+    return;
+  }
+  let open = job.target.lastElementChild;
+  if (open && !open.classList.contains(CHUNK_CLASS)) open = null;
+  const room = open ? Math.max(0, CHUNK - open.childElementCount) : 0;
+  const intoOpen = Math.min(room, end - job.next);
+  if (intoOpen > 0) open.insertAdjacentHTML('beforeend', job.sources.slice(job.next, job.next + intoOpen).join(''));
+  let markup = '';
+  for (let from = job.next + intoOpen; from < end; from += CHUNK) {
+    markup += chunkMarkup(job.sources.slice(from, Math.min(end, from + CHUNK)));
+  }
+  if (markup) job.target.insertAdjacentHTML('beforeend', markup);
   job.next = end;
 }
 
@@ -366,6 +390,39 @@ export function changedRuns(before, after, limit) {
  * thousands. False when too much changed to insert at once, or the list does not hold the
  * elements it was filled with.
  */
+/** The item elements of a chunked list, in order; null when it does not hold `count` of them. */
+function chunkedItems(target, count) {
+  const elements = [];
+  for (const child of target.children) {
+    if (child.classList.contains(CHUNK_CLASS)) elements.push(...child.children);
+  }
+  return elements.length === count ? elements : null;
+}
+
+/** As replaceChangedRuns, in a list of chunks: each run goes into the chunk that held its neighbours. */
+function replaceChangedChunkedRuns(target, before, after) {
+  const elements = chunkedItems(target, before.length);
+  if (!elements) return false;
+  const runs = changedRuns(before, after, FIRST_BATCH);
+  if (!runs) return false;
+  const emptied = new Set();
+  // From the last run to the first: the neighbours each run is placed by are still in place.
+  for (let r = runs.length - 1; r >= 0; r--) {
+    const { from, to, items } = runs[r];
+    for (let k = from; k < to; k++) {
+      emptied.add(elements[k].parentElement);
+      elements[k].remove();
+    }
+    const markup = items.join('');
+    if (!markup) continue;
+    if (to < elements.length) elements[to].insertAdjacentHTML('beforebegin', markup);
+    else if (from > 0) elements[from - 1].insertAdjacentHTML('afterend', markup);
+    else target.insertAdjacentHTML('beforeend', chunkMarkup(items));
+  }
+  for (const chunk of emptied) if (chunk.childElementCount === 0) chunk.remove();
+  return true;
+}
+
 function replaceChangedRuns(target, before, after) {
   if (!target) return false;
   const offset = target.children.length - before.length;
@@ -400,13 +457,15 @@ export function fillList(container, list) {
   keepingTyped(container, () => fillListNow(container, list));
 }
 
-function fillListNow(container, { shell, items, markupOf, targetOf }) {
+function fillListNow(container, { shell, items, markupOf, targetOf, rows = false }) {
   const sources = items.map((item) => markupOf(item).source);
   const frame = shell([]).source;
   const last = lastFill.get(container);
+  const chunked = !rows;
   if (last && container.firstChild && last.frame === frame) {
     if (sameSources(last.sources, sources)) return;
-    if (!pendingLists.has(container.id) && replaceChangedRuns(targetOf(container), last.sources, sources)) {
+    const target = !pendingLists.has(container.id) && targetOf(container);
+    if (target && (chunked ? replaceChangedChunkedRuns : replaceChangedRuns)(target, last.sources, sources)) {
       lastFill.set(container, { frame, sources });
       return;
     }
@@ -416,9 +475,10 @@ function fillListNow(container, { shell, items, markupOf, targetOf }) {
   lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
   const first = Math.min(sources.length, AT_ONCE);
-  container.innerHTML = shell(new Markup(sources.slice(0, first).join(''))).source;
+  const firstItems = sources.slice(0, first);
+  container.innerHTML = shell(new Markup(chunked ? chunkMarkup(firstItems) : firstItems.join(''))).source;
   if (first === sources.length) return;
-  const job = { id: container.id, target: targetOf(container), sources, next: first };
+  const job = { id: container.id, target: targetOf(container), sources, next: first, chunked };
   pendingLists.set(job.id, job);
   queueSlice();
 }

@@ -188,5 +188,6 @@ export function renderCommunication({ state, today }) {
     items: events,
     markupOf: (event) => communicationRow(event, state, today),
     targetOf: (box) => box.querySelector('tbody'),
+    rows: true,
   });
 }

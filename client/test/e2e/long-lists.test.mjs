@@ -31,13 +31,13 @@ async function openLong() {
 test('an evidence edit replaces only its own card and the focus moves on to the next field', async () => {
   const page = await openLong();
   await page.evaluate(() => {
-    window.cardsBefore = [...document.querySelectorAll('#evidenceList > .evidence-item')];
+    window.cardsBefore = [...document.querySelectorAll('#evidenceList .evidence-item')];
   });
   await page.locator('[data-content="doc30"]').fill('nieuwe inhoud');
   await page.keyboard.press('Tab');
   await page.waitForFunction(() => document.querySelector('[data-doc="doc30"]') !== window.cardsBefore[30]);
   const after = await page.evaluate(() => {
-    const cards = [...document.querySelectorAll('#evidenceList > .evidence-item')];
+    const cards = [...document.querySelectorAll('#evidenceList .evidence-item')];
     return {
       kept: cards.filter((card, i) => card === window.cardsBefore[i]).map((card) => card.dataset.doc),
       focused: document.activeElement.getAttribute('data-date'),
@@ -153,8 +153,8 @@ test('cards far below the screen are laid out in full: screen readers, find-in-p
   const cdp = await context.newCDPSession(page);
   await cdp.send('Accessibility.enable');
   const cards = [
-    ['#timeline article.event:last-child h3', 'Voorval 299'],
-    ['#evidenceList .evidence-item:last-child [data-content]', 'inhoud 59'],
+    ['#timeline article.event[data-id="ev299"] h3', 'Voorval 299'],
+    ['#evidenceList .evidence-item[data-doc="doc59"] [data-content]', 'inhoud 59'],
     ['#communicationOverview tbody tr:last-child td:nth-child(2)', 'Voorval'],
   ];
   for (const [selector, name] of cards) {
