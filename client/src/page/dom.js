@@ -81,7 +81,8 @@ function runSlice() {
 // The cards of a long list sit in chunks of a few dozen, each laid out and painted on its own:
 // a slice then dirties one chunk, the list walks dozens of chunks instead of thousands of
 // cards, and the browser's hit tests go over a few dozen contained boxes instead of every card.
-// Table rows cannot be grouped that way; they go straight into their table body.
+// Table rows cannot be grouped that way (the browser lays out every body of a table again when
+// one changes); they go straight into their table body.
 const CHUNK = 40;
 const CHUNK_CLASS = 'list-chunk';
 const chunkMarkup = (sources) => (sources.length > 0 ? `<div class="${CHUNK_CLASS}">${sources.join('')}</div>` : '');

@@ -2,7 +2,7 @@
 // of a select; the focus and the form's choice stay where the user left them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, storeRecord } from './harness.mjs';
+import { useHarness, openApp, storeRecord, KEY } from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
@@ -167,4 +167,38 @@ test('cards far below the screen are laid out in full: screen readers, find-in-p
   const found = await page.evaluate(() => window.find('Voorval 299')
     && window.getSelection().anchorNode.parentElement.closest('article').dataset.id);
   assert.equal(found, 'ev299');
+});
+
+test('removing a run of cards and adding at both ends keeps the cards in order and evenly spaced', async () => {
+  const page = await openLong();
+  await page.evaluate(() => {
+    window.kept = document.querySelector('#timeline [data-id="ev20"]');
+  });
+  // As a save in another window does: the page redraws from the stored record.
+  await page.evaluate((key) => {
+    const record = JSON.parse(window.localStorage.getItem(key));
+    record.events = record.events.filter((event, i) => i < 35 || i >= 85);
+    record.events.push({ id: 'evFirst', date: '2024-12-01', type: 'Mail', title: 'Eerste' });
+    record.events.push({ id: 'evLast', date: '2026-06-01', type: 'Mail', title: 'Laatste' });
+    const value = JSON.stringify(record);
+    window.localStorage.setItem(key, value);
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
+  }, KEY);
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 252);
+  const seen = await page.evaluate(() => {
+    const cards = [...document.querySelectorAll('#timeline .event')];
+    const gaps = new Set(cards.slice(1).map((card, i) => Math.round(card.getBoundingClientRect().top
+      - cards[i].getBoundingClientRect().bottom)));
+    return {
+      ids: cards.map((card) => card.dataset.id),
+      gaps: [...gaps],
+      sameElement: document.querySelector('#timeline [data-id="ev20"]') === window.kept,
+      emptyGroups: [...document.querySelectorAll('#timeline .timeline > *')].filter((el) => el.childElementCount === 0).length,
+    };
+  });
+  const expected = ['evFirst', ...fixture().events.map((event) => event.id).filter((id, i) => i < 35 || i >= 85), 'evLast'];
+  assert.deepEqual(seen.ids, expected);
+  assert.deepEqual(seen.gaps, [12], 'the same space between every two cards');
+  assert.equal(seen.sameElement, true, 'a card the change did not touch stays the element it was');
+  assert.equal(seen.emptyGroups, 0);
 });

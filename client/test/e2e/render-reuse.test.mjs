@@ -28,10 +28,19 @@ function fixture() {
   return { events, evidence, tasks, actors: [] };
 }
 
-/** The lists' markup once every batch has landed. */
+/**
+ * The lists' markup once every batch has landed. Cards are grouped in chunks for the browser's
+ * sake, and where a chunk ends depends on the edits that led there: the markup is read without
+ * those wrappers, every card as it stands.
+ */
 async function listsOf(page) {
   return page.evaluate(async (ids) => {
-    const snapshot = () => ids.map((id) => document.getElementById(id).innerHTML).join('\u0000');
+    const markupOf = (id) => {
+      const copy = document.getElementById(id).cloneNode(true);
+      for (const chunk of copy.querySelectorAll('.list-chunk')) chunk.replaceWith(...chunk.childNodes);
+      return copy.innerHTML;
+    };
+    const snapshot = () => ids.map(markupOf).join('\u0000');
     let before = '';
     for (let still = 0; still < 3;) {
       await new Promise((r) => setTimeout(r, 0));
@@ -39,7 +48,7 @@ async function listsOf(page) {
       still = now === before ? still + 1 : 0;
       before = now;
     }
-    return Object.fromEntries(ids.map((id) => [id, document.getElementById(id).innerHTML]));
+    return Object.fromEntries(ids.map((id) => [id, markupOf(id)]));
   }, LISTS);
 }
 
