@@ -145,3 +145,16 @@ export function backupFailedMessage({ done, total, name, reason, usingPicker }) 
     : 'Er werd geen back-upbestand gedownload.';
   return `De volledige back-up is mislukt${where}: ${reason}. ${after} Je dossier zelf is niet gewijzigd.`;
 }
+
+/**
+ * The message after a restore that stopped: where, why, and that the dossier stayed as it
+ * was; `undone` tells whether the files already put back were taken out again.
+ */
+export function restoreFailedMessage({ done, total, name, reason, undone }) {
+  const where = name ? ` bij bestand ${done + 1} van ${total} ("${name}")` : '';
+  const after = undone
+    ? 'Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.'
+    : 'Je dossier is niet gewijzigd, maar de bestanden die al teruggezet waren, konden niet weggenomen worden. '
+      + 'Voeg waar nodig het juiste bestand opnieuw toe.';
+  return `Het terugzetten van de volledige back-up is mislukt${where}: ${reason}. ${after}`;
+}

@@ -15,10 +15,10 @@ import { noteBackup, snapshotWontFit } from './budget.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
-  NotAFullBackup,
+  NotAFullBackup, RestoreStepError,
 } from './fullbackup.js';
 import {
-  fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage,
+  fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage, restoreFailedMessage,
 } from '../domain/fullbackup.js';
 import { ZipFormatError } from '../domain/zipread.js';
 import { importQuestion } from '../domain/undo.js';
@@ -26,6 +26,8 @@ import { importQuestion } from '../domain/undo.js';
 const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
 const NOT_A_FULL_BACKUP = 'Dit ZIP-bestand is geen volledige back-up van ZELVO Light. Er werd niets gewijzigd.';
 const DAMAGED_ZIP = (reason) => `Het ZIP-bestand is beschadigd (${reason}) en kan niet teruggezet worden. Er werd niets gewijzigd.`;
+// How long a failed restore waits for the store to be put back before it says so.
+const UNDO_PATIENCE_MS = 5000;
 const progressText = (done, total) => `Bestand ${Math.min(done + 1, total)} van ${total}…`;
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
 const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
@@ -143,14 +145,28 @@ async function restoreFullBackup(file) {
     showStatus('Volledige back-up wordt teruggezet…');
     const store = await openRestoreSession();
     let problems;
+    let total = 0;
     try {
       problems = await restoreFiles(file, backup, (i, n) => {
+        total = n;
         if (n > 0) showStatus(progressText(i, n), { quiet: true });
       }, store);
     } catch (error) {
-      await store.undo().catch(() => {});
+      // The store is put back as it was; a store that no longer answers is not waited on for good.
+      let waited;
+      const undone = await Promise.race([
+        store.undo().then(() => true, () => false),
+        new Promise((resolve) => { waited = setTimeout(resolve, UNDO_PATIENCE_MS, false); }),
+      ]);
+      clearTimeout(waited);
       await refreshAvailability();
-      throw error;
+      if (!(error instanceof RestoreStepError)) throw error;
+      const message = restoreFailedMessage({
+        done: error.fileIndex, total, name: error.fileName, reason: error.message, undone,
+      });
+      showStatus(message);
+      alert(message);
+      return;
     }
     await refreshAvailability();
     replaceContents(app.state, backup.record);

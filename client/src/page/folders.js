@@ -6,6 +6,7 @@ import { app } from './app.js';
 import { $, replaceMarkup } from './dom.js';
 import { announce } from './announce.js';
 import { getFileBlobs } from './filestore.js';
+import { fileDigester } from './fileread.js';
 import { text } from '../domain/util.js';
 import { caseNameOf } from '../domain/record.js';
 import { displayName, folderCode } from '../domain/naming.js';
@@ -494,8 +495,11 @@ async function foldersToCheck(root) {
   return found.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
 }
 
-/** The digest of the file at `path` inside `dir`: null when it is not there, undefined when unreadable. */
-async function digestAt(dir, path) {
+/**
+ * The digest of the file at `path` inside `dir`: null when it is not there, undefined when
+ * unreadable. `digest` is the check's fileDigester: a large file is never held whole.
+ */
+async function digestAt(dir, path, digest) {
   const parts = manifestPathParts(path);
   if (!parts) return null;
   let file;
@@ -507,7 +511,7 @@ async function digestAt(dir, path) {
     return null;
   }
   try {
-    return await sha256Hex(await file.arrayBuffer());
+    return (await digest(file)).digest;
   } catch {
     return undefined;
   }
@@ -516,10 +520,11 @@ async function digestAt(dir, path) {
 async function checkOneFolder({ name, dir, manifest }) {
   const { entries, invalid } = manifest;
   const digests = new Map();
+  const digest = fileDigester();
   for (let i = 0; i < entries.length; i++) {
     showProgress(progressText(`Controle van "${name}"`, i, entries.length, 'nagerekend'), i, entries.length);
     const { path } = entries[i];
-    if (!digests.has(path)) digests.set(path, await digestAt(dir, path));
+    if (!digests.has(path)) digests.set(path, await digestAt(dir, path, digest));
   }
   return folderCheckReport(name, compareWithManifest(entries, (path) => digests.get(path)), invalid);
 }

@@ -1,18 +1,19 @@
 // Writing and reading the full backup ZIP. Memory stays bounded whatever the dossier's size:
-// the page holds the bytes of at most a few evidence files at a time (a digest needs a
-// file's whole content), a stored file goes into the ZIP as the browser's own file object
-// rather than as bytes copied through the page, and a restore reads the chosen ZIP slice by
-// slice. Reading the next files overlaps digesting and checking the current one.
+// a backup reads one evidence file at a time, through buffers it keeps for the next file, for
+// its digest and CRC (a large file piece by piece, never whole), and a stored file goes into
+// the ZIP as the browser's own file object rather than as bytes copied through the page; a
+// restore reads the chosen ZIP slice by slice, reading the next files while it digests and
+// checks the current one, a large stored entry piece by piece where it lies.
 import { Zip, ZipDeflate, inflateSync } from 'fflate';
 import { text } from '../domain/util.js';
 import { exportText, exportFileName, recordFromImportText } from '../domain/backup.js';
 import {
   evidencePath, itemsWithFiles, deflates, compressionForDownload, zipBounds, zipLimitProblem,
 } from '../domain/fullbackup.js';
-import { crc32 } from '../domain/crc32.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import { readZipEntries, entryDataRange, ZipFormatError } from '../domain/zipread.js';
 import { getFileBlobs } from './filestore.js';
+import { fileDigester, digestOf, pacer, readerState, hex, WHOLE_MAX } from './fileread.js';
 
 const CHUNK = 1 << 20;
 const BLOB_PART = 8 << 20;
@@ -27,11 +28,8 @@ export const STALL_MS = 2 * 60 * 1000;
 const SLOWEST_BYTES_PER_MS = 256;
 export const STALLED_REASON = `er werd ${STALL_MS / 60000} minuten lang niets meer gelezen of geschreven`;
 
-const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
-
 async function sha256Hex(bytes) {
-  const digest = await crypto.subtle.digest('SHA-256', bytes);
-  return Array.from(new Uint8Array(digest), (b) => HEX[b]).join('');
+  return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
 }
 
 const DOS_EPOCH = Date.UTC(1980, 0, 2);
@@ -97,6 +95,34 @@ export async function pickerSink(fileName) {
     write: (chunk) => writable.write(chunk),
     close: () => writable.close(),
     abort: () => writable.abort(),
+  };
+}
+
+/**
+ * A deadline that every sign of progress puts off: `alive()` whenever bytes moved,
+ * `expect(bytes)` as a step starts that reports nothing until it ends (it gets time for its
+ * size at the slowest pace, 0 once it ended). `stalled` rejects once nothing moved for
+ * `stallMs` plus that time.
+ */
+function stallWatch(stallMs) {
+  let timer = null;
+  let allowance = 0;
+  let trip;
+  const stalled = new Promise((resolve, reject) => { trip = reject; });
+  stalled.catch(() => {});
+  const alive = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => trip(new Error(STALLED_REASON)), stallMs + allowance);
+  };
+  alive();
+  return {
+    stalled,
+    alive,
+    expect(bytes) {
+      allowance = bytes / SLOWEST_BYTES_PER_MS;
+      alive();
+    },
+    stop: () => clearTimeout(timer),
   };
 }
 
@@ -234,22 +260,15 @@ export function readAhead(items, blobOf, onBytes) {
  * Writes the full backup `plan` (from planFullBackup) into `sink`. `progress(done, total)`
  * runs before each file. Gives { written, skipped, total }: skipped names the items whose file
  * the store did not hold or could not give. Throws BackupStepError when writing fails or when
- * nothing moved for `stallMs`; the sink is then aborted.
+ * nothing moved for `stallMs`; the sink is then aborted. Files larger than `wholeMax` are
+ * digested piece by piece.
  */
-export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs = STALL_MS } = {}) {
+export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs = STALL_MS, wholeMax } = {}) {
   const { dossier, now, record } = plan;
   // Every byte read or written puts the deadline off; the write in flight adds its own time.
   let stopped = false;
-  let stallTimer = null;
-  let allowance = 0;
-  let stall;
-  const stalled = new Promise((resolve, reject) => { stall = reject; });
-  stalled.catch(() => {});
-  const alive = () => {
-    clearTimeout(stallTimer);
-    stallTimer = setTimeout(() => stall(new Error(STALLED_REASON)), stallMs + allowance);
-  };
-  alive();
+  const watch = stallWatch(stallMs);
+  const { alive } = watch;
   const items = sink.usingPicker ? plan.items : compressionForDownload(plan.items);
   const queue = [];
   let zipError = null;
@@ -269,14 +288,12 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
     if (stopped) throw new Error(STALLED_REASON);
     const at = { name: current, index };
     const chunk = parts.length === 1 && parts[0] instanceof Uint8Array ? parts[0] : new Blob(parts);
-    allowance = (chunk instanceof Blob ? chunk.size : chunk.length) / SLOWEST_BYTES_PER_MS;
-    alive();
+    watch.expect(chunk instanceof Blob ? chunk.size : chunk.length);
     inFlight = at;
     writing = sink.write(chunk)
       .then(() => {
         inFlight = null;
-        allowance = 0;
-        alive();
+        watch.expect(0);
       }, (error) => {
         // A write fails after the page moved on: the failure names the file it was writing.
         failedAt = at;
@@ -286,6 +303,7 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
     writing.catch(() => {});
   };
   const sums = [];
+  const pace = pacer();
   const deflated = async (path, bytes, modified) => {
     const entry = entryFields(new ZipDeflate(path, { level: 6 }), modified);
     zip.add(entry);
@@ -294,17 +312,21 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
       const end = Math.min(bytes.length, at + CHUNK);
       entry.push(bytes.subarray(at, end), end === bytes.length);
       if (queue.length > 8) await drain();
+      await pace();
     }
     await drain();
   };
   // A stored entry: fflate frames it with the CRC worked out here, and its data is the file
   // object, which the browser copies into the ZIP without passing it through the page.
-  const stored = async (path, file, bytes) => {
-    const entry = entryFields({ filename: path, size: bytes.length, crc: crc32(bytes), compression: 0 }, file.lastModified);
+  const stored = async (path, file, crc) => {
+    const entry = entryFields({ filename: path, size: file.size, crc, compression: 0 }, file.lastModified);
     zip.add(entry);
-    entry.ondata(null, { length: bytes.length, blob: file }, true);
+    entry.ondata(null, { length: file.size, blob: file }, true);
     await drain();
   };
+  // A file to deflate (at most 16 MB) is read whole before it is deflated, so that a file that
+  // cannot be read is left out rather than written half; a stored one needs only its digests.
+  const digest = fileDigester({ wholeMax });
 
   const skipped = [...plan.skipped];
   let written = 0;
@@ -317,23 +339,27 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
   const work = async () => {
     await deflated(exportFileName(dossier), record, now.getTime());
     sums.push({ path: exportFileName(dossier), digest: await sha256Hex(record) });
-    const next = readAhead(items, ({ file }) => file, alive);
     for (let i = 0; i < items.length; i++) {
       if (stopped) return;
       const { item, path, file, compress } = items[i];
       current = text(item.name);
       index = i;
       progress(i, items.length);
-      const { bytes } = await next();
-      if (!bytes || bytes.length !== file.size) {
+      // Read while the previous entry is being written.
+      let read;
+      try {
+        read = await digest(file, { crc: !compress, whole: compress, onBytes: alive });
+      } catch {
+        read = null;
+      }
+      if (stopped) return;
+      if (!read) {
         skipped.push(current || text(item.id));
         continue;
       }
-      // The digest runs off the page's thread while the CRC or the deflate runs on it.
-      const digest = sha256Hex(bytes);
-      if (compress) await deflated(path, bytes, file.lastModified);
-      else await stored(path, file, bytes);
-      sums.push({ path, digest: await digest });
+      if (compress) await deflated(path, read.bytes, file.lastModified);
+      else await stored(path, file, read.crc);
+      sums.push({ path, digest: read.digest });
       written += 1;
       bytesWritten += file.size;
     }
@@ -346,14 +372,13 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
     await writing;
     if (stopped) throw new Error(STALLED_REASON);
     // Closing may copy the whole file into place.
-    allowance = bytesWritten / SLOWEST_BYTES_PER_MS;
-    alive();
+    watch.expect(bytesWritten);
     await sink.close();
   };
   const working = work();
   working.catch(() => {});
   try {
-    await Promise.race([working, stalled]);
+    await Promise.race([working, watch.stalled]);
   } catch (error) {
     stopped = true;
     writing.catch(() => {});
@@ -367,12 +392,15 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
     throw new BackupStepError(error && error.message ? error.message : String(error), at.name, at.index);
   } finally {
     stopped = true;
-    clearTimeout(stallTimer);
+    watch.stop();
   }
   return { written, skipped, total: plan.total };
 }
 
 export { BackupStepError };
+
+/** A restore that stopped: `message` says why, `fileName` and `fileIndex` where. */
+export class RestoreStepError extends BackupStepError {}
 
 // --- restore ---------------------------------------------------------------------
 
@@ -453,13 +481,20 @@ async function entryIn(file, entry, bytes) {
  * against the item's digest (or, for an item without one, the backup's own list). `store` is
  * a session of openRestoreSession(): an item whose file did not come back has its old entry
  * taken out too, so that no file of another dossier shows as this item's.
- * Gives { missing, different, refused }: names of the files that did not come back.
+ * Gives { missing, different, refused }: names of the files that did not come back. Throws
+ * RestoreStepError when nothing was read or stored for `stallMs`; nothing is stored after that.
+ * A stored entry larger than `wholeMax` is digested piece by piece, never held whole.
  */
-export async function restoreFiles(file, { record, entries, sums }, progress = () => {}, store) {
+export async function restoreFiles(file, { record, entries, sums }, progress = () => {}, store, { stallMs = STALL_MS, wholeMax = WHOLE_MAX } = {}) {
   const result = { missing: [], different: [], refused: [] };
   const items = itemsWithFiles(record);
   const reads = items.map((item) => ({ item, entry: entries.get(evidencePath(item)) }));
-  const next = readAhead(reads, ({ entry }) => (entry ? entrySpan(file, entry) : null));
+  let stopped = false;
+  const watch = stallWatch(stallMs);
+  // A large stored entry is not read ahead whole: it is digested piece by piece where it lies.
+  const large = (entry) => entry && entry.method === 0 && entry.compressedSize > wholeMax;
+  const next = readAhead(reads, ({ entry }) => (entry && !large(entry) ? entrySpan(file, entry) : null), watch.alive);
+  const reading = readerState();
 
   let batch = [];
   let batchBytes = 0;
@@ -481,10 +516,14 @@ export async function restoreFiles(file, { record, entries, sums }, progress = (
   });
   const flush = async () => {
     const pairs = batch;
+    const bytes = batchBytes;
     batch = [];
     batchBytes = 0;
     await writing;
-    writing = write(pairs);
+    // Stopped meanwhile: the caller takes back what was stored, so nothing more may come in.
+    if (stopped) throw new Error(STALLED_REASON);
+    watch.expect(bytes);
+    writing = write(pairs).then(() => watch.expect(0));
   };
   const put = async (id, stored, name, size) => {
     batch.push([id, stored, name]);
@@ -492,45 +531,78 @@ export async function restoreFiles(file, { record, entries, sums }, progress = (
     if (batchBytes >= BATCH_BYTES || batch.length >= BATCH_FILES) await flush();
   };
 
-  for (let i = 0; i < reads.length; i++) {
-    progress(i, items.length);
-    const { item, entry } = reads[i];
-    const id = text(item.id);
-    const name = text(item.name) || id;
-    const read = await next();
-    let bytes = null;
-    let raw = null;
-    if (!entry) {
-      result.missing.push(name);
-    } else if (read.error || !(entry.method === 0 || entry.method === 8)) {
-      result.different.push(name);
-    } else {
-      try {
-        raw = await entryIn(file, entry, read.bytes);
-        bytes = entry.method === 0 ? raw.data : inflateSync(raw.data, { out: new Uint8Array(entry.size) });
-        if (bytes.length !== entry.size) throw new ZipFormatError('verkeerde lengte');
-      } catch {
+  let current = { name: '', index: -1 };
+  const work = async () => {
+    for (let i = 0; i < reads.length; i++) {
+      if (stopped) return;
+      progress(i, items.length);
+      const { item, entry } = reads[i];
+      const id = text(item.id);
+      const name = text(item.name) || id;
+      current = { name: text(item.name), index: i };
+      const read = await next();
+      if (stopped) return;
+      let bytes = null;
+      let raw = null;
+      let digest = null;
+      if (!entry) {
+        result.missing.push(name);
+      } else if (large(entry)) {
+        try {
+          const range = await entryDataRange(readerOf(file), file.size, entry);
+          raw = { start: range.start };
+          digest = (await digestOf(file.slice(range.start, range.end), { onBytes: watch.alive, state: reading })).digest;
+          // Only its length is asked for further on: the content goes in as a slice.
+          bytes = { length: entry.size };
+        } catch {
+          result.different.push(name);
+        }
+        if (stopped) return;
+      } else if (read.error || !(entry.method === 0 || entry.method === 8)) {
+        result.different.push(name);
+      } else {
+        try {
+          raw = await entryIn(file, entry, read.bytes);
+          bytes = entry.method === 0 ? raw.data : inflateSync(raw.data, { out: new Uint8Array(entry.size) });
+          if (bytes.length !== entry.size) throw new ZipFormatError('verkeerde lengte');
+        } catch {
+          bytes = null;
+          result.different.push(name);
+        }
+      }
+      const expected = text(item.hash).toLowerCase() || (entry && sums.get(entry.name)) || '';
+      if (bytes && expected && expected !== (digest || await sha256Hex(bytes))) {
         bytes = null;
         result.different.push(name);
       }
+      if (!bytes) {
+        await put(id, null, name, 0);
+        continue;
+      }
+      const options = { type: mimeOf(item), lastModified: entry.modified || Date.now() };
+      // A stored entry goes into the store as a slice of the chosen file: the browser copies it
+      // from the disk, and the bytes read here only served the digest.
+      const content = entry.method === 0 ? file.slice(raw.start, raw.start + entry.compressedSize) : bytes;
+      await put(id, new File([content], text(item.name), options), name, bytes.length);
     }
-    const expected = text(item.hash).toLowerCase() || (entry && sums.get(entry.name)) || '';
-    if (bytes && expected && expected !== await sha256Hex(bytes)) {
-      bytes = null;
-      result.different.push(name);
+    current = { name: '', index: -1 };
+    await flush();
+    await writing;
+  };
+  const working = work();
+  working.catch(() => {});
+  try {
+    await Promise.race([working, watch.stalled]);
+  } catch (error) {
+    if (!stopped && error && error.message === STALLED_REASON) {
+      stopped = true;
+      throw new RestoreStepError(STALLED_REASON, current.name, current.index);
     }
-    if (!bytes) {
-      await put(id, null, name, 0);
-      continue;
-    }
-    const options = { type: mimeOf(item), lastModified: entry.modified || Date.now() };
-    // A stored entry goes into the store as a slice of the chosen file: the browser copies it
-    // from the disk, and the bytes read here only served the digest.
-    const content = entry.method === 0 ? file.slice(raw.start, raw.start + entry.compressedSize) : bytes;
-    await put(id, new File([content], text(item.name), options), name, bytes.length);
+    throw error;
+  } finally {
+    stopped = true;
+    watch.stop();
   }
-  await flush();
-  await writing;
   progress(items.length, items.length);
   return result;
 }

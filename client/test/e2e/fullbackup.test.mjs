@@ -292,3 +292,46 @@ test('a backup whose write never ends is stopped after two minutes, the picked f
   assert.equal(await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('vast.zip')).getFile()).size), 0);
   assert.ok(await page.isEnabled('#fullBackupBtn'), 'a new attempt can be made');
 });
+
+test('a restore whose read never ends is stopped after two minutes, the dossier and its files left as they were, and says so', async () => {
+  // Files are read through their streams; once armed, the restore's read of its second file never gives a byte.
+  const page = await h.open(null, {
+    now: MOMENT,
+    dialogs: [],
+    init: () => {
+      window.showSaveFilePicker = undefined;
+      const stream = Blob.prototype.stream;
+      window.streams = 0;
+      window.hangAt = Infinity;
+      Blob.prototype.stream = function counted() {
+        window.streams += 1;
+        return window.streams === window.hangAt ? new ReadableStream({ type: 'bytes', pull: () => new Promise(() => {}) }) : stream.call(this);
+      };
+    },
+  });
+  await dossierWithFiles(page);
+  const zip = await download(page, 'fullBackupBtn');
+  // The dossier and the store move on after the backup, so that a restore would change both.
+  await page.fill('#caseName', 'Zorg 2026 bis');
+  await page.press('#caseName', 'Tab');
+  await putStored(page, (await readRecord(page)).evidence[0].id, 'een ander bestand');
+  const recordBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const filesBefore = await storedFiles(page);
+
+  await page.evaluate(() => { window.hangAt = window.streams + 2; });
+  await page.setInputFiles('#importFile', { name: zip.name, mimeType: 'application/zip', buffer: zip.bytes });
+  await page.waitForFunction(() => window.streams >= window.hangAt);
+  await page.clock.runFor(60 * 1000);
+  assert.match(await page.textContent('#backupStatus'), /^Bestand \d van 3/, 'a minute without progress is not yet a stall');
+  await page.clock.runFor(61 * 1000);
+  await page.locator('#backupStatus').filter({ hasText: 'mislukt' }).waitFor();
+  assert.equal(await page.textContent('#backupStatus'),
+    'Het terugzetten van de volledige back-up is mislukt bij bestand 2 van 3 ("notitie.txt"): er werd 2 minuten lang niets meer '
+    + 'gelezen of geschreven. Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.');
+  assert.equal(await dialogMessage(page, 2), await page.textContent('#backupStatus'));
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), recordBefore);
+  assert.deepEqual(await storedFiles(page), filesBefore);
+  await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
+  assert.ok(await page.isEnabled('#importBtn'), 'a new attempt can be made');
+  assert.deepEqual(page.errors, []);
+});

@@ -7,11 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { zipSync, strToU8 } from 'fflate';
 import {
-  planFullBackup, writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup,
+  planFullBackup, writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup, RestoreStepError, STALLED_REASON,
 } from '../../src/page/fullbackup.js';
 import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
 import {
-  fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem, deflates, compressionForDownload,
+  fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem, deflates, compressionForDownload, restoreFailedMessage,
 } from '../../src/domain/fullbackup.js';
 import { exportText } from '../../src/domain/backup.js';
 import { buildRecord } from '../../src/domain/record.js';
@@ -100,14 +100,21 @@ test('a restore puts back every file that matches its digest and names the ones 
   const altered = Buffer.from(zip);
   const at = altered.indexOf('pdf-inhoud');
   altered[at] = 'P'.charCodeAt(0);
-  const put = new Map();
   const backup = await openFullBackup(new Blob([altered]));
-  const store = { write: async (pairs) => { for (const [id, file] of pairs) put.set(id, file && await file.text()); } };
-  const problems = await restoreFiles(new Blob([altered]), backup, () => {}, store);
-  assert.deepEqual(problems, { missing: ['kwijt.jpg'], different: ['verslag.pdf'], refused: [] });
-  // An item whose file did not come back has its entry taken out: no other file stands in for it.
-  assert.deepEqual(Object.fromEntries(put), { doc_1: null, doc_2: FILES.doc_2, doc_4: '', doc_5: null });
-  assert.equal(restoreProblems(problems),
+  // Read whole, and (as a large file would be) piece by piece where it lies.
+  for (const wholeMax of [undefined, 0]) {
+    const put = new Map();
+    const store = { write: async (pairs) => { for (const [id, file] of pairs) put.set(id, file && await file.text()); } };
+    const problems = await restoreFiles(new Blob([altered]), backup, () => {}, store, { wholeMax });
+    assert.deepEqual(problems, { missing: ['kwijt.jpg'], different: ['verslag.pdf'], refused: [] }, `wholeMax ${wholeMax}`);
+    // An item whose file did not come back has its entry taken out: no other file stands in for it.
+    assert.deepEqual(Object.fromEntries(put), { doc_1: null, doc_2: FILES.doc_2, doc_4: '', doc_5: null }, `wholeMax ${wholeMax}`);
+  }
+  const intact = new Map();
+  const store = { write: async (pairs) => { for (const [id, file] of pairs) intact.set(id, file && await file.text()); } };
+  await restoreFiles(new Blob([zip]), await openFullBackup(new Blob([zip])), () => {}, store, { wholeMax: 0 });
+  assert.equal(intact.get('doc_1'), FILES.doc_1, 'a large stored file comes back as its slice of the ZIP');
+  assert.equal(restoreProblems({ missing: ['kwijt.jpg'], different: ['verslag.pdf'] }),
     'Het dossier is teruggezet, maar 2 bestanden zijn niet lokaal beschikbaar (ontbreekt in de back-up: "kwijt.jpg"; '
     + 'verschilt van het origineel: "verslag.pdf"). Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.');
 });
@@ -298,4 +305,32 @@ test('a read or write that never ends stops the backup, aborts the file and name
     await delay(STALL * 3);
     assert.deepEqual([shown.length, sink.chunks.length], seen, name);
   }
+});
+
+test('a restore in which nothing is read or stored for the stall time stops, names where, and stores nothing after', async () => {
+  const { zip } = await backupOf(dossier());
+  const whole = new Blob([zip]);
+  const backup = await openFullBackup(whole);
+  const hanging = { size: 1, stream: () => new ReadableStream({ type: 'bytes', pull: never }), arrayBuffer: never };
+  const cases = [
+    // The second file's span of the ZIP never gives its bytes.
+    { name: 'a read never ends', hangSlice: 2, hangWrite: false, at: ['notitie.txt', 1] },
+    { name: 'storing never ends', hangSlice: 0, hangWrite: true, at: ['', -1] },
+  ];
+  for (const { name, hangSlice, hangWrite, at } of cases) {
+    let slices = 0;
+    const chosen = { size: whole.size, slice: (...range) => (++slices === hangSlice ? hanging : whole.slice(...range)) };
+    const writes = [];
+    const store = { write: async (pairs) => { writes.push(pairs.length); if (hangWrite) await never(); } };
+    const failure = await restoreFiles(chosen, backup, () => {}, store, { stallMs: STALL }).catch((error) => error);
+    assert.ok(failure instanceof RestoreStepError, name);
+    assert.match(failure.message, /niets meer gelezen of geschreven/, name);
+    assert.deepEqual([failure.fileName, failure.fileIndex], at, name);
+    const seen = writes.length;
+    await delay(STALL * 3);
+    assert.equal(writes.length, seen, `${name}: nothing is stored after the stop`);
+  }
+  assert.equal(restoreFailedMessage({ done: 1, total: 4, name: 'notitie.txt', reason: STALLED_REASON, undone: true }),
+    'Het terugzetten van de volledige back-up is mislukt bij bestand 2 van 4 ("notitie.txt"): er werd 2 minuten lang niets meer '
+    + 'gelezen of geschreven. Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.');
 });

@@ -1,0 +1,132 @@
+// Reading a file's whole content through one small buffer, with its SHA-256 and CRC-32
+// worked out as it comes. A file up to WHOLE_MAX is gathered into one buffer kept for the
+// next file and digested by WebCrypto, off the page's thread; a larger one is digested piece
+// by piece on the page's thread (WebCrypto digests only whole buffers, and would copy it
+// whole once more), which gives the page back a turn every few tens of ms.
+import { sha256 } from '@noble/hashes/sha2.js';
+import { crc32 } from '../domain/crc32.js';
+
+export const PIECE = 1 << 20;
+export const WHOLE_MAX = 32 << 20;
+const SLICE_MS = 25;
+
+const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
+export const hex = (bytes) => Array.from(bytes, (b) => HEX[b]).join('');
+
+// A message posted to oneself is a fresh task without the clamping of a timer, and it runs
+// under a page clock that tests stop as well. (Node, where the unit tests run, drains one
+// port's messages in a row, so there a turn is an immediate.)
+let channel = null;
+const waiting = [];
+function nextTask() {
+  if (typeof setImmediate === 'function') return new Promise((resolve) => { setImmediate(resolve); });
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()();
+  }
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(null);
+  });
+}
+
+/** Gives the page a turn once this many ms of work passed since the last one. */
+export function pacer(sliceMs = SLICE_MS) {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < sliceMs) return;
+    await nextTask();
+    since = performance.now();
+  };
+}
+
+/**
+ * Where a run of reads keeps its one piece buffer: a fresh megabyte per file is garbage that
+ * the collector clears far more slowly than files are read, and the renderer grows by it.
+ */
+export const readerState = () => ({ pace: pacer(), buffer: null });
+
+/**
+ * Reads `blob` through the state's buffer of `PIECE` bytes, calling `onPiece(bytes)` with each
+ * piece in order (the bytes are valid only during the call). Throws when the content cannot
+ * be read whole.
+ */
+export async function readPieces(blob, onPiece, state = readerState()) {
+  const size = blob.size;
+  let reader;
+  try {
+    reader = blob.stream().getReader({ mode: 'byob' });
+  } catch {
+    reader = null;
+  }
+  let read = 0;
+  if (!reader) {
+    // No byte stream: fixed-size slices instead.
+    while (read < size) {
+      const piece = new Uint8Array(await blob.slice(read, Math.min(size, read + PIECE)).arrayBuffer());
+      if (piece.length === 0) break;
+      read += piece.length;
+      onPiece(piece);
+      await state.pace();
+    }
+  } else {
+    if (!state.buffer) state.buffer = new ArrayBuffer(PIECE);
+    try {
+      while (read < size) {
+        const { value, done } = await reader.read(new Uint8Array(state.buffer, 0, Math.min(PIECE, size - read)));
+        if (done) break;
+        // The read hands the buffer back as a new object over the same memory.
+        state.buffer = value.buffer;
+        read += value.byteLength;
+        onPiece(value);
+        await state.pace();
+      }
+    } finally {
+      // Ended rather than left to the collector: an open stream holds its pipe's buffer.
+      await reader.cancel().catch(() => {});
+    }
+  }
+  if (read !== size) throw new Error('het bestand kon niet volledig gelezen worden');
+}
+
+/**
+ * The SHA-256 (lower-case hex) and, with `crc`, the CRC-32 of the whole content of `blob`,
+ * read piece by piece: { digest, crc }. `onBytes(n)` follows the reading.
+ */
+export async function digestOf(blob, { crc = false, onBytes = () => {}, state = readerState() } = {}) {
+  const hash = sha256.create();
+  let sum = 0;
+  await readPieces(blob, (bytes) => {
+    hash.update(bytes);
+    if (crc) sum = crc32(bytes, sum);
+    onBytes(bytes.length);
+  }, state);
+  return { digest: hex(hash.digest()), crc: sum };
+}
+
+/**
+ * Digests a run of files, one at a time: `digest(blob, { crc, whole, onBytes })` gives
+ * { digest, crc, bytes }. `bytes` is the content when it was read whole (always with `whole`,
+ * else up to `wholeMax`), valid until the next call; null otherwise. Throws when a file cannot
+ * be read whole.
+ */
+export function fileDigester({ wholeMax = WHOLE_MAX } = {}) {
+  const state = readerState();
+  let buffer = new Uint8Array(0);
+  return async (blob, { crc = false, whole = false, onBytes = () => {} } = {}) => {
+    const size = blob.size;
+    if (!whole && size > wholeMax) return { ...(await digestOf(blob, { crc, onBytes, state })), bytes: null };
+    if (buffer.length < size) buffer = new Uint8Array(size);
+    let at = 0;
+    let sum = 0;
+    await readPieces(blob, (piece) => {
+      if (at + piece.length > size) throw new Error('het bestand is langer dan opgegeven');
+      buffer.set(piece, at);
+      at += piece.length;
+      if (crc) sum = crc32(piece, sum);
+      onBytes(piece.length);
+    }, state);
+    const bytes = buffer.subarray(0, size);
+    return { digest: hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))), crc: sum, bytes };
+  };
+}
