@@ -353,6 +353,8 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
         read = null;
       }
       if (stopped) return;
+      // Digested: the page is moving, even while the write before this one still runs.
+      alive();
       if (!read) {
         skipped.push(current || text(item.id));
         continue;
