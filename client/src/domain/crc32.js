@@ -2,7 +2,10 @@
 // evidence file through it on the page's thread, and a byte-at-a-time loop costs three times
 // as much as reading the files.
 
-const TABLES = (() => {
+// Built at the first CRC, not when the page starts: the start does not need them.
+let TABLES = null;
+
+function buildTables() {
   const tables = new Int32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
@@ -17,11 +20,11 @@ const TABLES = (() => {
     }
   }
   return tables;
-})();
+}
 
 /** The running CRC after `bytes`; start with 0, feed pieces in order, the last value is the CRC. */
 export function crc32(bytes, previous = 0) {
-  const t = TABLES;
+  const t = TABLES || (TABLES = buildTables());
   let c = ~previous;
   let i = 0;
   const n = bytes.length;

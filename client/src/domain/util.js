@@ -206,11 +206,14 @@ export function eventTags(event) {
   return Array.isArray(tags) ? tags : splitTags(tags);
 }
 
-const dutch = new Intl.Collator('nl');
+// Made at its first use, like the date formatter: making one costs a few milliseconds, and the
+// page's start has no tags to sort before its first frame.
+let dutch = null;
 
 export function uniqueTags(dossier) {
   const seen = new Set();
   for (const ev of dossier.events || []) for (const tag of eventTags(ev)) seen.add(text(tag));
+  dutch ||= new Intl.Collator('nl');
   return [...seen].sort(dutch.compare);
 }
 
