@@ -272,10 +272,87 @@ function putKept(container, kept) {
   }
 }
 
-/** Runs a rebuild of the container with the user's uncommitted values carried over it. */
-function keepingTyped(container, rebuild) {
+// A list rebuilt around the focused field would leave the focus to be given back to the field's
+// new copy, and giving it makes the browser style and lay out the page at once. So the focused
+// field itself is carried over the rebuild: moved out of the list (a move keeps the focus, its
+// text and its selection), then put in place of its new copy, taking that copy's attributes, or
+// back where it stood when its card did not change.
+function holdFocusedField(container) {
+  const field = document.activeElement;
+  const place = container.parentNode;
+  if (!field || field.tagName !== 'INPUT' || !field.dataset.keep || !container.contains(field)) return null;
+  if (!place || typeof place.moveBefore !== 'function') return null;
+  const held = {
+    field,
+    home: { parent: field.parentNode, next: field.nextSibling },
+    typed: touchedFields.get(field.dataset.keep) === field && isUncommitted(field),
+  };
+  try {
+    place.moveBefore(field, null);
+  } catch {
+    return null;
+  }
+  return held;
+}
+
+function takeAttributes(field, copy) {
+  for (const { name } of Array.from(field.attributes)) if (!copy.hasAttribute(name)) field.removeAttribute(name);
+  for (const { name, value } of Array.from(copy.attributes)) if (field.getAttribute(name) !== value) field.setAttribute(name, value);
+}
+
+function putHeld(container, { field, home, typed }) {
+  const key = field.dataset.keep;
+  let copy = keptControl(container, key);
+  const job = pendingLists.get(container.id);
+  if (!copy && job) {
+    finishJob(job);
+    copy = keptControl(container, key);
+  }
+  if (!copy) {
+    // Its card stayed as it was: the field goes back to its place; its card went: so does the field.
+    if (container.contains(home.parent) && (home.next === null || home.next.parentNode === home.parent)) {
+      home.parent.moveBefore(field, home.next);
+    } else {
+      field.remove();
+    }
+    return;
+  }
+  if (copy.tagName !== 'INPUT' || copy.type !== field.type) {
+    field.remove();
+    if (typed) copy.value = field.value;
+    copy.focus({ preventScroll: true });
+    return;
+  }
+  let selection = null;
+  try {
+    selection = field.selectionStart === null ? null : [field.selectionStart, field.selectionEnd];
+  } catch {
+    // date fields have no text selection
+  }
+  takeAttributes(field, copy);
+  // What the user typed and has not committed stays; otherwise the field shows what the record holds now.
+  if (!typed && field.value !== copy.value) {
+    field.value = copy.value;
+    try {
+      if (selection) field.setSelectionRange(...selection);
+    } catch {
+      // not a text field
+    }
+  }
+  copy.parentNode.moveBefore(field, copy);
+  copy.remove();
+}
+
+/** Runs a rebuild of the container with the user's uncommitted values (and, for lists, the focused field) carried over it. */
+function keepingTyped(container, rebuild, { carryFocus = false } = {}) {
+  const held = carryFocus ? holdFocusedField(container) : null;
   const kept = touchedFields.size > 0 ? takeKept(container) : [];
-  const result = rebuild();
+  let result;
+  try {
+    result = rebuild();
+  } finally {
+    if (held) putHeld(container, held);
+  }
   if (kept.length > 0) putKept(container, kept);
   return result;
 }
@@ -455,7 +532,7 @@ function replaceChangedRuns(target, before, after) {
  * A list that would come out exactly as it stands is left alone, its pending batches included.
  */
 export function fillList(container, list) {
-  keepingTyped(container, () => fillListNow(container, list));
+  keepingTyped(container, () => fillListNow(container, list), { carryFocus: true });
 }
 
 function fillListNow(container, { shell, items, markupOf, targetOf, rows = false }) {

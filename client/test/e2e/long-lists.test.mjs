@@ -50,6 +50,59 @@ test('an evidence edit replaces only its own card and the focus moves on to the 
   assert.equal(after.value, 'nieuwe inhoud');
 });
 
+test('the focused field is carried over the rebuild of its card: the same element, the new card\'s attributes', async () => {
+  const page = await openLong();
+  const carried = (id, attribute) => page.evaluate(([doc, name]) => {
+    const field = document.activeElement;
+    const card = document.querySelector(`[data-doc="${doc}"]`);
+    return {
+      same: field === window.fieldBefore,
+      inNewCard: card.contains(field) && card !== window.cardBefore,
+      copies: card.querySelectorAll(`[${name}]`).length,
+      value: field.value,
+      label: field.getAttribute('aria-label'),
+    };
+  }, [id, attribute]);
+  const remember = (selector) => page.evaluate((s) => {
+    window.fieldBefore = document.querySelector(s);
+    window.cardBefore = window.fieldBefore.closest('[data-doc]');
+  }, selector);
+  const rebuilt = (id) => page.waitForFunction((doc) => document.querySelector(`[data-doc="${doc}"]`) !== window.cardBefore, id);
+
+  // Tab out of a changed field: the next field keeps the focus through its card's rebuild.
+  await page.locator('[data-content="doc30"]').fill('nieuwe inhoud');
+  await remember('[data-date="doc30"]');
+  await page.keyboard.press('Tab');
+  await rebuilt('doc30');
+  const tabbed = await carried('doc30', 'data-date');
+  assert.deepEqual([tabbed.same, tabbed.inNewCard, tabbed.copies], [true, true, 1]);
+  assert.equal(tabbed.label, await page.evaluate(() => document.querySelector('[data-doc="doc30"] [data-content]')
+    .getAttribute('aria-label').replace(/^Inhoud/, 'Datum')), 'the new card\'s name');
+
+  // A change committed with Enter: the field stays and shows the value as stored.
+  await page.locator('[data-code="doc31"]').fill('jrb');
+  await remember('[data-code="doc31"]');
+  await page.keyboard.press('Enter');
+  await rebuilt('doc31');
+  const entered = await carried('doc31', 'data-code');
+  assert.deepEqual([entered.same, entered.inNewCard, entered.copies, entered.value], [true, true, 1, 'JRB']);
+
+  // Another window changes the card while a field of it holds text not yet committed.
+  await page.locator('[data-code="doc32"]').fill('pv');
+  await remember('[data-code="doc32"]');
+  await page.evaluate((key) => {
+    const record = JSON.parse(window.localStorage.getItem(key));
+    record.evidence[32].zelvoContent = 'elders gewijzigd';
+    const value = JSON.stringify(record);
+    window.localStorage.setItem(key, value);
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
+  }, KEY);
+  await rebuilt('doc32');
+  const typed = await carried('doc32', 'data-code');
+  assert.deepEqual([typed.same, typed.inNewCard, typed.copies, typed.value], [true, true, 1, 'pv']);
+  assert.equal(await page.locator('[data-content="doc32"]').inputValue(), 'elders gewijzigd');
+});
+
 test('adding an event puts its option into the task form\'s select and keeps the other options and the choice', async () => {
   const page = await openLong();
   await page.selectOption('#taskEvent', 'ev120');
