@@ -43,26 +43,62 @@ export function delegate(container, selector, eventName, handler) {
 const AT_ONCE = 12;
 // The most items an edit replaces in place; a larger change refills the list.
 const FIRST_BATCH = 50;
-// Items are inserted a few at a time until the slice has used its time. What a slice inserted is
-// styled and laid out in the next frame, where cards with form controls cost several times their
-// parsing, so a slice's own time is kept to a small part of a frame.
-const SLICE_MS = 4;
+// Slices are paced by frames: each starts right after a frame was drawn, so that one frame
+// draws what one slice added and no more. How much a slice adds follows what drawing that
+// list's last slice cost (from the end of the slice to the end of the frame, the wait for the
+// frame included): items that are dear to lay out (rows of a table the browser lays out whole,
+// cards full of form controls) go in fewer at a time, cheap ones more. A slice's own script
+// stays a small part of a frame too.
+const SLICE_MS = 8;
+const DRAW_MS = 40;
+const FIRST_STEP = 16;
+const GROWTH = 8;
+const MAX_STEP = 2000;
+// Items are inserted this many at a time until the slice has its count or has used its time.
 const SLICE_STEP = 4;
 const pendingLists = new Map();
 const now = () => performance.now();
 let slicing = false;
-// Made at the first slice: a channel listening from the start would keep a script that only
-// imports these helpers (a unit test) running.
-let sliceChannel = null;
+// When the last slice ended (null when the next one does not follow a drawn frame), and the
+// list it added to.
+let sliceEnded = null;
+let lastJob = null;
+
+/**
+ * Calls `next` once the next frame is drawn: a resize observer is called in the frame's own
+ * rendering step (animation frames and timers may be paused by the system or a test clock,
+ * this cannot), and a message posted from there runs after the frame. A hidden document draws
+ * no frames: then at once.
+ */
+function afterNextFrame(next) {
+  const post = () => runSoon(next);
+  if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
+    sliceEnded = null;
+    post();
+    return;
+  }
+  let done = false;
+  const observer = new ResizeObserver(() => finish());
+  const hidden = () => {
+    if (document.visibilityState !== 'hidden') return;
+    sliceEnded = null;
+    finish();
+  };
+  function finish() {
+    if (done) return;
+    done = true;
+    observer.disconnect();
+    document.removeEventListener('visibilitychange', hidden);
+    post();
+  }
+  document.addEventListener('visibilitychange', hidden);
+  observer.observe(document.documentElement);
+}
 
 function queueSlice() {
   if (slicing) return;
   slicing = true;
-  if (!sliceChannel) {
-    sliceChannel = new MessageChannel();
-    sliceChannel.port1.onmessage = runSlice;
-  }
-  sliceChannel.port2.postMessage(null);
+  afterNextFrame(runSlice);
 }
 
 // One list per slice: appending to a long list makes the browser go over all of that list's
@@ -72,10 +108,51 @@ function runSlice() {
   const job = pendingLists.values().next().value;
   if (!job) return;
   const started = now();
-  do appendItems(job, SLICE_STEP);
-  while (job.next < job.sources.length && now() - started < SLICE_MS);
-  if (job.next >= job.sources.length) pendingLists.delete(job.id);
+  if (lastJob === job && sliceEnded !== null) {
+    // The frame just drawn laid out what this list's last slice added.
+    const drawing = Math.max(1, started - sliceEnded);
+    job.step = Math.max(1, Math.min(MAX_STEP, 2 * job.step, Math.round((job.step * DRAW_MS) / drawing)));
+    // Rows and options are laid out all over again in every frame that adds to them, however
+    // few it adds: such a list grows by a share of itself, so that it takes a few dozen frames,
+    // not thousands.
+    if (!job.chunked) job.step = Math.max(job.step, Math.ceil(job.next / GROWTH));
+  }
+  lastJob = job;
+  let added = 0;
+  try {
+    do {
+      const count = Math.min(SLICE_STEP, job.step - added);
+      appendItems(job, count);
+      added += count;
+    } while (job.next < job.count && added < job.step && now() - started < SLICE_MS);
+    if (job.next >= job.count) pendingLists.delete(job.id);
+  } catch (error) {
+    failJob(job, error);
+  }
+  sliceEnded = now();
   if (pendingLists.size > 0) queueSlice();
+}
+
+// What a list whose later card fails to build shows: set by the page, which knows the panel's
+// notice. The list is never left partly filled as if it were whole.
+let listFailed = (container, error) => {
+  throw error;
+};
+
+/** Sets what is done when a card of a list fails to build while the list fills: `handler(container, error)`. */
+export function onListFailure(handler) {
+  listFailed = handler;
+}
+
+function failJob(job, error) {
+  if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+  lastFill.delete(job.container);
+  listFailed(job.container, error);
+}
+
+/** Builds the markup of the job's items up to `end` (a list builds each card when it inserts it). */
+function buildUpTo(job, end) {
+  for (; job.built < end; job.built += 1) job.sources[job.built] = job.build(job.built);
 }
 
 // The cards of a long list sit in chunks of a few dozen, each laid out and painted on its own:
@@ -89,7 +166,8 @@ const chunkMarkup = (sources) => (sources.length > 0 ? `<div class="${CHUNK_CLAS
 
 /** Appends the next `count` items: to the open chunk while it has room, then in new chunks. */
 function appendItems(job, count) {
-  const end = Math.min(job.sources.length, job.next + count);
+  const end = Math.min(job.count, job.next + count);
+  buildUpTo(job, end);
   if (!job.chunked) {
     job.target.insertAdjacentHTML('beforeend', job.sources.slice(job.next, end).join(''));
     job.next = end;
@@ -109,8 +187,12 @@ function appendItems(job, count) {
 }
 
 function finishJob(job) {
-  if (job.next < job.sources.length) appendItems(job, job.sources.length - job.next);
-  if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+  try {
+    if (job.next < job.count) appendItems(job, job.count - job.next);
+    if (pendingLists.get(job.id) === job) pendingLists.delete(job.id);
+  } catch (error) {
+    failJob(job, error);
+  }
 }
 
 /** Runs every pending batch now: before printing, and when a caller needs the whole list. */
@@ -536,27 +618,49 @@ export function fillList(container, list) {
 }
 
 function fillListNow(container, { shell, items, markupOf, targetOf, rows = false }) {
-  const sources = items.map((item) => markupOf(item).source);
+  const build = (k) => markupOf(items[k]).source;
   const frame = shell([]).source;
   const last = lastFill.get(container);
   const chunked = !rows;
   if (last && container.firstChild && last.frame === frame) {
-    if (sameSources(last.sources, sources)) return;
-    const target = !pendingLists.has(container.id) && targetOf(container);
-    if (target && (chunked ? replaceChangedChunkedRuns : replaceChangedRuns)(target, last.sources, sources)) {
-      lastFill.set(container, { frame, sources });
-      return;
+    const job = pendingLists.get(container.id);
+    if (job && job.container === container) {
+      // Still filling: when the cards shown so far read the same, it carries on with this
+      // render's items (cards not built yet are built from this render's record).
+      if (items.length >= job.next && job.sources.slice(0, job.next).every((source, k) => source === build(k))) {
+        Object.assign(job, { build, count: items.length, built: job.next });
+        job.sources.length = job.next;
+        return;
+      }
+    } else {
+      const sources = items.map((item) => markupOf(item).source);
+      if (sameSources(last.sources, sources)) return;
+      const target = targetOf(container);
+      if (target && (chunked ? replaceChangedChunkedRuns : replaceChangedRuns)(target, last.sources, sources)) {
+        lastFill.set(container, { frame, sources });
+        return;
+      }
     }
   }
   lastMarkup.delete(container);
   lastChildren.delete(container);
-  lastFill.set(container, { frame, sources });
   pendingLists.delete(container.id);
-  const first = Math.min(sources.length, AT_ONCE);
-  const firstItems = sources.slice(0, first);
+  lastFill.delete(container);
+  // The cards past the first are built as they are inserted: most of a long list's markup is
+  // then made after the first screen is drawn. Those first cards are built here, so that a
+  // failing one shows the panel's notice as any failing render does.
+  const job = {
+    id: container.id, container, sources: [], built: 0, build, count: items.length, next: 0, chunked, step: FIRST_STEP,
+  };
+  const first = Math.min(items.length, AT_ONCE);
+  buildUpTo(job, first);
+  const firstItems = job.sources.slice(0, first);
   container.innerHTML = shell(new Markup(chunked ? chunkMarkup(firstItems) : firstItems.join(''))).source;
-  if (first === sources.length) return;
-  const job = { id: container.id, target: targetOf(container), sources, next: first, chunked };
+  // Filled further, the job's sources become the whole list's: what the next render compares.
+  lastFill.set(container, { frame, sources: job.sources });
+  job.target = targetOf(container);
+  job.next = first;
+  if (first === items.length) return;
   pendingLists.set(job.id, job);
   queueSlice();
 }
@@ -605,7 +709,9 @@ export function setChildren(container, markups) {
     const first = Math.min(sources.length, FIRST_BATCH);
     container.innerHTML = sources.slice(0, first).join('');
     if (first === sources.length) return true;
-    const job = { id: container.id, target: container, sources, next: first };
+    const job = {
+      id: container.id, container, target: container, sources, built: sources.length, count: sources.length, next: first, step: FIRST_STEP,
+    };
     const stillChosen = !chosen || Array.prototype.some.call(container.children, (el) => el.value === chosen);
     if (stillChosen) {
       pendingLists.set(job.id, job);

@@ -1,7 +1,9 @@
 // Wires the page: builds the Dossier, attaches the static handlers, sets up the
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app } from './app.js';
-import { $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw } from './dom.js';
+import {
+  $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw, onListFailure,
+} from './dom.js';
 import { html } from '../render/html.js';
 import { createStore, pageStorage } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
@@ -71,18 +73,29 @@ const PANEL_PLACES = {
 export const PANEL_FAILED = 'Dit onderdeel kan niet getoond worden: een gegeven in het dossier is onleesbaar. '
   + 'De rest van het dossier werkt gewoon; maak een export voor de zekerheid.';
 
+function showFailure(name, error) {
+  console.error(`Panel ${name} could not be drawn`, error);
+  for (const id of PANEL_PLACES[name] || []) {
+    const place = $(id);
+    if (place) replaceMarkup(place, html`<div class="panel-error" data-panel-error="${name}">⚠️ ${PANEL_FAILED}</div>`);
+  }
+}
+
 /** Runs one panel's drawing so that a failure stays inside it: its place shows a notice, the others still draw. */
 function guarded(name, draw) {
   try {
     draw();
   } catch (error) {
-    console.error(`Panel ${name} could not be drawn`, error);
-    for (const id of PANEL_PLACES[name] || []) {
-      const place = $(id);
-      if (place) replaceMarkup(place, html`<div class="panel-error" data-panel-error="${name}">⚠️ ${PANEL_FAILED}</div>`);
-    }
+    showFailure(name, error);
   }
 }
+
+// A long list builds its later cards after the render that started it: one that fails then
+// gives its panel the same notice.
+onListFailure((container, error) => {
+  const name = Object.keys(PANEL_PLACES).find((panel) => PANEL_PLACES[panel].includes(container.id));
+  showFailure(name, error);
+});
 
 function putSettingsIntoControls(state) {
   $('caseName').value = caseNameOf(state);

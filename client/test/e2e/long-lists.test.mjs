@@ -255,3 +255,23 @@ test('removing a run of cards and adding at both ends keeps the cards in order a
   assert.equal(seen.sameElement, true, 'a card the change did not touch stays the element it was');
   assert.equal(seen.emptyGroups, 0);
 });
+
+test('a card that fails to build while its list fills gives the panel\'s notice, not a list cut short', async () => {
+  const context = await h.newContext();
+  // A stored value that makes one card's renderer throw (as in finding.test.mjs), far down the list.
+  await context.addInitScript(() => {
+    const normalize = String.prototype.normalize;
+    String.prototype.normalize = function normalizeOrFail(...args) {
+      if (String(this).includes('⚡')) throw new RangeError('unreadable');
+      return normalize.apply(this, args);
+    };
+  });
+  const page = await openApp(context, { now: NOW });
+  const record = fixture();
+  Object.assign(record.evidence[50], { zelvoCode: 'JRB', zelvoNumber: '03', zelvoContent: 'onleesbaar-⚡', zelvoDate: '2025-03-12' });
+  await storeRecord(page, record);
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300);
+  await page.locator('#evidenceList [data-panel-error]').waitFor();
+  assert.match(await page.textContent('#evidenceList'), /Dit onderdeel kan niet getoond worden/);
+  assert.equal(await page.locator('#evidenceList .evidence-item').count(), 0);
+});
