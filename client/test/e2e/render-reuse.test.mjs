@@ -41,9 +41,19 @@ async function listsOf(page) {
       return copy.innerHTML;
     };
     const snapshot = () => ids.map(markupOf).join('\u0000');
+    // Lists fill a slice after each frame: unchanged over three frames, they are whole.
+    const afterNextFrame = () => new Promise((resolve) => {
+      const observer = new ResizeObserver(() => {
+        observer.disconnect();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      });
+      observer.observe(document.documentElement);
+    });
     let before = '';
     for (let still = 0; still < 3;) {
-      await new Promise((r) => setTimeout(r, 0));
+      await afterNextFrame();
       const now = snapshot();
       still = now === before ? still + 1 : 0;
       before = now;

@@ -216,6 +216,9 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
   const iso = dates.map((t) => t.split('/').reverse().join('-'));
   assert.deepEqual(iso, [...iso].sort(), 'date order across batches');
   assert.equal(new Set(await cards.evaluateAll((els) => els.map((el) => el.dataset.id))).size, 452);
+  // The lists below the timeline fill after it, a slice per frame.
+  await page.waitForFunction(() => document.querySelectorAll('#communicationOverview tbody tr').length >= 452
+    && document.querySelectorAll('#gapOverview [data-gap-kind="evidence"]').length >= 151);
   assert.equal(await page.locator('#communicationOverview tbody tr').count(), 452);
   assert.equal(await page.locator('#gapOverview [data-gap-kind="evidence"]').count(), 151);
 
