@@ -71,6 +71,16 @@ function membersOf(object) {
   return { keys, states: keys.map((key) => memberState(object[key])) };
 }
 
+/** The inputs as their markup read them: each one as a member of a record is kept. */
+const inputStates = (inputs) => (Array.isArray(inputs) ? { list: inputs.map(memberState) } : { json: JSON.stringify(inputs) });
+
+function sameInputs(state, inputs) {
+  if (!state.list) return !Array.isArray(inputs) && JSON.stringify(inputs) === state.json;
+  if (!Array.isArray(inputs) || inputs.length !== state.list.length) return false;
+  for (let i = 0; i < inputs.length; i++) if (!sameMember(state.list[i], inputs[i])) return false;
+  return true;
+}
+
 function sameMembers(object, { keys, states }) {
   const now = Object.keys(object);
   if (now.length !== keys.length) return false;
@@ -82,8 +92,9 @@ function sameMembers(object, { keys, states }) {
 
 /**
  * A keeper of markup made per record object: `kept(object, inputs, build)` gives the markup
- * `build()` made the last time for this object while the object's members and `inputs` (every
- * other value the markup reads, as JSON) read the same, else builds it anew. A render of
+ * `build()` made the last time for this object while the object's members and `inputs` (a list
+ * of every other value the markup reads, each compared as a member is) read the same, else
+ * builds it anew. A render of
  * thousands of cards thus builds only those that changed and hands back the very same text for
  * the others, which the page then compares at no cost. The object is compared member by member
  * rather than as JSON text: a render compares thousands of them, and writing each out again
@@ -92,19 +103,19 @@ function sameMembers(object, { keys, states }) {
 export function markupKeeper() {
   const made = new WeakMap();
   return function kept(object, inputs, build) {
-    let key;
+    let read;
     let members;
     try {
-      key = JSON.stringify(inputs);
       const last = made.get(object);
-      if (last && last.key === key && sameMembers(object, last.members)) return last.markup;
+      if (last && sameInputs(last.read, inputs) && sameMembers(object, last.members)) return last.markup;
+      read = inputStates(inputs);
       members = membersOf(object);
     } catch {
       made.delete(object);
       return build();
     }
     const markup = build();
-    made.set(object, { key, members, markup });
+    made.set(object, { read, members, markup });
     return markup;
   };
 }

@@ -6,7 +6,7 @@ import { checklistItems } from '../domain/record.js';
 import { sortTimeline } from '../domain/timeline.js';
 import {
   TASK_STATUSES, CHECK_STATUSES, sortTasks, taskDeadlineClass, priorityTag, deadlineTag,
-  taskStatusValue, taskLine, taskEventOptions, taskEventOption, actorLine, checklistStatus,
+  taskStatusValue, taskLine, taskEventOptions, taskEventOption, actorLine, checklistStatus, linkedEvent,
 } from '../domain/worklists.js';
 
 const option = (value, label, selected) =>
@@ -56,8 +56,17 @@ ${editButtons('task', task.id, 'Actie')}
 </div>`;
 }
 
+const keptTaskCards = markupKeeper();
+
 function taskCard(dossier, task, today, edit, events) {
   if (edit && edit.id && edit.id === text(task.id)) return taskEditCard(dossier, task, edit.choices);
+  // Besides the task, a card reads today and the date and title of the event it links to.
+  const linked = linkedEvent(dossier, task, events);
+  const inputs = [today, linked ? [linked.date, linked.title] : 0];
+  return keptTaskCards(task, inputs, () => shownTaskCard(dossier, task, today, events));
+}
+
+function shownTaskCard(dossier, task, today, events) {
   const cls = taskDeadlineClass(task, today);
   const priority = priorityTag(task);
   const deadline = deadlineTag(task, today);

@@ -53,7 +53,10 @@ test('after every change made in place, kept cards read as cards built from a co
     ['a tag list of the same length put in its place', () => { d.events[2].tags = ['gezin']; }],
     ['the description removed', () => { delete d.events[2].desc; }],
     ['an event moved to another day', () => { d.events[2].date = '2026-06-30'; }],
+    ['a task deadline moved, in place', () => { d.tasks[0].deadline = '2026-08-25'; }],
+    ['a task marked done, in place', () => { d.tasks[0].status = 'done'; }],
     ['the task linked to another event', () => { d.tasks[0].eventId = 'e1'; }],
+    ['the linked event retitled, in place', () => { d.events[0].title = 'Zitting rechtbank'; }],
   ];
   drawn(d);
   for (const [name, change] of changes) {
@@ -76,12 +79,19 @@ test('a keeper hands back the very same markup while the inputs read the same, a
   assert.notEqual(kept(record, [record, 1], build), first);
   kept(record, [record, 2], build);
   assert.equal(builds, 3);
+  // Inputs made anew at every render (a list of the document's name) but reading the same.
+  const name = ['brief.pdf'];
+  const withName = kept(record, [name, undefined, false], build);
+  assert.equal(kept(record, [['brief.pdf'], undefined, false], build), withName);
+  name[0] = 'verslag.pdf';
+  assert.notEqual(kept(record, [name, undefined, false], build), withName, 'an input list changed in place');
+  assert.equal(builds, 5);
   // Inputs without a JSON form are never kept.
   const cyclic = {};
   cyclic.self = cyclic;
   kept(cyclic, [cyclic], build);
   kept(cyclic, [cyclic], build);
-  assert.equal(builds, 5);
+  assert.equal(builds, 7);
 });
 
 test('a keeper compares the object member by member, nested values included', () => {
