@@ -1,7 +1,7 @@
 // Document control: identical files (same SHA-256) and possible versions of one document
 // (same name once version markers, separators, accents, case and extension are set aside).
 // Reports only; nothing in the dossier is changed.
-import { text } from './util.js';
+import { text, memoByText } from './util.js';
 import { withoutExt } from './naming.js';
 
 /** Groups of two or more items, in order of their first member; `keyOf` '' leaves an item out. */
@@ -24,8 +24,9 @@ export function duplicateGroups(dossier) {
 const VERSION_MARKER = /\b(?:(?:v|versie)\s*\d+|(?:rev|revisie)\s*\d+|final|definitief|gecorrigeerd|correctie|concept|draft|kopie|copy)\b/g;
 const MIN_KEY_LENGTH = 5;
 
-export function versionKey(item) {
-  const key = withoutExt(item.name)
+// Worked out once per name: every render groups every item again.
+const versionKeyOfName = memoByText((name) => {
+  const key = withoutExt(name)
     .toLowerCase()
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')
@@ -35,6 +36,10 @@ export function versionKey(item) {
     .trim();
   // Shorter keys ('memo', 'scan') would group unrelated files.
   return Array.from(key).length >= MIN_KEY_LENGTH ? key : '';
+}, 5000);
+
+export function versionKey(item) {
+  return versionKeyOfName(text(item.name));
 }
 
 /** Same key and more than one distinct name: the same file registered twice is no version. */
