@@ -2,7 +2,7 @@
 // dossier at several sizes and an empty dossier as the baseline, in the same run.
 //
 //   node bench/client/interaction.mjs [--quick] [--sizes 200,2000,5000,10000] [--rounds 6]
-//                                     [--keys 5] [--snapshots 10]
+//                                     [--keys 5] [--snapshots 10] [--phases]
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
 //
 // Each round visits every column (the empty dossier and each size), in alternating order, each
@@ -21,6 +21,8 @@
 //   import       the same dossier's export file chosen in a fresh, empty page: → first cards
 //                drawn, → every list drawn, longest task (trace)
 //   save floor   JSON.stringify of the stored record, and setItem of a changed record
+// The traces hold the tasks only; --phases adds the time per rendering phase while opening, at
+// the price of slower layouts under that trace (the task figures of such a run do not compare).
 // A keystroke figure per round is the median of its keystrokes; every figure printed is the
 // median over the rounds with the range over the rounds. Sizes whose record local storage
 // cannot hold with all snapshots get as many snapshots as it holds (shown in the header).
@@ -30,7 +32,9 @@ import {
 } from '../../client/test/e2e/harness.mjs';
 import { generateDossier } from '../lib/generate.mjs';
 import { probe } from '../lib/page-probe.mjs';
-import { mainThreadTasks, CATEGORIES, LONG_TASK_MS } from '../lib/trace.mjs';
+import {
+  mainThreadTasks, CATEGORIES, PHASE_CATEGORIES, LONG_TASK_MS,
+} from '../lib/trace.mjs';
 import {
   flag, numberOption, numberListOption, spread,
 } from '../lib/cli.mjs';
@@ -39,6 +43,7 @@ import { exportText } from '../../client/src/domain/backup.js';
 import { hasFollowup } from '../../client/src/domain/timeline.js';
 
 const QUICK = flag('quick');
+const PHASES = flag('phases');
 const SIZES = numberListOption('sizes', QUICK ? '200,2000' : '200,2000,5000,10000');
 const ROUNDS = numberOption('rounds', QUICK ? 2 : 6);
 const KEYS = numberOption('keys', QUICK ? 3 : 5);
@@ -136,8 +141,8 @@ async function newContextWith(browser, column) {
 }
 
 /** Runs fn under a trace of the page's main thread; its tasks from the mark on. */
-async function traced(browser, page, fn, { markFromStart = false } = {}) {
-  await browser.startTracing(page, { categories: CATEGORIES });
+async function traced(browser, page, fn, { markFromStart = false, phases = false } = {}) {
+  await browser.startTracing(page, { categories: phases ? PHASE_CATEGORIES : CATEGORIES });
   let value;
   let zero;
   let buffer;
@@ -158,7 +163,7 @@ async function measureOpen(browser, context) {
     const times = await page.evaluate(() => window.__benchProbe.opening);
     await settle(page);
     return times;
-  }, { markFromStart: true });
+  }, { markFromStart: true, phases: PHASES });
   const before = tasks.list.filter((task) => task.start <= opening.listsDrawn);
   const long = before.filter((task) => task.ms > LONG_TASK_MS);
   const lastLong = long.length ? long[long.length - 1].end : 0;
@@ -357,6 +362,8 @@ const OWN = [
   ['parseMs', 'HTML parsing while opening, ms', (v) => v.toFixed(0)],
 ];
 
+const PHASE_KEYS = new Set(['layouts', 'layoutMs', 'styleMs', 'paintMs', 'scriptMs', 'parseMs']);
+
 const num = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
 const cell = (s) => (s ? `${num(s.median)} (${num(s.min)}–${num(s.max)})` : '—');
 const label = (events) => (events === EMPTY ? 'empty' : `${events.toLocaleString('en-US')} ev`);
@@ -372,7 +379,7 @@ function report(columns, results) {
   }
   console.log('\nThe page itself after opening: median of the rounds');
   console.log(''.padEnd(first) + columns.map((c) => label(c.events).padStart(14)).join(''));
-  for (const [key, text, fmt] of OWN) {
+  for (const [key, text, fmt] of PHASES ? OWN : OWN.filter(([key]) => !PHASE_KEYS.has(key))) {
     console.log([text.padEnd(first), ...columns.map((c) => {
       const s = byColumn(c.events, key, 'own');
       return (s ? fmt(s.median) : '—').padStart(14);
@@ -433,6 +440,7 @@ async function main() {
       column.exportFile = Buffer.from(exportText(buildRecord(column.record), new Date()));
     }
     console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
+    if (PHASES) console.log('  --phases: layouts run slower under this trace; its task figures do not compare with a run without it');
     console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; local storage holds ${limit.toLocaleString('en-US')} characters under the key`);
     for (const c of columns) {
       const what = c.events === EMPTY ? 'empty dossier (baseline)'

@@ -8,7 +8,11 @@
 //   tasks.phases      time per rendering phase on that thread: { Layout: { count, ms }, ... }
 
 export const LONG_TASK_MS = 50;
-export const CATEGORIES = ['-*', 'toplevel', 'devtools.timeline', 'blink.user_timing'];
+// The tasks alone. The rendering phases need `devtools.timeline`, whose layout events count every
+// layout object at each pass and so make every layout measured under them several ms longer:
+// only asked for where the breakdown is wanted, never for task figures that are compared.
+export const CATEGORIES = ['-*', 'toplevel', 'blink.user_timing'];
+export const PHASE_CATEGORIES = [...CATEGORIES, 'devtools.timeline'];
 
 const TASK_NAMES = new Set(['ThreadControllerImpl::RunTask', 'RunTask']);
 const PHASES = ['ParseHTML', 'EvaluateScript', 'FunctionCall', 'UpdateLayoutTree', 'Layout', 'PrePaint', 'Paint',
