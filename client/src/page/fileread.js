@@ -70,13 +70,14 @@ export async function readPieces(blob, onPiece, state = readerState()) {
       await state.pace();
     }
   } else {
-    if (!state.buffer) state.buffer = new ArrayBuffer(PIECE);
+    // A read that failed keeps the buffer it was given: the next file gets a fresh one.
+    if (!state.buffer || state.buffer.byteLength === 0) state.buffer = new ArrayBuffer(PIECE);
     try {
       while (read < size) {
         const { value, done } = await reader.read(new Uint8Array(state.buffer, 0, Math.min(PIECE, size - read)));
+        // The read hands the buffer back as a new object over the same memory, at the end too.
+        if (value) state.buffer = value.buffer;
         if (done) break;
-        // The read hands the buffer back as a new object over the same memory.
-        state.buffer = value.buffer;
         read += value.byteLength;
         onPiece(value);
         await state.pace();

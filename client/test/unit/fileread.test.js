@@ -46,6 +46,21 @@ test('a file that gives fewer bytes than its size is refused, not digested short
   }
 });
 
+test('a file that ends short leaves the digester able to read the files after it', async () => {
+  const short = {
+    size: 20,
+    stream: () => new Blob([content(10)]).stream(),
+    slice: (...range) => new Blob([content(10)]).slice(...range),
+  };
+  const bytes = content(PIECE + 5);
+  for (const wholeMax of [Infinity, 0]) {
+    const digest = fileDigester({ wholeMax });
+    await assert.rejects(digest(short), `wholeMax ${wholeMax}`);
+    const read = await digest(new Blob([bytes]), { crc: true });
+    assert.deepEqual({ digest: read.digest, crc: read.crc }, { digest: sha(bytes), crc: zlibCrc(bytes) }, `wholeMax ${wholeMax}`);
+  }
+});
+
 test('digesting a large file piece by piece gives other tasks their turns meanwhile', async () => {
   let turns = 0;
   let running = true;
