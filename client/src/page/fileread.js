@@ -13,6 +13,11 @@ const SLICE_MS = 25;
 const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
 export const hex = (bytes) => Array.from(bytes, (b) => HEX[b]).join('');
 
+/** Lower-case hex SHA-256 of bytes already read, by WebCrypto. */
+export async function sha256Hex(bytes) {
+  return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
+}
+
 // A message posted to oneself is a fresh task without the clamping of a timer, and it runs
 // under a page clock that tests stop as well. (Node, where the unit tests run, drains one
 // port's messages in a row, so there a turn is an immediate.)
@@ -128,6 +133,6 @@ export function fileDigester({ wholeMax = WHOLE_MAX } = {}) {
       onBytes(piece.length);
     }, state);
     const bytes = buffer.subarray(0, size);
-    return { digest: hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))), crc: sum, bytes };
+    return { digest: await sha256Hex(bytes), crc: sum, bytes };
   };
 }

@@ -1,5 +1,7 @@
 // The evidence files kept in the browser: one IndexedDB object store keyed by the
 // EvidenceItem's id, holding the chosen file object itself. Also the files' digest.
+import { sha256Hex } from './fileread.js';
+
 export const DB_NAME = 'zelvo_light_files_v1';
 export const DB_STORE = 'files';
 const DB_VERSION = 1;
@@ -168,13 +170,10 @@ export function clearFileDB() {
   });
 }
 
-const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
-
 /** Lower-case hex SHA-256 of bytes already read, or '' when digesting fails. */
 export async function sha256Bytes(bytes) {
   try {
-    const digest = await crypto.subtle.digest('SHA-256', bytes);
-    return Array.from(new Uint8Array(digest), (b) => HEX[b]).join('');
+    return await sha256Hex(bytes);
   } catch {
     return '';
   }

@@ -6,7 +6,7 @@ import { app } from './app.js';
 import { $, replaceMarkup } from './dom.js';
 import { announce } from './announce.js';
 import { getFileBlobs } from './filestore.js';
-import { fileDigester } from './fileread.js';
+import { fileDigester, sha256Hex } from './fileread.js';
 import { text } from '../domain/util.js';
 import { caseNameOf } from '../domain/record.js';
 import { displayName, folderCode } from '../domain/naming.js';
@@ -180,13 +180,6 @@ async function openCodeFolder(target, name) {
   const names = new Set();
   for await (const entry of dir.keys()) names.add(entry);
   return { dir, names };
-}
-
-async function sha256Hex(bytes) {
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-  let hex = '';
-  for (const byte of digest) hex += byte.toString(16).padStart(2, '0');
-  return hex;
 }
 
 // A single file write waits mostly on the browser (the copy is written aside and moved into

@@ -13,7 +13,9 @@ import {
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import { readZipEntries, entryDataRange, ZipFormatError } from '../domain/zipread.js';
 import { getFileBlobs } from './filestore.js';
-import { fileDigester, digestOf, pacer, readerState, hex, WHOLE_MAX } from './fileread.js';
+import {
+  fileDigester, digestOf, pacer, readerState, sha256Hex, WHOLE_MAX,
+} from './fileread.js';
 
 const CHUNK = 1 << 20;
 const BLOB_PART = 8 << 20;
@@ -27,10 +29,6 @@ export const STALL_MS = 2 * 60 * 1000;
 // pace of the slowest USB stick, so that only a write that has really stopped trips.
 const SLOWEST_BYTES_PER_MS = 256;
 export const STALLED_REASON = `er werd ${STALL_MS / 60000} minuten lang niets meer gelezen of geschreven`;
-
-async function sha256Hex(bytes) {
-  return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
-}
 
 const DOS_EPOCH = Date.UTC(1980, 0, 2);
 const DOS_END = Date.UTC(2099, 11, 31);
