@@ -65,34 +65,38 @@ let sliceEnded = null;
 let lastJob = null;
 
 /**
- * Calls `next` once the next frame is drawn: a resize observer is called in the frame's own
- * rendering step (animation frames and timers may be paused by the system or a test clock,
- * this cannot), and a message posted from there runs after the frame. A hidden document draws
- * no frames: then at once.
+ * Calls `seen(drawn)` once, in the rendering step of the next frame: a resize observer is
+ * called there (animation frames and timers may be paused by the system or a test clock, this
+ * cannot). A hidden document draws no frames: then at once, or as it is hidden, with `drawn`
+ * false.
  */
-function afterNextFrame(next) {
-  const post = () => runSoon(next);
+function whenFrameDrawn(seen) {
   if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
-    sliceEnded = null;
-    post();
+    seen(false);
     return;
   }
   let done = false;
-  const observer = new ResizeObserver(() => finish());
-  const hidden = () => {
-    if (document.visibilityState !== 'hidden') return;
-    sliceEnded = null;
-    finish();
-  };
-  function finish() {
+  const finish = (drawn) => {
     if (done) return;
     done = true;
     observer.disconnect();
     document.removeEventListener('visibilitychange', hidden);
-    post();
-  }
+    seen(drawn);
+  };
+  const observer = new ResizeObserver(() => finish(true));
+  const hidden = () => {
+    if (document.visibilityState === 'hidden') finish(false);
+  };
   document.addEventListener('visibilitychange', hidden);
   observer.observe(document.documentElement);
+}
+
+/** Calls `next` in a task of its own after the next frame was drawn (a message posted from the frame runs after it). */
+function afterNextFrame(next) {
+  whenFrameDrawn((drawn) => {
+    if (!drawn) sliceEnded = null;
+    runSoon(next);
+  });
 }
 
 function queueSlice() {
@@ -228,23 +232,7 @@ function firstFrameSeen() {
   for (const work of afterFrameWork.splice(0)) runSoon(work);
 }
 
-function watchForFirstFrame() {
-  if (document.visibilityState === 'hidden' || typeof ResizeObserver === 'undefined') {
-    firstFrameSeen();
-    return;
-  }
-  const seen = () => {
-    observer.disconnect();
-    document.removeEventListener('visibilitychange', hidden);
-    firstFrameSeen();
-  };
-  const hidden = () => {
-    if (document.visibilityState === 'hidden') seen();
-  };
-  const observer = new ResizeObserver(seen);
-  document.addEventListener('visibilitychange', hidden);
-  observer.observe(document.documentElement);
-}
+const watchForFirstFrame = () => whenFrameDrawn(firstFrameSeen);
 
 /** Runs `work` in a task of its own once the document is parsed and its first frame painted. */
 export function afterFirstFrame(work) {
