@@ -15,7 +15,7 @@ import { noteBackup, snapshotWontFit } from './budget.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
-  NotAFullBackup, RestoreStepError,
+  NotAFullBackup, RestoreStepError, settledWithin,
 } from './fullbackup.js';
 import {
   fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage, restoreFailedMessage,
@@ -153,12 +153,7 @@ async function restoreFullBackup(file) {
       }, store);
     } catch (error) {
       // The store is put back as it was; a store that no longer answers is not waited on for good.
-      let waited;
-      const undone = await Promise.race([
-        store.undo().then(() => true, () => false),
-        new Promise((resolve) => { waited = setTimeout(resolve, UNDO_PATIENCE_MS, false); }),
-      ]);
-      clearTimeout(waited);
+      const undone = await settledWithin(store.undo().then(() => true, () => false), UNDO_PATIENCE_MS, false);
       await refreshAvailability();
       if (!(error instanceof RestoreStepError)) throw error;
       const message = restoreFailedMessage({

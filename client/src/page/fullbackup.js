@@ -97,6 +97,20 @@ export async function pickerSink(fileName) {
 }
 
 /**
+ * What `promise` gives, or `otherwise` once `ms` passed without it: a step of the browser's
+ * that may never end (an abort behind a stuck write, a store that no longer answers) is not
+ * waited on for good.
+ */
+export async function settledWithin(promise, ms, otherwise) {
+  let timer;
+  try {
+    return await Promise.race([promise, new Promise((resolve) => { timer = setTimeout(resolve, ms, otherwise); })]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/**
  * A deadline that every sign of progress puts off: `alive()` whenever bytes moved,
  * `expect(bytes)` as a step starts that reports nothing until it ends (it gets time for its
  * size at the slowest pace, 0 once it ended). `stalled` rejects once nothing moved for
@@ -384,10 +398,7 @@ export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs
     writing.catch(() => {});
     // An abort waits for the write in flight, which may be the one that never ends: the file
     // it was writing is then never closed, so no half ZIP takes the picked file's place.
-    let waited;
-    const patience = Math.min(stallMs, 5000);
-    await Promise.race([sink.abort().catch(() => {}), new Promise((resolve) => { waited = setTimeout(resolve, patience); })]);
-    clearTimeout(waited);
+    await settledWithin(sink.abort().catch(() => {}), Math.min(stallMs, 5000));
     const at = failedAt || inFlight || { name: current, index };
     throw new BackupStepError(error && error.message ? error.message : String(error), at.name, at.index);
   } finally {
