@@ -253,6 +253,14 @@ test('where the browser has the save-file picker the backup is written into the 
   }
 });
 
+/** Lets two minutes of page clock pass without progress: after one the progress still shows, after two the failure. */
+async function stallForTwoMinutes(page) {
+  await page.clock.runFor(60 * 1000);
+  assert.match(await page.textContent('#backupStatus'), /^Bestand \d van 3/, 'a minute without progress is not yet a stall');
+  await page.clock.runFor(61 * 1000);
+  await page.locator('#backupStatus').filter({ hasText: 'mislukt' }).waitFor();
+}
+
 test('a backup whose write never ends is stopped after two minutes, the picked file left unclosed, and says so', async () => {
   // The picked file's third write never finishes, as a stuck drive's would.
   const page = await h.open(null, {
@@ -280,10 +288,7 @@ test('a backup whose write never ends is stopped after two minutes, the picked f
   await dossierWithFiles(page);
   await page.click('#fullBackupBtn');
   await page.waitForFunction(() => window.calls.length === 3);
-  await page.clock.runFor(60 * 1000);
-  assert.match(await page.textContent('#backupStatus'), /^Bestand \d van 3/, 'a minute without progress is not yet a stall');
-  await page.clock.runFor(61 * 1000);
-  await page.locator('#backupStatus').filter({ hasText: 'mislukt' }).waitFor();
+  await stallForTwoMinutes(page);
   assert.equal(await page.textContent('#backupStatus'),
     'De volledige back-up is mislukt bij bestand 2 van 3 ("notitie.txt"): er werd 2 minuten lang niets meer gelezen of geschreven. '
     + 'Er werd geen back-upbestand bewaard. Je dossier zelf is niet gewijzigd.');
@@ -321,10 +326,7 @@ test('a restore whose read never ends is stopped after two minutes, the dossier 
   await page.evaluate(() => { window.hangAt = window.streams + 2; });
   await page.setInputFiles('#importFile', { name: zip.name, mimeType: 'application/zip', buffer: zip.bytes });
   await page.waitForFunction(() => window.streams >= window.hangAt);
-  await page.clock.runFor(60 * 1000);
-  assert.match(await page.textContent('#backupStatus'), /^Bestand \d van 3/, 'a minute without progress is not yet a stall');
-  await page.clock.runFor(61 * 1000);
-  await page.locator('#backupStatus').filter({ hasText: 'mislukt' }).waitFor();
+  await stallForTwoMinutes(page);
   assert.equal(await page.textContent('#backupStatus'),
     'Het terugzetten van de volledige back-up is mislukt bij bestand 2 van 3 ("notitie.txt"): er werd 2 minuten lang niets meer '
     + 'gelezen of geschreven. Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.');
