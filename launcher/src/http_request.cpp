@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+
+#include "number.h"
 
 namespace zelvo {
 namespace {
@@ -9,6 +12,7 @@ namespace {
 constexpr std::size_t max_chunk_line = 4096;
 constexpr std::size_t max_trailer_bytes = max_header_bytes;
 constexpr std::uint64_t max_body_length = std::uint64_t{1} << 62;
+constexpr std::uint64_t max_chunk_size = (std::uint64_t{1} << 60) - 1;  // 15 hex digits
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -122,18 +126,6 @@ HeadStatus parse_field_line(std::string_view line, Request& request) {
     return HeadStatus::complete;
 }
 
-bool parse_decimal(std::string_view digits, std::uint64_t& out) {
-    if (digits.empty() || digits.size() > 19) return false;
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value > max_body_length) return false;
-    out = value;
-    return true;
-}
-
 HeadStatus settle_framing(Request& request) {
     std::vector<std::string_view> codings;
     std::vector<std::string_view> lengths;
@@ -157,13 +149,13 @@ HeadStatus settle_framing(Request& request) {
     }
     if (has_length_field) {
         if (lengths.empty()) return HeadStatus::bad_request;
-        std::uint64_t length = 0;
-        if (!parse_decimal(lengths.front(), length)) return HeadStatus::bad_request;
+        std::optional<std::uint64_t> length = parse_unsigned(lengths.front(), 10, max_body_length);
+        if (!length) return HeadStatus::bad_request;
         for (std::string_view other : lengths) {
             if (other != lengths.front()) return HeadStatus::bad_request;
         }
-        request.content_length = length;
-        request.framing = length ? BodyFraming::length : BodyFraming::none;
+        request.content_length = *length;
+        request.framing = *length ? BodyFraming::length : BodyFraming::none;
     }
     return HeadStatus::complete;
 }
@@ -331,28 +323,17 @@ std::size_t BodyDiscarder::feed_chunked(std::string_view data) {
 
 void BodyDiscarder::finish_size_line() {
     std::string_view line = line_;
-    std::size_t digits = 0;
-    std::uint64_t size = 0;
-    while (digits < line.size()) {
-        char c = line[digits];
-        int value = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
-        if (value < 0) break;
-        size = size * 16 + static_cast<std::uint64_t>(value);
-        ++digits;
-    }
+    std::size_t digits = count_digits(line, 16);
+    std::optional<std::uint64_t> size = parse_unsigned(line.substr(0, digits), 16, max_chunk_size);
     std::string_view rest = trim_blanks(line.substr(digits));
-    if (digits == 0 || digits > 15 || (!rest.empty() && rest.front() != ';') ||
-        line.find('\r') != std::string_view::npos) {
+    if (!size || (!rest.empty() && rest.front() != ';') || line.find('\r') != std::string_view::npos) {
         state_ = State::failed;
         return;
     }
-    if (size == 0) {
+    if (*size == 0) {
         state_ = State::trailer;
     } else {
-        remaining_ = size;
+        remaining_ = *size;
         state_ = State::data;
     }
 }

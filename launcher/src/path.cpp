@@ -2,15 +2,10 @@
 
 #include <vector>
 
+#include "number.h"
+
 namespace zelvo {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Resolves "." and ".." lexically; rooted paths cannot climb above their root,
 // relative ones keep the ".." parts they cannot resolve.
@@ -81,10 +76,9 @@ std::optional<std::string> percent_decode(std::string_view encoded) {
             continue;
         }
         if (encoded.size() - i < 3) return std::nullopt;
-        int high = hex_value(encoded[i + 1]);
-        int low = hex_value(encoded[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
+        std::optional<std::uint64_t> byte = parse_unsigned(encoded.substr(i + 1, 2), 16);
+        if (!byte) return std::nullopt;
+        out += static_cast<char>(*byte);
         i += 2;
     }
     return out;

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "http_request.h"
+#include "number.h"
 
 namespace zelvo {
 namespace {
@@ -50,29 +51,10 @@ bool reaches_ipv4_loopback(std::string_view address) {
     return false;
 }
 
-std::optional<std::uint32_t> parse_hex(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
-std::optional<std::uint32_t> parse_decimal(std::string_view text) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+std::optional<std::uint32_t> parse_uid(std::string_view text) {
+    auto value = parse_unsigned(text, 10, UINT32_MAX);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
 }
 
 std::vector<std::string_view> blank_separated(std::string_view line) {
@@ -103,9 +85,10 @@ std::vector<std::uint32_t> loopback_listener_uids(std::string_view table, std::u
         if (words.size() <= uid_column || words[state_column] != listening) continue;
         std::string_view local = words[local_column];
         std::size_t colon = local.rfind(':');
-        if (colon == std::string_view::npos || parse_hex(local.substr(colon + 1)) != port) continue;
+        if (colon == std::string_view::npos || parse_unsigned(local.substr(colon + 1), 16, UINT16_MAX) != port)
+            continue;
         if (!reaches_ipv4_loopback(local.substr(0, colon))) continue;
-        if (auto uid = parse_decimal(words[uid_column])) uids.push_back(*uid);
+        if (auto uid = parse_uid(words[uid_column])) uids.push_back(*uid);
     }
     return uids;
 }
