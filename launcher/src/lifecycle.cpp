@@ -129,7 +129,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
 
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
-    if (auto error = open_listener(listener, listen_port)) {
+    if (auto error = open_listener(platform, listener, listen_port)) {
         // Normally another process holds the port: hand over if it is this release.
         hand_over_if_ours(platform, [&timing] { return is_existing_zelvo(listen_port, timing.probe_timeout); });
         return;
@@ -151,7 +151,7 @@ void run_launcher(Platform& platform, const Timing& timing) {
     bounds.write_stall = timing.write_stall;
     SteadyTicker ticker(timing.tick);
     StopOnSignal signals;  // before the service's thread exists, so it inherits the mask
-    Service service(io, std::move(listener), site, activity, bounds);
+    Service service(platform, io, std::move(listener), site, activity, bounds);
     service.start();
     signals.start(ticker);
     open_app(platform, app_address);

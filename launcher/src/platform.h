@@ -16,6 +16,9 @@ namespace zelvo {
 
 enum class PathKind { missing, file, directory };
 
+// A socket as the system names it: a descriptor on POSIX, a SOCKET handle on Windows.
+using NativeSocket = std::intptr_t;
+
 struct PathStatus {
     PathKind kind = PathKind::missing;
     // POSIX: some execute bit is set. Win32: true for every regular file.
@@ -58,6 +61,30 @@ public:
     // is at least one. False on any doubt, a failed look-up included: the port's
     // holder is then treated as a stranger.
     virtual bool listener_is_ours(std::uint16_t port) const = 0;
+
+    // What the HTTP service asks of the system for its sockets and memory.
+
+    // Before the listener is bound. POSIX: lets the port be bound over connections of
+    // an earlier run still in TIME_WAIT (never beside a live listener), so that a
+    // restart right after an idle stop does not fail. Win32: asks that nobody may bind
+    // the address over ours, where the stack knows the option; never an error.
+    virtual std::error_code prepare_listener(NativeSocket listener) = 0;
+
+    // A browser started later must not inherit the socket: it would keep the port
+    // after we are gone. Win32: nothing to do, start_process passes on no socket.
+    virtual void keep_from_children(NativeSocket socket) = 0;
+
+    // Bytes of ours that the peer has acknowledged so far, where the system tells
+    // (Linux); 0 elsewhere.
+    virtual std::uint64_t bytes_acknowledged(NativeSocket socket) const = 0;
+
+    // Gives memory the process no longer uses back to the system, where the C
+    // library can (glibc); nothing elsewhere.
+    virtual void return_free_memory() = 0;
+
+    // Raises the soft limit on open descriptors to the hard one and gives the limit
+    // then in force; nullopt where there is no such limit or it is unlimited.
+    virtual std::optional<std::uint64_t> raise_descriptor_limit() = 0;
 };
 
 // The implementation for the OS this binary was compiled for.

@@ -1,13 +1,21 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -92,6 +100,18 @@ private:
     bool ok_ = false;
 };
 
+#ifdef __linux__
+// The C library's tcp_info stops short of the kernel's; the kernel's goes on with
+// these members (a stable interface since Linux 4.1).
+struct TcpInfoWithAcked {
+    tcp_info known;
+    std::uint64_t pacing_rate;
+    std::uint64_t max_pacing_rate;
+    std::uint64_t bytes_acked;
+};
+static_assert(offsetof(TcpInfoWithAcked, bytes_acked) == 120, "the kernel's layout");
+#endif
+
 class PosixPlatform final : public Platform {
 public:
     PosixPlatform() {
@@ -165,6 +185,52 @@ public:
         (void)port;
         return false;  // no way to tell here: never hand the user to an unknown holder
 #endif
+    }
+
+    std::error_code prepare_listener(NativeSocket listener) override {
+        int on = 1;
+        if (::setsockopt(static_cast<int>(listener), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+            return last_error();
+        }
+        return {};
+    }
+
+    void keep_from_children(NativeSocket socket) override {
+        const int fd = static_cast<int>(socket);
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+
+    std::uint64_t bytes_acknowledged(NativeSocket socket) const override {
+#ifdef __linux__
+        TcpInfoWithAcked info{};
+        socklen_t size = sizeof info;
+        if (::getsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            size >= offsetof(TcpInfoWithAcked, bytes_acked) + sizeof info.bytes_acked) {
+            return info.bytes_acked;
+        }
+#else
+        (void)socket;
+#endif
+        return 0;
+    }
+
+    void return_free_memory() override {
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+    }
+
+    std::optional<std::uint64_t> raise_descriptor_limit() override {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+        if (limit.rlim_cur < limit.rlim_max) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        if (limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+        return static_cast<std::uint64_t>(limit.rlim_cur);
     }
 };
 

@@ -244,6 +244,26 @@ public:
         return true;
     }
 
+    // Without the option another program may bind the same address over ours with
+    // SO_REUSEADDR and take the page's connections. Where the stack lacks it the port
+    // is still ours alone by the ordinary rule, so a refusal is no error. No reuse
+    // option is set: the bind then fails while any other socket holds the address.
+    std::error_code prepare_listener(NativeSocket listener) override {
+        BOOL on = TRUE;
+        (void)setsockopt(static_cast<SOCKET>(listener), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                         reinterpret_cast<const char*>(&on), sizeof on);
+        return {};
+    }
+
+    void keep_from_children(NativeSocket) override {}
+
+    std::uint64_t bytes_acknowledged(NativeSocket) const override { return 0; }
+
+    void return_free_memory() override {}
+
+    // Sockets are handles here, without a small per-process limit.
+    std::optional<std::uint64_t> raise_descriptor_limit() override { return std::nullopt; }
+
 private:
     static std::error_code create_one_folder(const std::wstring& folder) {
         if (is_directory(folder)) return {};

@@ -15,21 +15,6 @@
 #include "constants.h"
 #include "no_throw.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/resource.h>
-#endif
-#ifdef __linux__
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <cstddef>
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace zelvo {
 namespace {
 
@@ -48,18 +33,6 @@ constexpr std::size_t descriptor_margin = 64;
 // little behind: the I/O layer keeps some bookkeeping per socket it has seen at once.
 constexpr std::size_t most_connections = 256;
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
-
-// A browser started later must not inherit our sockets: it would keep the port
-// after we are gone.
-void keep_from_children(auto& socket) {
-#ifndef _WIN32
-    int fd = socket.native_handle();
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-#else
-    (void)socket;
-#endif
-}
 
 // An answer is written whole and the connection then waits for the next request,
 // so Nagle's rule could only hold back an answer's last partial segment until the
@@ -100,40 +73,6 @@ struct Connection {
     bool closed = false;
 };
 
-// Bytes of ours that the reader has acknowledged so far, where the system tells;
-// 0 elsewhere, so that there a write gets the stall time in all.
-#ifdef __linux__
-// The C library's tcp_info stops short of the kernel's; the kernel's goes on with
-// these members (a stable interface since Linux 4.1).
-struct TcpInfoWithAcked {
-    tcp_info known;
-    std::uint64_t pacing_rate;
-    std::uint64_t max_pacing_rate;
-    std::uint64_t bytes_acked;
-};
-static_assert(offsetof(TcpInfoWithAcked, bytes_acked) == 120, "the kernel's layout");
-#endif
-
-std::uint64_t bytes_taken(tcp::socket& socket) {
-#ifdef __linux__
-    TcpInfoWithAcked info{};
-    socklen_t size = sizeof info;
-    if (::getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-        size >= offsetof(TcpInfoWithAcked, bytes_acked) + sizeof info.bytes_acked) {
-        return info.bytes_acked;
-    }
-#else
-    (void)socket;
-#endif
-    return 0;
-}
-
-void return_free_memory() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-}
-
 // The answers that live as long as the service, the page and the served files,
 // each with the head a GET on a kept-alive HTTP/1.1 connection gets: the routes
 // are asked as for a real request, so the prepared head is the one sent.
@@ -155,19 +94,32 @@ std::vector<LastingAnswer> lasting_answers(const Site& site) {
 }  // namespace
 
 struct Service::State {
-    State(tcp::acceptor a, Site s, Activity& act, ServiceBounds b)
-        : acceptor(std::move(a)),
+    State(Platform& p, tcp::acceptor a, Site s, Activity& act, ServiceBounds b)
+        : platform(p),
+          acceptor(std::move(a)),
           site(s),
           activity(act),
           bounds(b),
           sender(lasting_answers(s), s.body_folders),
           room(acceptor.get_executor()),
           trim(acceptor.get_executor()) {
-        if (bounds.max_connections == 0) bounds.max_connections = connection_cap_for_descriptor_limit();
+        if (bounds.max_connections == 0) bounds.max_connections = connection_cap(platform.raise_descriptor_limit());
+    }
+
+    void add(const std::shared_ptr<Connection>& c) {
+        connections.insert(c);
+        count([&](ServiceCounts& n) {
+            ++n.accepted;
+            n.open = connections.size();
+        });
     }
 
     void forget(const std::shared_ptr<Connection>& c) {
         if (connections.erase(c) == 0) return;
+        count([&](ServiceCounts& n) {
+            ++n.closed;
+            n.open = connections.size();
+        });
         room.cancel();  // wakes the accept loop if it waits at the cap
         if (!trim_armed) {
             trim_armed = true;
@@ -175,7 +127,7 @@ struct Service::State {
             trim.async_wait([this](std::error_code ec) {
                 if (ec) return;  // the service is going away
                 trim_armed = false;
-                return_free_memory();
+                platform.return_free_memory();
             });
         }
     }
@@ -193,17 +145,27 @@ struct Service::State {
 
     asio::awaitable<void> wait_for_room() {
         room.expires_at(Clock::time_point::max());
+        count([](ServiceCounts& n) { n.accept_paused = true; });
         co_await room.async_wait(no_throw);
+        count([](ServiceCounts& n) { n.accept_paused = false; });
     }
 
     void set_idle(Connection& c, bool idle) {
         if (c.idle == idle) return;
         c.idle = idle;
-        std::lock_guard lock(mutex);
-        busy += idle ? -1 : 1;
-        if (busy == 0) drained.notify_all();
+        count([idle](ServiceCounts& n) { n.busy += idle ? -1 : 1; });
     }
 
+    // Every change of the counts wakes whoever waits on them (the stop, tests).
+    void count(const auto& change) {
+        std::lock_guard lock(mutex);
+        change(counts);
+        changed.notify_all();
+    }
+
+    std::uint64_t bytes_taken(Connection& c) const { return platform.bytes_acknowledged(c.socket.native_handle()); }
+
+    Platform& platform;
     tcp::acceptor acceptor;
     Site site;
     Activity& activity;
@@ -216,8 +178,8 @@ struct Service::State {
     bool trim_armed = false;
 
     std::mutex mutex;
-    std::condition_variable drained;
-    int busy = 0;
+    std::condition_variable changed;
+    ServiceCounts counts;
 };
 
 namespace {
@@ -230,7 +192,7 @@ asio::awaitable<void> watch_deadline(std::shared_ptr<State> st, std::shared_ptr<
         if (c->closed || c->deadline == no_deadline || Clock::now() < c->deadline) continue;
         if (c->writing) {
             // A reader that took something since the deadline was set gets another stall time.
-            std::uint64_t taken = bytes_taken(c->socket);
+            std::uint64_t taken = st->bytes_taken(*c);
             if (taken > c->acked) {
                 c->acked = taken;
                 c->set_deadline(Clock::now() + st->bounds.write_stall);
@@ -241,6 +203,7 @@ asio::awaitable<void> watch_deadline(std::shared_ptr<State> st, std::shared_ptr<
         // system never completes the send it was cut in (Wine).
         st->set_idle(*c, true);
         c->close();
+        st->count([](ServiceCounts& n) { ++n.cut; });
     }
 }
 
@@ -249,7 +212,7 @@ class WriteStallGuard {
 public:
     WriteStallGuard(State& st, Connection& c) : c_(c) {
         c_.writing = true;
-        c_.acked = bytes_taken(c_.socket);
+        c_.acked = st.bytes_taken(c_);
         c_.set_deadline(Clock::now() + st.bounds.write_stall);
     }
     ~WriteStallGuard() {
@@ -420,10 +383,10 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
             co_await retry.async_wait(no_throw);
             continue;
         }
-        keep_from_children(socket);
+        st->platform.keep_from_children(socket.native_handle());
         send_without_delay(socket);
         auto c = std::make_shared<Connection>(std::move(socket));
-        st->connections.insert(c);
+        st->add(c);
         asio::co_spawn(executor, serve_connection(st, c), ignore_exception);
         asio::co_spawn(executor, watch_deadline(st, c), ignore_exception);
     }
@@ -431,23 +394,14 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
 
 }  // namespace
 
-std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
+std::error_code open_listener(Platform& platform, tcp::acceptor& acceptor, std::uint16_t port) {
     std::error_code ec;
     tcp::endpoint endpoint(asio::ip::make_address_v4(listen_host), port);
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return ec;
-    keep_from_children(acceptor);
-#ifndef _WIN32
-    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (ec) return ec;
-#else
-    // Without it another program may bind the same address over ours with
-    // SO_REUSEADDR and take the page's connections. Where the stack lacks the option
-    // the port is still ours alone by the ordinary rule.
-    std::error_code unsupported;
-    acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), unsupported);
-#endif
-    acceptor.bind(endpoint, ec);
+    platform.keep_from_children(acceptor.native_handle());
+    ec = platform.prepare_listener(acceptor.native_handle());
+    if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         std::error_code ignored;
@@ -456,26 +410,17 @@ std::error_code open_listener(tcp::acceptor& acceptor, std::uint16_t port) {
     return ec;
 }
 
-std::size_t connection_cap_for_descriptor_limit() {
-#ifndef _WIN32
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return most_connections;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY) return most_connections;
-    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
-    if (descriptors <= 2 * descriptor_margin) return std::max<std::size_t>(descriptors / 2, 1);
-    return std::min(descriptors - descriptor_margin, most_connections);
-#else
-    return most_connections;  // sockets are handles here, without a small per-process limit
-#endif
+std::size_t connection_cap(std::optional<std::uint64_t> descriptor_limit) {
+    if (!descriptor_limit) return most_connections;
+    const std::uint64_t descriptors = *descriptor_limit;
+    if (descriptors <= 2 * descriptor_margin)
+        return static_cast<std::size_t>(std::max<std::uint64_t>(descriptors / 2, 1));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(descriptors - descriptor_margin, most_connections));
 }
 
-Service::Service(asio::io_context& io, tcp::acceptor listener, Site site, Activity& activity, ServiceBounds bounds)
-    : io_(io), state_(std::make_shared<State>(std::move(listener), site, activity, bounds)) {}
+Service::Service(Platform& platform, asio::io_context& io, tcp::acceptor listener, Site site, Activity& activity,
+                 ServiceBounds bounds)
+    : io_(io), state_(std::make_shared<State>(platform, std::move(listener), site, activity, bounds)) {}
 
 Service::~Service() {
     io_.stop();
@@ -502,6 +447,7 @@ bool Service::stop(std::chrono::milliseconds grace) {
     auto done = closed->get_future();
     asio::post(io_, [st = state_, closed] {
         st->stopping = true;
+        st->count([](ServiceCounts& n) { n.stopping = true; });
         st->room.cancel();
         std::error_code ignored;
         st->acceptor.close(ignored);
@@ -513,7 +459,12 @@ bool Service::stop(std::chrono::milliseconds grace) {
     });
     if (done.wait_until(deadline) != std::future_status::ready) return false;
     std::unique_lock lock(state_->mutex);
-    return state_->drained.wait_until(lock, deadline, [this] { return state_->busy == 0; });
+    return state_->changed.wait_until(lock, deadline, [this] { return state_->counts.busy == 0; });
+}
+
+bool Service::wait_until(const std::function<bool(const ServiceCounts&)>& condition, std::chrono::milliseconds limit) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] { return condition(state_->counts); });
 }
 
 }  // namespace zelvo

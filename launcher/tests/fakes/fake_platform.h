@@ -60,6 +60,22 @@ public:
         std::size_t i = owner_lookups++;
         return listener_ours.empty() ? false : listener_ours[std::min(i, listener_ours.size() - 1)];
     }
+
+    // The socket services, on records of what was asked.
+    std::error_code listener_error;                 // what prepare_listener answers
+    std::optional<std::uint64_t> descriptor_limit;  // what raise_descriptor_limit finds
+    std::set<NativeSocket> prepared, kept_from_children;
+    std::uint64_t acknowledged = 0;  // what bytes_acknowledged reports for any socket
+    int memory_returns = 0;
+
+    std::error_code prepare_listener(NativeSocket listener) override {
+        prepared.insert(listener);
+        return listener_error;
+    }
+    void keep_from_children(NativeSocket socket) override { kept_from_children.insert(socket); }
+    std::uint64_t bytes_acknowledged(NativeSocket) const override { return acknowledged; }
+    void return_free_memory() override { ++memory_returns; }
+    std::optional<std::uint64_t> raise_descriptor_limit() override { return descriptor_limit; }
 };
 
 // Wall clock with sub-second resolution; whole seconds are what the launcher sees.

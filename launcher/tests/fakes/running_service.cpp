@@ -13,12 +13,16 @@ namespace zelvo::testing {
 RunningService::RunningService(Site site, std::chrono::milliseconds header_timeout)
     : RunningService(site, ServiceBounds{header_timeout}) {}
 
-RunningService::RunningService(Site site, ServiceBounds bounds) {
+RunningService::RunningService(Site site, ServiceBounds bounds, Platform& platform) {
     asio::ip::tcp::acceptor listener(io_);
-    if (auto error = open_listener(listener, 0)) return;
+    if (auto error = open_listener(platform, listener, 0)) return;
     port_ = listener.local_endpoint().port();
-    service_ = std::make_unique<Service>(io_, std::move(listener), site, activity_, bounds);
+    service_ = std::make_unique<Service>(platform, io_, std::move(listener), site, activity_, bounds);
     service_->start();
+}
+
+bool RunningService::wait_until(const std::function<bool(const ServiceCounts&)>& condition) {
+    return service_->wait_until(condition, std::chrono::seconds(20));
 }
 
 TestClient::TestClient(std::uint16_t port) {

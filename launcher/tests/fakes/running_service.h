@@ -17,10 +17,12 @@ namespace zelvo::testing {
 class RunningService {
 public:
     explicit RunningService(Site site, std::chrono::milliseconds header_timeout = Timing{}.header_timeout);
-    RunningService(Site site, ServiceBounds bounds);
+    RunningService(Site site, ServiceBounds bounds, Platform& platform = real_platform());
     std::uint16_t port() const { return port_; }
     Service& service() { return *service_; }
     Activity& activity() { return activity_; }
+    // Waits for a state of the service (at most a limit that only a fault reaches).
+    bool wait_until(const std::function<bool(const ServiceCounts&)>& condition);
     std::int64_t now = 1000;
 
 private:

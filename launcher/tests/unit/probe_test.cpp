@@ -56,7 +56,7 @@ TEST(Probe, FindsARunningServiceAndNothingElse) {
 TEST(Probe, GivesUpOnAHolderThatNeverAnswers) {
     asio::io_context io;
     asio::ip::tcp::acceptor silent(io);
-    ASSERT_FALSE(open_listener(silent, 0));  // listens, never accepts
+    ASSERT_FALSE(open_listener(real_platform(), silent, 0));  // listens, never accepts
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(is_existing_zelvo(silent.local_endpoint().port(), 300ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);

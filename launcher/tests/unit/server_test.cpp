@@ -37,6 +37,10 @@ bool ends_with(const std::optional<std::string>& response, std::string_view tail
     return response && response->ends_with(tail);
 }
 
+auto busy_count(int n) {
+    return [n](const ServiceCounts& counts) { return counts.busy == n; };
+}
+
 TEST(Service, KeepAliveAndPipelinedRequestsInOrder) {
     RunningService running(site);
     TestClient client(running.port());
@@ -60,12 +64,12 @@ TEST(Service, KeepAliveAndPipelinedRequestsInOrder) {
 TEST(Service, RequestBodiesAreSkippedAndTheConnectionGoesOn) {
     RunningService running(site);
     TestClient client(running.port());
+    // Each body comes in pieces that the service reads apart.
     client.send("POST /__zelvo_alive HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(running.wait_until(busy_count(1)));
     client.send("56789POST /__zelvo_alive HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nab");
-    std::this_thread::sleep_for(50ms);
-    client.send("cd\r\n0\r\n\r\nGET /sw.js HTTP/1.1\r\n\r\n");
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    client.send("cd\r\n0\r\n\r\nGET /sw.js HTTP/1.1\r\n\r\n");
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
     EXPECT_TRUE(ends_with(client.read_response(), "self;\n"));
 }
@@ -128,11 +132,12 @@ TEST(Service, HalfAHeaderIsCutAtTheDeadlineWhileOthersAreServed) {
     EXPECT_TRUE(silent.closed_within(3s));  // from the accept, even with no byte sent
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 
-    // An idle keep-alive connection has no limit; a later request's deadline
-    // runs from its first byte.
-    std::this_thread::sleep_for(500ms);
+    // An idle keep-alive connection has no header deadline: one accepted after it went
+    // idle is cut first. A later request's deadline runs from its first byte.
+    TestClient witness(running.port());
+    EXPECT_TRUE(witness.closed_within(3s));
     kept.send("GET /__zelvo_alive HTTP/1.1\r\n");
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(running.wait_until(busy_count(1)));
     kept.send("\r\n");
     EXPECT_EQ(status_line(kept.read_response()), "HTTP/1.1 204 No Content");
 }
@@ -153,7 +158,7 @@ TEST(Service, GracefulStopWaitsNoLongerThanItsBound) {
     RunningService running(site);
     TestClient busy(running.port());
     busy.send("GET / HTTP/1.1\r\n");  // a request in progress
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(running.wait_until(busy_count(1)));
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(running.service().stop(300ms));
     auto waited = std::chrono::steady_clock::now() - start;
@@ -165,9 +170,9 @@ TEST(Service, ARequestInProgressMayFinishDuringTheStop) {
     RunningService running(site);
     TestClient busy(running.port());
     busy.send("GET /sw.js HTTP/1.1\r\n");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(running.wait_until(busy_count(1)));
     std::thread finisher([&] {
-        std::this_thread::sleep_for(100ms);
+        running.wait_until([](const ServiceCounts& n) { return n.stopping; });
         busy.send("\r\n");
     });
     EXPECT_TRUE(running.service().stop(2000ms));
@@ -181,7 +186,7 @@ TEST(Service, TheListenerRefusesASecondHolder) {
     RunningService running(site);
     asio::io_context io;
     asio::ip::tcp::acceptor second(io);
-    EXPECT_TRUE(open_listener(second, running.port()));
+    EXPECT_TRUE(open_listener(real_platform(), second, running.port()));
 }
 
 // Short bounds, so each rule shows within a second.
@@ -197,7 +202,6 @@ TEST(ServiceBounds, AnIdleKeepAliveConnectionIsClosedAfterItsIdleTime) {
     TestClient client(running.port());
     client.send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
-    std::this_thread::sleep_for(100ms);
     client.send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");  // within the idle time: served
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
     EXPECT_TRUE(client.closed_within(1500ms));
@@ -209,7 +213,7 @@ TEST(ServiceBounds, AReaderThatTakesNothingIsCutAndHoldsUpNoStop) {
     RunningService running(Site{large, files}, short_bounds());
     TestClient never_reads(running.port());
     never_reads.send("GET / HTTP/1.1\r\n\r\n");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.cut == 1; }));
     // Nothing is left in progress: the stalled answer was given up.
     EXPECT_TRUE(running.service().stop(100ms));
 }
@@ -231,13 +235,42 @@ TEST(ServiceBounds, AtTheCapAnIdleConnectionMakesRoomElseAcceptingWaits) {
     TestClient busy_a(running.port()), busy_b(running.port());
     busy_a.send("GET / HTTP/1.1\r\n");
     busy_b.send("GET / HTTP/1.1\r\n");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(running.wait_until(busy_count(2)));
     TestClient waiting(running.port());
     waiting.send("GET /sw.js HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(waiting.read_response(false, 300ms), std::nullopt);
+    // Five accepted (both idle ones made room): the sixth waits in the listen queue.
+    EXPECT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.accept_paused && n.accepted == 5; }));
     busy_a.send("Connection: close\r\n\r\n");
     EXPECT_EQ(status_line(busy_a.read_response()), "HTTP/1.1 200 OK");
     EXPECT_EQ(status_line(waiting.read_response()), "HTTP/1.1 200 OK");
+}
+
+// A fresh connection was never answered: its request may be on its way, so it is
+// not closed to make room, however long the newcomer has to wait.
+TEST(ServiceBounds, AtTheCapAFreshConnectionKeepsItsPlace) {
+    ServiceBounds bounds;
+    bounds.max_connections = 1;
+    RunningService running(site, bounds);
+    TestClient fresh(running.port());
+    ASSERT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.accepted == 1; }));
+    TestClient newcomer(running.port());
+    newcomer.send("GET /sw.js HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.accept_paused || n.closed > 0; }));
+    fresh.send("GET /__zelvo_alive HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(fresh.read_response()), "HTTP/1.1 204 No Content");
+    EXPECT_EQ(status_line(newcomer.read_response()), "HTTP/1.1 200 OK");  // once the first was answered
+}
+
+TEST(ServiceBounds, TheCapFollowsTheDescriptorLimit) {
+    struct Case {
+        std::optional<std::uint64_t> limit;
+        std::size_t cap;
+    } cases[] = {
+        {std::nullopt, 256}, {1024, 256}, {300, 236}, {129, 65}, {128, 64}, {2, 1}, {1, 1}, {0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connection_cap(c.limit), c.cap) << (c.limit ? std::to_string(*c.limit) : "no limit");
+    }
 }
 
 #ifdef __linux__
