@@ -22,13 +22,20 @@
 
 namespace zelvo {
 
-SteadyTicker::SteadyTicker(std::chrono::milliseconds period)
-    : start_(std::chrono::steady_clock::now()), period_(period) {}
+SteadyTicker::SteadyTicker(const Platform& platform, std::int64_t start_ms, std::chrono::milliseconds period)
+    : platform_(platform), start_(start_ms), period_(period.count()) {}
 
-void SteadyTicker::wait_next_tick() {
+// Waited out on the platform's clock, which the waits' own clock may not follow
+// through a suspend.
+std::int64_t SteadyTicker::wait_next_tick() {
     ++ticks_;
+    const std::int64_t due = start_ + ticks_ * period_;
     std::unique_lock lock(mutex_);
-    wake_.wait_until(lock, start_ + ticks_ * period_, [this] { return stop_; });
+    for (std::int64_t left = due - platform_.steady_milliseconds(); left > 0 && !stop_;
+         left = due - platform_.steady_milliseconds()) {
+        wake_.wait_for(lock, std::chrono::milliseconds(left), [this] { return stop_; });
+    }
+    return due;
 }
 
 bool SteadyTicker::stop_asked() const {
@@ -44,10 +51,16 @@ void SteadyTicker::ask_to_stop() {
     wake_.notify_all();
 }
 
-std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds) {
+Activity launcher_activity(const Platform& platform) {
+    return Activity([&platform] { return platform.steady_milliseconds(); });
+}
+
+// The tick's due time, not the moment it came: how late a tick wakes up must not
+// decide whether it is the one that stops.
+std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::chrono::milliseconds idle_limit) {
     for (std::int64_t ticks = 1;; ++ticks) {
-        ticker.wait_next_tick();
-        if (ticker.stop_asked() || activity.now() - activity.last() > idle_limit_seconds) return ticks;
+        const std::int64_t due = ticker.wait_next_tick();
+        if (ticker.stop_asked() || due - activity.last() > idle_limit.count()) return ticks;
     }
 }
 
@@ -125,7 +138,7 @@ bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_
 void run_launcher(Platform& platform, const Timing& timing) {
     // Stamped before the port is claimed, so the idle limit runs from the start
     // even when no page ever connects.
-    Activity activity([&platform] { return platform.unix_seconds(); });
+    Activity activity = launcher_activity(platform);
 
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
@@ -149,14 +162,14 @@ void run_launcher(Platform& platform, const Timing& timing) {
     bounds.header_timeout = timing.header_timeout;
     bounds.keep_alive_idle = timing.keep_alive_idle;
     bounds.write_stall = timing.write_stall;
-    SteadyTicker ticker(timing.tick);
+    SteadyTicker ticker(platform, activity.last(), timing.tick);
     StopOnSignal signals;  // before the service's thread exists, so it inherits the mask
     Service service(platform, io, std::move(listener), site, activity, bounds);
     service.start();
     signals.start(ticker);
     open_app(platform, app_address);
 
-    run_idle_loop(ticker, activity, timing.idle_limit_seconds);
+    run_idle_loop(ticker, activity, timing.idle_limit);
     (void)service.stop(timing.shutdown_bound);
     end_process();
 }

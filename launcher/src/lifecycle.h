@@ -20,7 +20,7 @@ namespace zelvo {
 // build of main shortens the first three.
 struct Timing {
     std::chrono::milliseconds tick{30000};
-    std::int64_t idle_limit_seconds = 180;
+    std::chrono::milliseconds idle_limit{180000};
     std::chrono::milliseconds shutdown_bound{2000};
     std::chrono::milliseconds header_timeout{5000};
     std::chrono::milliseconds keep_alive_idle{60000};
@@ -31,33 +31,42 @@ struct Timing {
 class Ticker {
 public:
     virtual ~Ticker() = default;
-    virtual void wait_next_tick() = 0;
+    // Returns at the next tick or later, with the time the tick was due on the
+    // activity's clock (milliseconds).
+    virtual std::int64_t wait_next_tick() = 0;
     // True once the process was asked to stop (a signal): the idle loop ends at once.
     virtual bool stop_asked() const { return false; }
 };
 
-// Ticks at fixed steps from its creation, so slow checks do not make it drift.
-// ask_to_stop() ends the current wait early, from any thread.
+// Ticks at fixed steps on the platform's steady clock from a given start, so slow
+// checks do not make it drift. ask_to_stop() ends the current wait early, from any
+// thread.
 class SteadyTicker : public Ticker {
 public:
-    explicit SteadyTicker(std::chrono::milliseconds period);
-    void wait_next_tick() override;
+    SteadyTicker(const Platform& platform, std::int64_t start_ms, std::chrono::milliseconds period);
+    std::int64_t wait_next_tick() override;
     bool stop_asked() const override;
     void ask_to_stop();
 
 private:
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::milliseconds period_;
+    const Platform& platform_;
+    std::int64_t start_;
+    std::int64_t period_;
     std::int64_t ticks_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
 };
 
-// Returns at the first tick at which more than idle_limit_seconds whole seconds
-// have passed since the last activity, or at once when the ticker was asked to
-// stop; returns the number of ticks waited.
-std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::int64_t idle_limit_seconds);
+// The launcher's last activity, on the platform's steady clock: neither a wall
+// clock set forward or back nor a suspended computer's sleep moves it.
+Activity launcher_activity(const Platform& platform);
+
+// Returns at the first tick that was due more than idle_limit after the last
+// activity, or at once when the ticker was asked to stop; returns the number of
+// ticks waited. With a ticker started at the first activity and nothing after it,
+// that is the tick after the one due exactly at the limit.
+std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::chrono::milliseconds idle_limit);
 
 // POSIX: the folders on a disk where the served bytes may be held for sending,
 // best first: the user's cache folder (XDG_CACHE_HOME, else ~/.cache), then the

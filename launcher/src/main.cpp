@@ -10,7 +10,7 @@ int main() {
         timing.tick = std::chrono::milliseconds(ZELVO_TICK_MS);
 #endif
 #ifdef ZELVO_IDLE_LIMIT_S
-        timing.idle_limit_seconds = ZELVO_IDLE_LIMIT_S;
+        timing.idle_limit = std::chrono::seconds(ZELVO_IDLE_LIMIT_S);
 #endif
 #ifdef ZELVO_SHUTDOWN_MS
         timing.shutdown_bound = std::chrono::milliseconds(ZELVO_SHUTDOWN_MS);

@@ -49,8 +49,10 @@ public:
     virtual std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
                                           bool search_path) = 0;
 
-    // Wall-clock Unix time in whole seconds (not a monotonic clock).
-    virtual std::int64_t unix_seconds() const = 0;
+    // Milliseconds on a clock that only moves forward, at the pace of real time while
+    // the computer runs: setting the wall clock does not move it, and a suspended
+    // computer's sleep does not count.
+    virtual std::int64_t steady_milliseconds() const = 0;
 
     // POSIX: geteuid() == 0. Win32: always false.
     virtual bool runs_as_root() const = 0;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -161,9 +162,11 @@ public:
         return rc == 0 ? std::error_code{} : std::error_code{rc, std::system_category()};
     }
 
-    std::int64_t unix_seconds() const override {
-        using namespace std::chrono;
-        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    // CLOCK_MONOTONIC: Linux leaves suspended time out of it (CLOCK_BOOTTIME would not).
+    std::int64_t steady_milliseconds() const override {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     }
 
     bool runs_as_root() const override { return ::geteuid() == 0; }

@@ -207,15 +207,11 @@ public:
         return create_detached_process(executable, command_line);
     }
 
-    std::int64_t unix_seconds() const override {
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        ULARGE_INTEGER ticks;
-        ticks.LowPart = now.dwLowDateTime;
-        ticks.HighPart = now.dwHighDateTime;
-        // 100 ns ticks since 1601-01-01.
-        constexpr std::uint64_t unix_epoch_ticks = 116444736000000000ULL;
-        return static_cast<std::int64_t>((ticks.QuadPart - unix_epoch_ticks) / 10000000ULL);
+    // The unbiased interrupt time leaves out the time spent in sleep and hibernation.
+    std::int64_t steady_milliseconds() const override {
+        ULONGLONG ticks = 0;  // 100 ns
+        QueryUnbiasedInterruptTime(&ticks);
+        return static_cast<std::int64_t>(ticks / 10000);
     }
 
     bool runs_as_root() const override { return false; }

@@ -16,8 +16,9 @@
 
 namespace zelvo {
 
-// The last activity: whole Unix seconds from the wall clock, shared without a lock
-// between the request handlers (writers) and the idle loop (reader).
+// The last activity, in milliseconds of the injected clock (the launcher's is the
+// platform's steady clock), shared without a lock between the request handlers
+// (writers) and the idle loop (reader).
 class Activity {
 public:
     explicit Activity(std::function<std::int64_t()> clock) : clock_(std::move(clock)), last_activity_(clock_()) {}

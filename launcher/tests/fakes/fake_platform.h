@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,7 +39,7 @@ public:
     // answer repeats.
     std::vector<bool> listener_ours = {true};
     mutable std::size_t owner_lookups = 0;
-    std::int64_t now = 1'700'000'000;
+    std::int64_t steady_ms = 5'000'000;
 
     std::vector<StartedProcess> started;
     std::vector<CreatedFolder> created;  // what create_folders was asked for
@@ -54,7 +53,7 @@ public:
     std::error_code create_folders(const std::string& path, unsigned mode) override;
     std::error_code start_process(const std::string& program, const std::vector<std::string>& args,
                                   bool search_path) override;
-    std::int64_t unix_seconds() const override { return now; }
+    std::int64_t steady_milliseconds() const override { return steady_ms; }
     bool runs_as_root() const override { return root; }
     bool listener_is_ours(std::uint16_t) const override {
         std::size_t i = owner_lookups++;
@@ -78,39 +77,41 @@ public:
     std::optional<std::uint64_t> raise_descriptor_limit() override { return descriptor_limit; }
 };
 
-// Wall clock with sub-second resolution; whole seconds are what the launcher sees.
+// The platform's steady clock moved by the fake ticker; a wall clock beside it that
+// tests may set as a user or a time service would, which nothing should notice.
 class FakeClock {
 public:
-    explicit FakeClock(double start) : seconds_(start) {}
-    std::int64_t unix_seconds() const { return static_cast<std::int64_t>(std::floor(seconds_)); }
-    void advance(double seconds) { seconds_ += seconds; }
-    double seconds() const { return seconds_; }
+    explicit FakeClock(FakePlatform& platform) : platform_(platform) {}
+    std::int64_t steady_ms() const { return platform_.steady_ms; }
+    void advance_ms(std::int64_t ms) { platform_.steady_ms += ms; }
+    std::int64_t wall_seconds = 1'700'000'000;
 
 private:
-    double seconds_;
+    FakePlatform& platform_;
 };
 
-// Each tick moves the fake clock by the period plus a lateness, then runs the
-// optional hook (a request arriving, the clock being set back...).
+// Ticks scheduled at fixed steps from a start on the steady clock. Each comes
+// lateness_ms after its time, then runs the optional hook (a request arriving, the
+// wall clock being set...).
 class FakeTicker : public Ticker {
 public:
-    FakeTicker(FakeClock& clock, double period, double lateness = 0.0)
-        : clock_(clock), period_(period), lateness_(lateness) {}
+    FakeTicker(FakeClock& clock, std::int64_t period_ms, std::int64_t lateness_ms = 0)
+        : clock_(clock), start_(clock.steady_ms()), period_(period_ms), lateness_(lateness_ms) {}
     std::function<void(std::int64_t tick)> on_tick;
 
-    void wait_next_tick() override {
+    std::int64_t wait_next_tick() override {
         ++ticks_;
-        // Ticks are scheduled from the start; lateness delays only this one.
-        clock_.advance(period_ + lateness_ - last_lateness_);
-        last_lateness_ = lateness_;
+        const std::int64_t due = start_ + ticks_ * period_;
+        clock_.advance_ms(due + lateness_ - clock_.steady_ms());
         if (on_tick) on_tick(ticks_);
+        return due;
     }
 
 private:
     FakeClock& clock_;
-    double period_;
-    double lateness_;
-    double last_lateness_ = 0.0;
+    std::int64_t start_;
+    std::int64_t period_;
+    std::int64_t lateness_;
     std::int64_t ticks_ = 0;
 };
 

@@ -44,32 +44,38 @@ TEST(HandOver, OnlyToOurOwnInstanceOfThisRelease) {
 
 using testing::FakeTicker;
 
-TEST(IdleLoop, StopsAtTheFirstTickPastTheLimit) {
+TEST(IdleLoop, StopsAtTheFirstTickDueMoreThanTheLimitAfterTheLastActivity) {
     struct Case {
         const char* why;
-        double start;
-        double lateness;        // how late each tick comes, in seconds
-        std::int64_t touch_at;  // a request arrives at this tick (0: never)
-        double jump_at_first;   // the wall clock is set by this much before the first tick
+        std::int64_t lateness_ms;  // how late each tick wakes up
+        std::int64_t touch_at;     // a request arrives at this tick (0: never)
+        std::int64_t touch_after;  // that many ms after the tick woke up
+        std::int64_t wall_jump_s;  // the wall clock is set by this much at the first tick
         std::int64_t expected_ticks;
     } cases[] = {
-        {"nothing connects: 180 s at the sixth tick is not more than 180", 1000.0, 0.0, 0, 0.0, 7},
-        {"sixth tick when the whole seconds have reached 181", 1000.999, 0.002, 0, 0.0, 6},
-        {"half a second late is still 180", 1000.5, 0.4, 0, 0.0, 7},
-        {"a request at the third tick moves the stop", 1000.0, 0.0, 3, 0.0, 10},
-        {"a request just before the would-be stop", 1000.0, 0.0, 6, 0.0, 13},
-        {"clock set forward past the limit", 1000.0, 0.0, 0, 200.0, 1},
-        {"clock set back: the stop comes later by as much", 1000.0, 0.0, 0, -60.0, 9},
+        {"nothing connects: the tick due at 180 s is not past the limit", 0, 0, 0, 0, 7},
+        {"ticks that wake late change nothing", 900, 0, 0, 0, 7},
+        {"a request at the third tick moves the stop", 0, 3, 0, 0, 10},
+        {"a request just before the would-be stop", 0, 6, 0, 0, 13},
+        {"a request 179.5 s before a tick", 0, 3, 500, 0, 10},
+        {"a request 180.5 s before a tick is past the limit there", 0, 2, 29500, 0, 9},
+        {"wall clock set forward by 200 s: no earlier stop", 0, 0, 0, 200, 7},
+        {"wall clock set back by an hour: no later stop", 0, 0, 0, -3600, 7},
+        {"wall clock set forward while the page pings", 0, 3, 0, 200, 10},
     };
     for (const Case& c : cases) {
-        FakeClock clock(c.start);
-        Activity activity([&clock] { return clock.unix_seconds(); });
-        FakeTicker ticker(clock, 30.0, c.lateness);
+        FakePlatform platform;
+        FakeClock clock(platform);
+        Activity activity = launcher_activity(platform);
+        FakeTicker ticker(clock, 30'000, c.lateness_ms);
         ticker.on_tick = [&](std::int64_t tick) {
-            if (tick == 1) clock.advance(c.jump_at_first);
-            if (tick == c.touch_at) activity.touch();
+            if (tick == 1) clock.wall_seconds += c.wall_jump_s;
+            if (tick == c.touch_at) {
+                clock.advance_ms(c.touch_after);
+                activity.touch();
+            }
         };
-        EXPECT_EQ(run_idle_loop(ticker, activity, 180), c.expected_ticks) << c.why;
+        EXPECT_EQ(run_idle_loop(ticker, activity, std::chrono::seconds(180)), c.expected_ticks) << c.why;
     }
 }
 

@@ -172,9 +172,13 @@ TEST(Win32Platform, FolderCreationFailsWhereAFileIsInTheWay) {
     EXPECT_TRUE(real_platform().create_folders(scratch.utf8() + "\\ZELVO Light\\EdgeProfile", 0700));
 }
 
-TEST(Win32Platform, WallClockIsUnixSeconds) {
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    EXPECT_LE(std::abs(real_platform().unix_seconds() - now), 2);
+TEST(Win32Platform, SteadyClockMovesOnInMilliseconds) {
+    const std::int64_t before = real_platform().steady_milliseconds();
+    const ULONGLONG ticks_before = GetTickCount64();
+    while (GetTickCount64() < ticks_before + 50) Sleep(10);
+    const std::int64_t after = real_platform().steady_milliseconds();
+    EXPECT_GE(after - before, 40);
+    EXPECT_LT(after - before, 60'000);
 }
 
 // What the echo child wrote: its standard-handle kinds, then its arguments.
