@@ -154,6 +154,7 @@ HeadStatus settle_framing(Request& request) {
         for (std::string_view other : lengths) {
             if (other != lengths.front()) return HeadStatus::bad_request;
         }
+        if (*length > max_body_bytes) return HeadStatus::body_too_large;
         request.content_length = *length;
         request.framing = *length ? BodyFraming::length : BodyFraming::none;
     }
@@ -247,7 +248,7 @@ HeadResult parse_request_head(std::string_view buffer, std::size_t limit, std::s
     return result;
 }
 
-BodyDiscarder::BodyDiscarder(BodyFraming framing, std::uint64_t content_length) {
+BodyDiscarder::BodyDiscarder(BodyFraming framing, std::uint64_t content_length, std::uint64_t limit) : limit_(limit) {
     switch (framing) {
         case BodyFraming::none:
             state_ = State::done;
@@ -332,7 +333,11 @@ void BodyDiscarder::finish_size_line() {
     }
     if (*size == 0) {
         state_ = State::trailer;
+    } else if (*size > limit_ - data_bytes_) {
+        data_bytes_ = limit_ + 1;
+        state_ = State::failed;
     } else {
+        data_bytes_ += *size;
         remaining_ = *size;
         state_ = State::data;
     }

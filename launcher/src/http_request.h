@@ -16,6 +16,10 @@ namespace zelvo {
 // line). Past it the request is answered 431 instead of buffering on.
 inline constexpr std::size_t max_header_bytes = 64 * 1024;
 
+// No route reads a request body: a larger one than this is refused (413) and the
+// connection closed, instead of being read to its end.
+inline constexpr std::uint64_t max_body_bytes = 4 * 1024;
+
 struct HeaderField {
     std::string name;   // as sent
     std::string value;  // surrounding blanks removed
@@ -47,6 +51,7 @@ enum class HeadStatus {
     incomplete,  // no complete header yet: read more
     complete,
     bad_request,            // 400
+    body_too_large,         // 413: Content-Length above max_body_bytes
     too_large,              // 431
     not_implemented,        // 501: a transfer coding other than chunked
     version_not_supported,  // 505
@@ -73,16 +78,18 @@ bool starts_with_icase(std::string_view text, std::string_view prefix);
 // Without the blanks (spaces and tabs) at either end.
 std::string_view trim_blanks(std::string_view text);
 
-// Consumes a request body from successive reads without storing it.
+// Consumes a request body from successive reads without storing it. A chunked
+// body whose data grows past limit fails with too_large().
 class BodyDiscarder {
 public:
-    BodyDiscarder(BodyFraming framing, std::uint64_t content_length);
+    BodyDiscarder(BodyFraming framing, std::uint64_t content_length, std::uint64_t limit = max_body_bytes);
 
     // Takes body bytes from the front of data and returns how many it took; the
     // rest belongs to the next request.
     std::size_t feed(std::string_view data);
     bool done() const { return state_ == State::done; }
     bool failed() const { return state_ == State::failed; }
+    bool too_large() const { return failed() && data_bytes_ > limit_; }
 
 private:
     enum class State { size_line, data, data_end, trailer, done, failed };
@@ -93,7 +100,9 @@ private:
     State state_;
     bool chunked_ = false;
     std::uint64_t remaining_ = 0;
-    std::string line_;  // the chunk-size or trailer line being collected
+    std::uint64_t limit_;
+    std::uint64_t data_bytes_ = 0;  // of all chunks so far
+    std::string line_;              // the chunk-size or trailer line being collected
     std::size_t trailer_bytes_ = 0;
 };
 

@@ -91,6 +91,8 @@ std::string_view status_text(int status) {
             return "Bad Request";
         case 404:
             return "Not Found";
+        case 413:
+            return "Content Too Large";
         case 431:
             return "Request Header Fields Too Large";
         case 501:
@@ -191,6 +193,9 @@ Response error_response(HeadStatus status) {
     switch (status) {
         case HeadStatus::too_large:
             r = plain_error(431, "431 Request Header Fields Too Large\n");
+            break;
+        case HeadStatus::body_too_large:
+            r = plain_error(413, "413 Content Too Large\n");
             break;
         case HeadStatus::not_implemented:
             r = plain_error(501, "501 Not Implemented\n");

@@ -66,10 +66,11 @@ struct Connection {
     tcp::socket socket;
     asio::steady_timer timer;
     Clock::time_point deadline = no_deadline;
-    bool idle = true;         // waiting for a request, nothing of it read yet
-    bool writing = false;     // an answer is on its way out: the stall rule applies
-    bool kept_alive = false;  // answered before and waiting for its next request
-    std::uint64_t acked = 0;  // the reader's progress when the stall deadline was set
+    bool idle = true;           // waiting for a request, nothing of it read yet
+    bool writing = false;       // an answer is on its way out: the stall rule applies
+    bool kept_alive = false;    // answered before and waiting for its next request
+    bool reading_body = false;  // its request's body is on its way
+    std::uint64_t acked = 0;    // the reader's progress when the stall deadline was set
     bool closed = false;
 };
 
@@ -134,13 +135,26 @@ struct Service::State {
 
     bool at_cap() const { return connections.size() >= bounds.max_connections; }
 
-    // Only one kept open after an answer: a new one may have its request on the way,
-    // and the header deadline bounds it anyway.
+    // The connection that gives up its place to a newcomer: first one kept open after
+    // an answer (its browser reconnects unseen), else one sending a request body,
+    // which no route reads, so that such bodies can never hold every place and keep
+    // the page's pings out. Never a fresh one: its request may be on the way, and the
+    // header deadline bounds it anyway.
     std::shared_ptr<Connection> idle_connection() const {
+        std::shared_ptr<Connection> body_sender;
         for (const auto& c : connections) {
-            if (c->idle && c->kept_alive && !c->closed) return c;
+            if (c->closed) continue;
+            if (c->idle && c->kept_alive) return c;
+            if (c->reading_body && !body_sender) body_sender = c;
         }
-        return nullptr;
+        return body_sender;
+    }
+
+    // Closes it at once: whatever it was doing holds up no stop.
+    void evict(const std::shared_ptr<Connection>& c) {
+        set_idle(*c, true);
+        c->close();
+        forget(c);
     }
 
     asio::awaitable<void> wait_for_room() {
@@ -256,20 +270,40 @@ asio::awaitable<bool> write_answer(State& st, Connection& c, const Response& res
     co_return co_await st.sender.send(c.socket, head, with_body ? response.body : std::string_view{});
 }
 
-// Reads and drops the request body; bytes past it stay in buffer for the next
-// request. False when the body is malformed or the connection failed.
-asio::awaitable<bool> discard_body(Connection& c, const Request& request, std::string& buffer) {
+enum class Body { done, malformed, too_large, gone };
+
+// While a body is read the connection may be evicted at the cap.
+class BodyMark {
+public:
+    BodyMark(State& st, Connection& c) : c_(c) {
+        c_.reading_body = true;
+        st.room.cancel();  // it may make room for a waiting newcomer
+    }
+    ~BodyMark() { c_.reading_body = false; }
+    BodyMark(const BodyMark&) = delete;
+    BodyMark& operator=(const BodyMark&) = delete;
+
+private:
+    Connection& c_;
+};
+
+// Reads and drops the request body, still under the header deadline; bytes past it
+// stay in buffer for the next request.
+asio::awaitable<Body> discard_body(State& st, Connection& c, const Request& request, std::string& buffer) {
     BodyDiscarder body(request.framing, request.content_length);
     buffer.erase(0, body.feed(buffer));
+    if (body.done()) co_return Body::done;
+    BodyMark mark(st, c);
     std::array<char, 16 * 1024> chunk;
     while (!body.done() && !body.failed()) {
         auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(chunk), no_throw);
-        if (ec || n == 0) co_return false;
+        if (ec || n == 0) co_return Body::gone;
         std::string_view data(chunk.data(), n);
         std::size_t used = body.feed(data);
         buffer.append(data.substr(used));
     }
-    co_return body.done();
+    if (body.done()) co_return Body::done;
+    co_return body.too_large() ? Body::too_large : Body::malformed;
 }
 
 // Counts the connection busy from the first byte of a request until its answer is
@@ -287,9 +321,8 @@ private:
 };
 
 // Reads until buffer starts with a whole request header, under the header
-// deadline (a later request's runs from its first byte), and lifts the deadline
-// once it is there: the body and the answer have no limit. Still incomplete when
-// the connection is gone or was cut by the deadline.
+// deadline (a later request's runs from its first byte), which goes on for the
+// body. Still incomplete when the connection is gone or was cut by the deadline.
 asio::awaitable<HeadResult> read_head(State& st, Connection& c, std::string& buffer, bool first) {
     if (!first) c.set_deadline(Clock::now() + st.bounds.header_timeout);
     HeadResult head = parse_request_head(buffer);
@@ -298,7 +331,6 @@ asio::awaitable<HeadResult> read_head(State& st, Connection& c, std::string& buf
         if (!co_await read_more(c, buffer)) co_return head;
         head = parse_request_head(buffer, max_header_bytes, scanned);
     }
-    c.set_deadline(no_deadline);
     co_return head;
 }
 
@@ -316,15 +348,20 @@ asio::awaitable<After> answer(State& st, Connection& c, const HeadResult& head, 
     Response response = handle_request(request, st.site, st.activity);
 
     if (request.expect_continue && request.framing != BodyFraming::none) {
-        WriteStallGuard stall(st, c);
-        auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(continue_line), no_throw);
-        if (ec) co_return After::close;
+        const Clock::time_point header_deadline = c.deadline;
+        {
+            WriteStallGuard stall(st, c);
+            auto [ec, n] = co_await asio::async_write(c.socket, asio::buffer(continue_line), no_throw);
+            if (ec) co_return After::close;
+        }
+        c.set_deadline(header_deadline);
     }
-    bool body_ok = co_await discard_body(c, request, buffer);
-    if (!body_ok) {
-        if (c.closed) co_return After::close;
-        response = error_response(HeadStatus::bad_request);
-    }
+    Body body = co_await discard_body(st, c, request, buffer);
+    if (body == Body::gone || c.closed) co_return After::close;
+    c.set_deadline(no_deadline);  // the answer has its own rule, the write stall
+    bool body_ok = body == Body::done;
+    if (!body_ok)
+        response = error_response(body == Body::too_large ? HeadStatus::body_too_large : HeadStatus::bad_request);
     bool keep_alive = body_ok && request.keep_alive && !request.close_after && !response.close && !st.stopping;
     if (!co_await write_answer(st, c, response, &request, keep_alive)) co_return After::close;
     co_return keep_alive ? After::next_request : After::linger;
@@ -367,11 +404,9 @@ asio::awaitable<void> accept_connections(std::shared_ptr<State> st) {
         if (st->stopping) break;
         auto [ec, socket] = co_await st->acceptor.async_accept(no_throw);
         if (st->stopping || !st->acceptor.is_open()) break;
-        // An idle connection makes room for the newcomer; its browser reconnects unseen.
         while (!ec && st->at_cap() && !st->stopping) {
             if (auto idle = st->idle_connection()) {
-                idle->close();
-                st->forget(idle);
+                st->evict(idle);
             } else {
                 co_await st->wait_for_room();
             }

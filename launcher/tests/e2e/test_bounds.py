@@ -1,5 +1,6 @@
 """The real binary under abuse: a stop signal with an answer in flight, memory after a
-storm of connections, and a descriptor limit held by idle keep-alive connections."""
+storm of connections, a descriptor limit held by idle keep-alive connections, and every
+place held by request bodies that never come."""
 import os
 import shutil
 import signal
@@ -111,10 +112,53 @@ def idle_connections_at_the_descriptor_limit_leave_room_for_a_new_client():
         box.close()
 
 
+def closed_by_the_launcher(s, deadline):
+    s.settimeout(max(0.05, deadline - time.monotonic()))
+    try:
+        while s.recv(4096):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except OSError:
+        return False
+
+
+def bodies_that_never_come_cannot_hold_the_service():
+    box = Sandbox()
+    try:
+        launcher = box.start(OPTIONS.launcher)
+        check(wait_for_port(), "the port never opened")
+        # More than the service keeps open at once, each announcing a body it never sends.
+        pinning = []
+        for _ in range(300):
+            s = socket.create_connection(("127.0.0.1", PORT), timeout=5)
+            s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n")
+            pinning.append(s)
+        for probe in range(11):
+            began = time.monotonic()
+            try:
+                status = get("/__zelvo_alive" if probe % 2 else "/__zelvo_identity")[0]
+            except OSError as error:
+                status = error
+            took = time.monotonic() - began
+            check(status in (200, 204) and took < 2.0, f"probe {probe}: {status} after {took:.2f} s")
+        # Each is cut: given up for a probe, or at the deadline its header started.
+        deadline = time.monotonic() + 20.0
+        held = [s for s in pinning if not closed_by_the_launcher(s, deadline)]
+        check(not held, f"{len(held)} of 300 connections still held")
+        check(launcher.poll() is None, "the launcher ended")
+        for s in pinning:
+            s.close()
+    finally:
+        box.close()
+
+
 run([
     ("a stop signal lets the answer in flight finish and ends with 0",
      a_stop_signal_lets_the_answer_in_flight_finish_and_ends_with_0),
     ("memory goes back after a storm of 5000 connections", memory_goes_back_after_a_storm_of_5000_connections),
     ("idle connections at the descriptor limit leave room for a new client",
      idle_connections_at_the_descriptor_limit_leave_room_for_a_new_client),
+    ("bodies that never come cannot hold the service", bodies_that_never_come_cannot_hold_the_service),
 ])

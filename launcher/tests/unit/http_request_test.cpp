@@ -80,6 +80,10 @@ TEST(RequestHead, StatusForMalformedOrUnsupportedHeads) {
         {"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", HeadStatus::bad_request},
         {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", HeadStatus::bad_request},
         {"same length twice", "POST / HTTP/1.1\r\nContent-Length: 2, 2\r\n\r\n", HeadStatus::complete},
+        {"length at the body bound", "POST / HTTP/1.1\r\nContent-Length: 4096\r\n\r\n", HeadStatus::complete},
+        {"length past the body bound", "POST / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", HeadStatus::body_too_large},
+        {"two lengths past the bound", "POST / HTTP/1.1\r\nContent-Length: 5000, 6000\r\n\r\n",
+         HeadStatus::bad_request},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse(c.text).status, c.status) << c.why;
@@ -193,6 +197,26 @@ TEST(BodyDiscarder, StopsExactlyAtTheEndOfTheBody) {
             EXPECT_TRUE(body.done()) << c.why << " piece " << piece;
             EXPECT_EQ(taken, c.body.size()) << c.why << " piece " << piece;
         }
+    }
+}
+
+TEST(BodyDiscarder, ChunksAddUpToTheBodyBound) {
+    struct Case {
+        const char* why;
+        std::string body;
+        bool done, too_large;
+    } cases[] = {
+        {"one chunk at the bound", "1000\r\n" + std::string(4096, 'x') + "\r\n0\r\n\r\n", true, false},
+        {"one chunk past it", "1001\r\n", false, true},
+        {"two chunks past it together", "800\r\n" + std::string(2048, 'x') + "\r\n801\r\n", false, true},
+        {"a size beyond any number", "fffffffffffffff\r\n", false, true},
+        {"malformed is not too large", "x\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        BodyDiscarder body(BodyFraming::chunked, 0);
+        body.feed(c.body);
+        EXPECT_EQ(body.done(), c.done) << c.why;
+        EXPECT_EQ(body.too_large(), c.too_large) << c.why;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,55 @@ TEST(Service, ExpectContinueGetsAnInterimAnswer) {
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 100 Continue");
     client.send("abc");
     EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+}
+
+// No route reads a body: a large one is refused at once instead of being read.
+TEST(Service, ABodyOfMoreThanAFewKilobytesIsRefusedAndTheConnectionClosed) {
+    const std::string at_bound(max_body_bytes, 'b');
+    struct Case {
+        const char* why;
+        std::string request;
+        std::string status;
+    } cases[] = {
+        {"announced length above the bound", "POST / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n",
+         "HTTP/1.1 413 Content Too Large"},
+        {"a gigabyte announced", "POST / HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n",
+         "HTTP/1.1 413 Content Too Large"},
+        {"asks to continue: refused before the body is sent",
+         "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5000\r\n\r\n", "HTTP/1.1 413 Content Too Large"},
+        {"chunks growing past the bound",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(0x800, 'c') + "\r\n801\r\n",
+         "HTTP/1.1 413 Content Too Large"},
+    };
+    for (const Case& c : cases) {
+        RunningService running(site);
+        TestClient client(running.port());
+        client.send(c.request);
+        auto answer = client.read_response();
+        EXPECT_EQ(status_line(answer), c.status) << c.why;
+        EXPECT_NE(answer->find("Connection: close\r\n"), std::string::npos) << c.why;
+        EXPECT_TRUE(client.closed_within(2s)) << c.why;
+    }
+    // At the bound the body is read and dropped, and the connection goes on.
+    RunningService running(site);
+    TestClient client(running.port());
+    client.send("POST /__zelvo_alive HTTP/1.1\r\nContent-Length: 4096\r\n\r\n" + at_bound +
+                "GET /sw.js HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(client.read_response()), "HTTP/1.1 204 No Content");
+    EXPECT_TRUE(ends_with(client.read_response(), "self;\n"));
+}
+
+TEST(Service, ABodyMustArriveWithinTheHeaderDeadline) {
+    RunningService running(site, 400ms);
+    TestClient stalled(running.port());
+    stalled.send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
+    EXPECT_TRUE(stalled.closed_within(3s));
+    EXPECT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.cut == 1 && n.busy == 0; }));
+
+    TestClient asking(running.port());
+    asking.send("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_EQ(status_line(asking.read_response()), "HTTP/1.1 100 Continue");
+    EXPECT_TRUE(asking.closed_within(3s));  // the interim answer does not lift the deadline
 }
 
 TEST(Service, MalformedOrOversizedHeadersAreAnsweredAndClosed) {
@@ -271,6 +321,26 @@ TEST(ServiceBounds, TheCapFollowsTheDescriptorLimit) {
     for (const Case& c : cases) {
         EXPECT_EQ(connection_cap(c.limit), c.cap) << (c.limit ? std::to_string(*c.limit) : "no limit");
     }
+}
+
+// Connections whose bodies never come hold every place; a ping still gets through,
+// and one of them gives up its place for it.
+TEST(ServiceBounds, BodiesThatNeverComeCannotKeepAPingOut) {
+    ServiceBounds bounds;
+    bounds.max_connections = 4;
+    RunningService running(site, bounds);
+    std::vector<std::unique_ptr<TestClient>> pinning;
+    for (int i = 0; i < 4; ++i) {
+        pinning.push_back(std::make_unique<TestClient>(running.port()));
+        pinning.back()->send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n");
+    }
+    ASSERT_TRUE(running.wait_until(busy_count(4)));
+    for (const char* path : {"/__zelvo_alive", "/__zelvo_identity"}) {
+        TestClient ping(running.port());
+        ping.send(std::string("GET ") + path + " HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(status_line(ping.read_response()).substr(0, 11), "HTTP/1.1 20") << path;
+    }
+    EXPECT_TRUE(running.wait_until([](const ServiceCounts& n) { return n.closed >= 2; }));
 }
 
 #ifdef __linux__
