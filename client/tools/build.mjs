@@ -7,6 +7,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
 import { iconPNG } from './icons.mjs';
+import { ENTRY_FORMS } from '../src/domain/fields.js';
+import { entryFieldsMarkup } from '../src/render/forms.js';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHELL = join(ROOT, 'client/src/shell');
@@ -80,6 +82,26 @@ export function inlineSafeStyles(css) {
   return css.replace(/<\/(style)/gi, '<\\/$1');
 }
 
+const ENTRY_FIELDS_PLACE = /^([ \t]*)<!-- fields of (\w+) -->\n/gm;
+
+/**
+ * The template with the fields of each entry form put in its place (`<!-- fields of
+ * eventForm -->`), drawn from the form's field list: the page has them as markup before any
+ * script runs, and the list stays the one place they are declared.
+ */
+export function withEntryFields(template, forms = ENTRY_FORMS) {
+  const placed = new Set();
+  const page = template.replace(ENTRY_FIELDS_PLACE, (_, indent, id) => {
+    const form = forms.find((f) => f.entryForm === id);
+    if (!form || placed.has(id)) throw new Error(`index.html heeft een onbekende of dubbele plek voor velden: ${id}.`);
+    placed.add(id);
+    return entryFieldsMarkup(form).source.replace(/^(?=.)/gm, indent);
+  });
+  const missing = forms.filter((form) => !placed.has(form.entryForm)).map((form) => form.entryForm);
+  if (missing.length) throw new Error(`index.html mist de plek voor de velden van ${missing.join(', ')}.`);
+  return page;
+}
+
 /** The page template with the styles and the script put in place of their two tags. */
 export function assemblePage(template, css, script) {
   if (!STYLE_TAG.test(template) || !SCRIPT_TAG.test(template)) {
@@ -141,7 +163,7 @@ export async function build({ out = join(ROOT, 'web') } = {}) {
     bundleScript(),
   ]);
   JSON.parse(manifest); // a broken manifest must fail the build, not the install
-  const page = assemblePage(template, css, script);
+  const page = assemblePage(withEntryFields(template), css, script);
   await clearFolder(out);
   await Promise.all([
     writeFile(join(out, 'index.html'), page),

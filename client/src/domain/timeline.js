@@ -1,6 +1,7 @@
 // Events as the timeline shows them: follow-up signals, evidence status, the
 // filters and the date order. Pure: the dossier and the filter record come in.
-import { text, uid, eventTags, splitTags, sortByDate, byId, indexById, replaceRecord } from './util.js';
+import { text, uid, eventTags, sortByDate, byId, indexById, replaceRecord } from './util.js';
+import { EVENT_FORM, recordValues } from './fields.js';
 import { generatedZelvoName } from './naming.js';
 import {
   calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
@@ -129,23 +130,9 @@ export function filteredEvents(dossier, filters, keys = contradictionKeys(dossie
   });
 }
 
-/** A new Event from the entry form's values, members in record order. */
+/** A new Event from the entry form's values, members in record order (the field list's). */
 export function buildEvent(fields, id = uid('ev')) {
-  return {
-    id,
-    date: text(fields.date),
-    type: text(fields.type),
-    title: text(fields.title).trim(),
-    desc: text(fields.desc).trim(),
-    actorId: text(fields.actorId),
-    tags: splitTags(fields.tags),
-    evidenceId: text(fields.evidenceId),
-    confidence: text(fields.confidence),
-    followupSent: text(fields.followupSent),
-    followupDate: text(fields.followupDate),
-    responseStatus: text(fields.responseStatus),
-    responseDate: text(fields.responseDate),
-  };
+  return { id, ...recordValues(EVENT_FORM, fields) };
 }
 
 /** An Event edited from its form, built as a new one with the same id; false when the id names none. */

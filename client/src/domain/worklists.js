@@ -4,6 +4,7 @@
 // Pure: today is passed in as an ISO date.
 import { text, dueDays, fmtDate, findById, indexById, replaceRecord } from './util.js';
 import { sortTimeline } from './timeline.js';
+import { TASK_FORM, ACTOR_FORM, recordValues } from './fields.js';
 
 export const TASK_STATUSES = Object.freeze([
   { value: 'open', label: 'Open' },
@@ -102,21 +103,11 @@ export function checklistStatus(dossier, id) {
 
 /** A new Task from the form's values, trimmed where the form's texts are. */
 export function newTask(fields, id, createdAt) {
-  return {
-    id,
-    title: text(fields.title).trim(),
-    type: text(fields.type),
-    deadline: text(fields.deadline),
-    eventId: text(fields.eventId),
-    priority: text(fields.priority),
-    note: text(fields.note).trim(),
-    status: 'open',
-    createdAt,
-  };
+  return { id, ...recordValues(TASK_FORM, fields), status: 'open', createdAt };
 }
 
 export function newActor(fields, id) {
-  return { id, name: text(fields.name).trim(), role: text(fields.role).trim(), ref: text(fields.ref).trim() };
+  return { id, ...recordValues(ACTOR_FORM, fields) };
 }
 
 /** Removes an Actor and clears every Event's link to it; the filters are left alone. */

@@ -8,11 +8,7 @@ import { announce } from './announce.js';
 import { elementWith } from './feedback.js';
 import { focusInView } from './focus.js';
 import { text } from '../domain/util.js';
-
-/** Value/label pairs of one of the entry forms' selects: an edit form offers exactly the same choices. */
-export function choicesOf(select) {
-  return Array.from(select.options, (option) => ({ value: option.value, label: option.textContent }));
-}
+import { fieldNames } from '../domain/fields.js';
 
 /** What the undo bar says after an edit: "Gebeurtenis ‘Zitting’ gewijzigd". */
 export function changedMessage(label, title) {
@@ -21,12 +17,14 @@ export function changedMessage(label, title) {
 }
 
 /**
- * Wires the edits of one list. `open`: attribute of the "Bewerken" buttons; `form`: attribute
- * of the edit forms; `fields`: the names of the form's fields, `titleField` the one naming the
- * record to the user as `label`; `apply(id, fields)` changes the record and gives whether the
- * id still named one; `panel`: what to redraw when nothing is saved.
+ * Wires the edits of one list. `record`: the kind's form (domain/fields.js), which names the
+ * edit forms' attribute, their fields and the field naming the record to the user; `open`:
+ * attribute of the "Bewerken" buttons; `apply(id, values)` changes the record and gives
+ * whether the id still named one; `panel`: what to redraw when nothing is saved.
  */
-export function wireEdits(container, { kind, open, form, fields, titleField, label, apply, panel }) {
+export function wireEdits(container, { record, open, apply, panel }) {
+  const { kind, formAttribute: form, titleField, label } = record;
+  const fields = fieldNames(record);
   const openButton = (id) => elementWith(container, `[${open}]`, open, id);
   const formOf = (id) => elementWith(container, `[${form}]`, form, id);
   const focus = (element) => {

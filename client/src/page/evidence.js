@@ -11,6 +11,7 @@ import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
+import { EVIDENCE_FIELDS, cleanValue } from '../domain/fields.js';
 import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
 import { searchEvidence } from '../domain/evidencesearch.js';
@@ -331,8 +332,8 @@ function saveFieldAndRenderLater(input, { whenLeft = false } = {}) {
   }
 }
 
-const FOCUSABLE_ATTRIBUTES = ['data-code', 'data-content', 'data-date', 'data-auto-fill', 'data-auto', 'data-copy-name',
-  'data-open-doc', 'data-link-doc', 'data-del-doc'];
+const FOCUSABLE_ATTRIBUTES = [...EVIDENCE_FIELDS.map((field) => `data-${field.name}`), 'data-auto-fill', 'data-auto',
+  'data-copy-name', 'data-open-doc', 'data-link-doc', 'data-del-doc'];
 
 /** Which control of which item has the focus, so the rebuilt list can give it back. */
 function focusedControl(container) {
@@ -495,19 +496,14 @@ function onItemOf(element, attribute, handler) {
 export function wireEvidenceList() {
   trackPointer();
   onItems('data-del-doc', 'click', removeEvidence);
-  onItems('data-code', 'change', (item, input) => {
-    item.zelvoCode = input.value.trim().toUpperCase();
-    item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
-    saveFieldAndRenderLater(input);
-  });
-  onItems('data-content', 'change', (item, input) => {
-    item.zelvoContent = input.value.trim();
-    saveFieldAndRenderLater(input);
-  });
-  onItems('data-date', 'change', (item, input) => {
-    item.zelvoDate = input.value;
-    saveFieldAndRenderLater(input, { whenLeft: true });
-  });
+  for (const field of EVIDENCE_FIELDS) {
+    onItems(`data-${field.name}`, 'change', (item, input) => {
+      item[field.member] = cleanValue(field, input.value);
+      if (field.renumbers) item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
+      // A date field reports a change at every digit of the year: redrawn once it is left.
+      saveFieldAndRenderLater(input, { whenLeft: field.control === 'date' });
+    });
+  }
   onItems('data-auto-fill', 'click', (item) => {
     applyAutomaticNaming(app.state, item, null, true);
     commit();

@@ -1,6 +1,22 @@
-// Form errors in words: a field the browser refuses is marked invalid and gets a Dutch text
-// under it, tied to it for screen readers. Wired once on the document, so forms drawn later
-// (edit forms in cards) are served too. The browser's own bubble stays.
+// The entry forms' values, read and reset by their field lists; and form errors in words: a
+// field the browser refuses is marked invalid and gets a Dutch text under it, tied to it for
+// screen readers. The errors are wired once on the document, so forms drawn later (edit forms
+// in cards) are served too. The browser's own bubble stays.
+import { $ } from './dom.js';
+import { startValue } from '../domain/fields.js';
+
+/** An entry form's values by field name, as its controls hold them. */
+export function readEntryForm(form) {
+  const values = {};
+  for (const field of form.fields) values[field.name] = $(field.id).value;
+  return values;
+}
+
+/** Empties an entry form for the next entry: each control back at its start value. */
+export function resetEntryForm(form, today) {
+  $(form.entryForm).reset();
+  for (const field of form.fields) $(field.id).value = startValue(field, today);
+}
 
 function labelOf(field) {
   const label = field.id ? document.querySelector(`label[for="${CSS.escape(field.id)}"]`) : null;

@@ -4,48 +4,18 @@ import { $, delegate, setMarkup, fillList, completeLists, setTexts } from './dom
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
-import { choicesOf, wireEdits } from './editing.js';
+import { wireEdits } from './editing.js';
+import { readEntryForm, resetEntryForm } from './forms.js';
 import { findById, uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, editEvent, freshFilters, filtersActive } from '../domain/timeline.js';
+import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { removedMessage } from '../domain/undo.js';
 import { html } from '../render/html.js';
+import { optionsMarkup, actorOptions } from '../render/forms.js';
 import {
-  optionsMarkup, actorOptions, timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
+  timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
   communicationTable, COMMUNICATION_EMPTY,
 } from '../render/timeline.js';
-
-const FORM_FIELDS = {
-  date: 'eventDate',
-  type: 'eventType',
-  title: 'eventTitle',
-  desc: 'eventDesc',
-  actorId: 'eventActor',
-  tags: 'eventTags',
-  evidenceId: 'eventEvidence',
-  confidence: 'eventConfidence',
-  followupSent: 'followupSent',
-  followupDate: 'followupDate',
-  responseStatus: 'responseStatus',
-  responseDate: 'responseDate',
-};
-
-function readEventForm() {
-  const fields = {};
-  for (const [name, id] of Object.entries(FORM_FIELDS)) fields[name] = $(id).value;
-  return fields;
-}
-
-function resetEventForm() {
-  for (const id of Object.values(FORM_FIELDS)) {
-    const control = $(id);
-    if (control.tagName === 'SELECT') control.selectedIndex = 0;
-    else control.value = '';
-  }
-  $('eventConfidence').value = 'onbevestigd';
-  $('followupSent').value = 'nvt';
-  $('responseStatus').value = 'nvt';
-  $('eventDate').value = app.today();
-}
 
 const eventCardOf = (id) => {
   completeLists();
@@ -62,9 +32,9 @@ function locateEvent(id, { quiet = false } = {}) {
 
 function addEvent(submit) {
   submit.preventDefault();
-  const event = buildEvent(readEventForm());
+  const event = buildEvent(readEntryForm(EVENT_FORM));
   app.state.events.push(event);
-  resetEventForm();
+  resetEntryForm(EVENT_FORM, app.today());
   commit();
   showAdded('eventAdded', 'Gebeurtenis toegevoegd', (options) => locateEvent(event.id, options));
 }
@@ -102,24 +72,12 @@ function filterOn(id, event, field) {
 
 // --- edit in place ------------------------------------------------------------
 
-let eventChoices = null;
-
 function wireEventEdits(timeline) {
-  eventChoices = {
-    type: choicesOf($('eventType')),
-    confidence: choicesOf($('eventConfidence')),
-    followupSent: choicesOf($('followupSent')),
-    responseStatus: choicesOf($('responseStatus')),
-  };
   wireEdits(timeline, {
-    kind: 'event',
+    record: EVENT_FORM,
     open: 'data-edit-ev',
-    form: 'data-event-form',
-    fields: Object.keys(FORM_FIELDS),
     apply: (id, fields) => editEvent(app.state, id, fields),
     panel: 'timeline',
-    titleField: 'title',
-    label: 'Gebeurtenis',
   });
 }
 
@@ -141,7 +99,7 @@ export function renderFilterOptions({ state, filters }) {
   const actorFilter = $('filterActor');
   setMarkup(actorFilter, optionsMarkup('Alle personen / instanties', actors));
   actorFilter.value = filters.actor;
-  keepingChoice($('eventActor'), (select) => setMarkup(select, optionsMarkup('Niet gekoppeld', actors)));
+  keepingChoice($('eventActor'), (select) => setMarkup(select, optionsMarkup(fieldOf(EVENT_FORM, 'actorId').none, actors)));
   const tagFilter = $('filterTag');
   setMarkup(tagFilter, optionsMarkup('Alle tags', uniqueTags(state).map((tag) => ({ value: tag, label: tag }))));
   tagFilter.value = filters.tag;
@@ -162,7 +120,7 @@ function renderFilterState(shown, total, active) {
 
 export function renderTimeline({ analysis, filters, editing }) {
   const container = $('timeline');
-  const { ctx, events } = timelineView(analysis, filters, { editing: editing.event, choices: eventChoices });
+  const { ctx, events } = timelineView(analysis, filters, { editing: editing.event });
   renderFilterState(events.length, analysis.dossier.events.length, filtersActive(filters));
   if (events.length === 0) {
     setMarkup(container, TIMELINE_EMPTY);

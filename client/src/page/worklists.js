@@ -3,9 +3,11 @@ import { app, commit } from './app.js';
 import { $, delegate, setMarkup, setChildren, fillList } from './dom.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
-import { choicesOf, wireEdits } from './editing.js';
+import { wireEdits } from './editing.js';
+import { readEntryForm, resetEntryForm } from './forms.js';
 import { uid, nowMoment, findById } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
+import { TASK_FORM, ACTOR_FORM } from '../domain/fields.js';
 import {
   newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
@@ -16,18 +18,9 @@ import {
 
 function addTaskFromForm(event) {
   event.preventDefault();
-  const task = newTask({
-    title: $('taskTitle').value,
-    type: $('taskType').value,
-    deadline: $('taskDeadline').value,
-    eventId: $('taskEvent').value,
-    priority: $('taskPriority').value,
-    note: $('taskNote').value,
-  }, uid('task'), nowMoment());
+  const task = newTask(readEntryForm(TASK_FORM), uid('task'), nowMoment());
   app.state.tasks.push(task);
-  $('taskForm').reset();
-  $('taskEvent').value = '';
-  $('taskPriority').value = 'normal';
+  resetEntryForm(TASK_FORM, app.today());
   commit();
   showAdded('taskAdded', 'Actie toegevoegd', () => cardOf('taskList', 'data-del-task', task.id, '.task'));
 }
@@ -38,37 +31,26 @@ function cardOf(listId, attribute, id, cardSelector) {
   return element ? element.closest(cardSelector) : null;
 }
 
-let taskChoices = null;
-
 function wireWorklistEdits() {
-  taskChoices = { type: choicesOf($('taskType')), priority: choicesOf($('taskPriority')) };
   wireEdits($('taskList'), {
-    kind: 'task',
+    record: TASK_FORM,
     open: 'data-edit-task',
-    form: 'data-task-form',
-    fields: ['title', 'type', 'deadline', 'eventId', 'priority', 'note'],
     apply: (id, fields) => editTask(app.state, id, fields),
     panel: 'tasks',
-    titleField: 'title',
-    label: 'Actie',
   });
   wireEdits($('actorList'), {
-    kind: 'actor',
+    record: ACTOR_FORM,
     open: 'data-edit-actor',
-    form: 'data-actor-form',
-    fields: ['name', 'role', 'ref'],
     apply: (id, fields) => editActor(app.state, id, fields),
     panel: 'actors',
-    titleField: 'name',
-    label: 'Persoon',
   });
 }
 
 function addActorFromForm(event) {
   event.preventDefault();
-  const actor = newActor({ name: $('actorName').value, role: $('actorRole').value, ref: $('actorRef').value }, uid('actor'));
+  const actor = newActor(readEntryForm(ACTOR_FORM), uid('actor'));
   app.state.actors.push(actor);
-  $('actorForm').reset();
+  resetEntryForm(ACTOR_FORM, app.today());
   commit();
   showAdded('actorAdded', 'Persoon toegevoegd', () => cardOf('actorList', 'data-del-actor', actor.id, '.actor'));
 }
@@ -140,7 +122,7 @@ export function renderTaskEventOptions({ state }) {
 
 export function renderTasks({ state, today, editing }) {
   const list = $('taskList');
-  const cards = taskCardList(state, today, { id: editing.task, choices: taskChoices });
+  const cards = taskCardList(state, today, { id: editing.task });
   if (cards.length === 0) {
     setMarkup(list, TASKS_EMPTY);
     return;

@@ -7,8 +7,10 @@ import { duplicateGroups, versionGroups } from '../domain/doccontrol.js';
 import { isFileAvailable, searchEvidence } from '../domain/evidencesearch.js';
 import { sortTimeline } from '../domain/timeline.js';
 import { showDate } from '../domain/followup.js';
+import { EVENT_FORM, fieldOf } from '../domain/fields.js';
+import { evidenceFieldsMarkup } from './forms.js';
 
-export const NO_EVIDENCE_OPTION = 'Geen document gekoppeld';
+export const NO_EVIDENCE_OPTION = fieldOf(EVENT_FORM, 'evidenceId').none;
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
 export const LINK_PROMPT = 'Koppel aan gebeurtenis…';
@@ -100,10 +102,7 @@ function shownEvidenceCard(item, { available, links }) {
     <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
   </div>
   <div class="rename-box">
-    <div class="rename-grid">
-      <input type="text" data-code="${id}" placeholder="Code bv. JRB" value="${text(item.zelvoCode)}" aria-label="Code van ${whose}" data-keep="doc:${id}:code">
-      <input type="text" data-content="${id}" placeholder="Inhoud bv. verhoor Wendo" value="${text(item.zelvoContent)}" aria-label="Inhoud van ${whose}" data-keep="doc:${id}:content">
-      <input type="date" data-date="${id}" value="${text(item.zelvoDate)}" aria-label="Datum van ${whose}" data-keep="doc:${id}:date">
+    <div class="rename-grid">${evidenceFieldsMarkup(item, whose)}
     </div>
     <div class="tiny-row">
       <button type="button" class="tinybtn" aria-label="Automatisch invullen: ${whose}" data-auto-fill="${id}">Automatisch invullen</button>

@@ -7,17 +7,8 @@ import {
   signal, status, filteredEvents, sortTimeline, actorNames, eventFlags, hasFollowup,
 } from '../domain/timeline.js';
 import { dossierAnalysis } from '../domain/analysis.js';
-
-/** Options of a select: the empty first choice, then value/label pairs. */
-export function optionsMarkup(firstLabel, options) {
-  return html`<option value="">${firstLabel}</option>${options.map(
-    ({ value, label }) => html`<option value="${value}">${label}</option>`,
-  )}`;
-}
-
-export function actorOptions(dossier) {
-  return dossier.actors.map((actor) => ({ value: text(actor.id), label: text(actor.name) }));
-}
+import { EVENT_FORM } from '../domain/fields.js';
+import { editFormMarkup } from './forms.js';
 
 /** Line breaks of a description as <br>, every line escaped. */
 export function multiline(value) {
@@ -28,7 +19,7 @@ export function multiline(value) {
 const flagValue = (on) => (on ? '1' : '0');
 
 /** Everything a render looks up per event, computed once over the whole dossier (from its analysis). */
-export function timelineContext({ dossier, today, contradictionKeys }, { editing = '', choices = null } = {}) {
+export function timelineContext({ dossier, today, contradictionKeys }, { editing = '' } = {}) {
   return {
     dossier,
     today,
@@ -36,7 +27,6 @@ export function timelineContext({ dossier, today, contradictionKeys }, { editing
     names: actorNames(dossier),
     items: byId(dossier.evidence),
     editing: text(editing),
-    choices,
   };
 }
 
@@ -57,63 +47,12 @@ function followBlock(event, ctx) {
     followRow('Antwoord ontvangen', event.responseStatus, event.responseDate)}${pending}${overdue}</div>`;
 }
 
-/**
- * Options of an edit form's select with the stored value chosen. A stored value that is none
- * of the options (an imported record) gets an option of its own, so saving an edit of another
- * field never changes it.
- */
-export function choiceOptions(choices, stored, unknownLabel = stored) {
-  const value = text(stored);
-  const known = choices.some((choice) => choice.value === value);
-  const extra = known ? [] : [{ value, label: unknownLabel }];
-  return html`${[...extra, ...choices].map((choice) => html`<option value="${choice.value}"${
-    choice.value === value ? html` selected` : ''}>${choice.label}</option>`)}`;
-}
-
-/** One labelled field of an edit form: its control's id is `${prefix}${name}`, its kept-value key names the record. */
-function editField(form, name, label, control) {
-  return html`<div class="field"><label for="${form.prefix}${name}">${label}</label>${control(`${form.prefix}${name}`, `${form.key}:${name}`)}</div>`;
-}
-
-const inputField = (form, name, label, value, { type = 'text', required = false, placeholder = '' } = {}) =>
-  editField(form, name, label, (id, key) => html`<input id="${id}" name="${name}" type="${type}" value="${text(value)}"${
-    required ? html` required` : ''}${placeholder ? html` placeholder="${placeholder}"` : ''} data-keep="${key}">`);
-
-const selectField = (form, name, label, options) =>
-  editField(form, name, label, (id, key) => html`<select id="${id}" name="${name}" data-keep="${key}">${options}</select>`);
-
-/** Save and cancel of an edit form; `what` names the card for screen readers. */
-export function editButtons(attribute, id, what) {
-  return html`<div class="toolbar"><button type="submit" class="btn" aria-label="${what} opslaan">Opslaan</button>${
-    ''}<button type="button" class="btn ghost" data-edit-cancel="${attribute}" aria-label="${what}: annuleren">Annuleren</button></div>`;
-}
-
 /** A timeline card turned into a form holding every field of the entry form, filled from the event. */
 export function eventEditCard(event, ctx) {
   const flags = eventFlags(event, ctx.keys);
-  const { choices } = ctx;
-  const form = { prefix: 'editEvent-', key: `event:${text(event.id)}` };
-  const tags = eventTags(event).map(text).join(', ');
-  const actors = [{ value: '', label: 'Niet gekoppeld' }, ...actorOptions(ctx.dossier)];
-  const items = [{ value: '', label: 'Geen document gekoppeld' },
-    ...ctx.dossier.evidence.map((item) => ({ value: text(item.id), label: text(item.name) }))];
   return html`<article class="event editing" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
-<form class="edit-form" data-event-form="${event.id}" aria-label="Gebeurtenis ‘${event.title}’ bewerken">
-<div class="row">${inputField(form, 'date', 'Datum', event.date, { type: 'date', required: true })}${
-  selectField(form, 'type', 'Type', choiceOptions(choices.type, event.type))}</div>
-${inputField(form, 'title', 'Korte titel', event.title, { required: true })}
-${editField(form, 'desc', 'Wat gebeurde er?', (id, key) => html`<textarea id="${id}" name="desc" required data-keep="${key}">${text(event.desc)}</textarea>`)}
-<div class="row">${selectField(form, 'actorId', 'Persoon / instantie', choiceOptions(actors, event.actorId, 'Onbekende persoon'))}${
-  inputField(form, 'tags', 'Onderwerpen / tags', tags)}</div>
-<div class="row">${selectField(form, 'evidenceId', 'Gekoppeld bewijs', choiceOptions(items, event.evidenceId, 'Onbekend document'))}${
-  selectField(form, 'confidence', 'Bewijsstatus', choiceOptions(choices.confidence, event.confidence))}</div>
-<div class="row">${selectField(form, 'followupSent', 'Schriftelijk bevestigd / opvolgmail gestuurd?', choiceOptions(choices.followupSent, event.followupSent))}${
-  inputField(form, 'followupDate', 'Datum opvolging', event.followupDate, { type: 'date' })}</div>
-<div class="row">${selectField(form, 'responseStatus', 'Antwoord ontvangen?', choiceOptions(choices.responseStatus, event.responseStatus))}${
-  inputField(form, 'responseDate', 'Datum antwoord', event.responseDate, { type: 'date' })}</div>
-${editButtons('event', event.id, 'Gebeurtenis')}
-</form>
+${editFormMarkup(EVENT_FORM, event, ctx.dossier)}
 </article>`;
 }
 

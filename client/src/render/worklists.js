@@ -1,16 +1,19 @@
 // Markup of the task list, the task form's event choices, the actor list and the checklist.
 import { html, markupKeeper } from './html.js';
-import { choiceOptions, editButtons } from './timeline.js';
+import { editFormMarkup } from './forms.js';
 import { text, byId } from '../domain/util.js';
 import { checklistItems } from '../domain/record.js';
+import { TASK_FORM, ACTOR_FORM, fieldOf } from '../domain/fields.js';
 import { sortTimeline } from '../domain/timeline.js';
 import {
   TASK_STATUSES, CHECK_STATUSES, sortTasks, taskDeadlineClass, priorityTag, deadlineTag,
-  taskStatusValue, taskLine, taskEventOptions, taskEventOption, actorLine, checklistStatus, linkedEvent,
+  taskStatusValue, taskLine, taskEventOption, actorLine, checklistStatus, linkedEvent,
 } from '../domain/worklists.js';
 
 const option = (value, label, selected) =>
   html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
+
+const NO_EVENT_OPTION = fieldOf(TASK_FORM, 'eventId').none;
 
 /** The task form's event choices, one markup per option. */
 const keptOptions = markupKeeper();
@@ -20,46 +23,24 @@ export function taskEventOptionList(dossier) {
     const { value, label } = taskEventOption(ev);
     return option(value, label, false);
   }));
-  return [option('', 'Niet gekoppeld', true), ...options];
+  return [option('', NO_EVENT_OPTION, true), ...options];
 }
 
 export function taskEventOptionsHTML(dossier) {
   return html`${taskEventOptionList(dossier)}`;
 }
 
-/** A labelled control of an edit form; the control's id is `${prefix}${name}`, its kept-value key names the record. */
-function field(prefix, key, name, label, control) {
-  const id = `${prefix}${name}`;
-  return html`<div class="field"><label for="${id}">${label}</label>${control(id, `${key}:${name}`)}</div>`;
-}
-
-const textInput = (value, { type = 'text', required = false } = {}) => (id, key) =>
-  html`<input id="${id}" name="${id.slice(id.indexOf('-') + 1)}" type="${type}" value="${text(value)}"${required ? html` required` : ''} data-keep="${key}">`;
-
-const select = (options) => (id, key) =>
-  html`<select id="${id}" name="${id.slice(id.indexOf('-') + 1)}" data-keep="${key}">${options}</select>`;
-
 /** A task card turned into a form with the task form's fields, filled from the task. */
-function taskEditCard(dossier, task, choices) {
-  const f = (name, label, control) => field('editTask-', `task:${text(task.id)}`, name, label, control);
-  const events = [{ value: '', label: 'Niet gekoppeld' }, ...taskEventOptions(dossier)];
+function taskEditCard(dossier, task) {
   return html`<div class="task editing">
-<form class="edit-form" data-task-form="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">
-<div class="row">${f('title', 'Actie', textInput(task.title, { required: true }))}${
-  f('type', 'Type', select(choiceOptions(choices.type, task.type)))}</div>
-<div class="row">${f('deadline', 'Deadline', textInput(task.deadline, { type: 'date' }))}${
-  f('eventId', 'Koppel aan gebeurtenis', select(choiceOptions(events, task.eventId, 'Onbekende gebeurtenis')))}</div>
-<div class="row">${f('priority', 'Prioriteit', select(choiceOptions(choices.priority, task.priority)))}${
-  f('note', 'Notitie', textInput(task.note))}</div>
-${editButtons('task', task.id, 'Actie')}
-</form>
+${editFormMarkup(TASK_FORM, task, dossier)}
 </div>`;
 }
 
 const keptTaskCards = markupKeeper();
 
 function taskCard(dossier, task, today, edit, events) {
-  if (edit && edit.id && edit.id === text(task.id)) return taskEditCard(dossier, task, edit.choices);
+  if (edit && edit.id && edit.id === text(task.id)) return taskEditCard(dossier, task);
   // Besides the task, a card reads today and the date and title of the event it links to.
   const linked = linkedEvent(dossier, task, events);
   const inputs = [today, linked ? [linked.date, linked.title] : 0];
@@ -102,21 +83,15 @@ export function tasksHTML(dossier, today, edit = null) {
 }
 
 /** An actor card turned into a form with the actor form's fields. */
-function actorEditCard(actor) {
-  const f = (name, label, control) => field('editActor-', `actor:${text(actor.id)}`, name, label, control);
+function actorEditCard(dossier, actor) {
   return html`<div class="actor editing">
-<form class="edit-form" data-actor-form="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">
-${f('name', 'Naam', textInput(actor.name, { required: true }))}
-${f('role', 'Rol / instantie', textInput(actor.role))}
-${f('ref', 'Referentie / dossiernummer', textInput(actor.ref))}
-${editButtons('actor', actor.id, 'Persoon')}
-</form>
+${editFormMarkup(ACTOR_FORM, actor, dossier)}
 </div>`;
 }
 
 export function actorsHTML(dossier, editing = '') {
   if (!dossier.actors.length) return html`<div class="empty">Nog geen personen of instanties toegevoegd.</div>`;
-  return html`${dossier.actors.map((actor) => (editing && editing === text(actor.id) ? actorEditCard(actor) : html`<div class="actor">
+  return html`${dossier.actors.map((actor) => (editing && editing === text(actor.id) ? actorEditCard(dossier, actor) : html`<div class="actor">
   <div><b>${actor.name}</b><div class="mini">${actorLine(actor)}</div></div>
   <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-actor="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">Bewerken</button>${
   ''}<button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijder persoon ‘${actor.name}’">✕</button></div>

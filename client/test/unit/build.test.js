@@ -4,7 +4,10 @@ import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promis
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
-import { build, bundledPackages, assemblePage, inlineSafeScript, pagePolicy, policyFileFor, SERVED_FILES } from '../../tools/build.mjs';
+import {
+  build, bundledPackages, assemblePage, inlineSafeScript, pagePolicy, policyFileFor, withEntryFields, SERVED_FILES,
+} from '../../tools/build.mjs';
+import { ACTOR_FORM, TASK_FORM } from '../../src/domain/fields.js';
 import { iconPNG } from '../../tools/icons.mjs';
 
 const TEMPLATE = '<head><link rel="stylesheet" href="styles.css" data-inline-styles></head>'
@@ -99,4 +102,17 @@ test('a script that would confuse the HTML parser, or a template without its pla
   assert.throws(() => inlineSafeScript('const x = "<!--"; const y = "<script>";'), /<!--/);
   assert.equal(inlineSafeScript('const x = "<!-- ok -->";'), 'const x = "<!-- ok -->";');
   assert.throws(() => assemblePage('<body></body>', '', ''), /plek/);
+});
+
+test('each entry form gets its fields at its place, indented; a place missing, unknown or doubled fails the build', () => {
+  const place = (id) => `  <form id="${id}">\n    <!-- fields of ${id} -->\n  </form>\n`;
+  const page = withEntryFields(place('actorForm'), [ACTOR_FORM]);
+  assert.equal(page.split('\n').length, 6, 'one line per field');
+  assert.match(page, /^ {2}<form id="actorForm">\n {4}<div class="field"><label for="actorName">Naam<\/label><input id="actorName" type="text" required placeholder="Bijv\. OCJ \/ contactpersoon X"><\/div>\n/);
+  assert.ok(!page.includes('<!--'));
+  for (const [template, message] of [
+    [place('actorForm'), /taskForm/],
+    [place('actorForm') + place('taskForm') + place('eventForm'), /eventForm/],
+    [place('actorForm') + place('taskForm') + place('taskForm'), /taskForm/],
+  ]) assert.throws(() => withEntryFields(template, [ACTOR_FORM, TASK_FORM]), message);
 });

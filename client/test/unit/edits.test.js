@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { editEvent, buildEvent } from '../../src/domain/timeline.js';
 import { editTask, editActor, newTask } from '../../src/domain/worklists.js';
-import { eventCard, timelineContext, choiceOptions } from '../../src/render/timeline.js';
+import { eventCard, timelineContext } from '../../src/render/timeline.js';
+import { choiceOptions } from '../../src/render/forms.js';
 import { tasksHTML, actorsHTML } from '../../src/render/worklists.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { ev, dossier } from './analysis-fixtures.js';
@@ -61,11 +62,7 @@ test('the edit cards hold every field filled from the record, escaped, with the 
     events: [ev({ id: 'e1', date: '2026-03-01', title: 'T "1"', desc: 'a\nb', tags: ['x', 'y'], actorId: 'a_gone', evidenceId: '', type: 'Oud type' })],
     tasks: [{ id: 't1', title: 'Taak', type: 'Andere', deadline: '2026-03-01', eventId: 'e1', priority: 'high', note: 'n', status: 'open' }],
   });
-  const choices = {
-    type: [{ value: 'Brief', label: 'Brief' }], confidence: [{ value: 'onbevestigd', label: 'Onbevestigd' }],
-    followupSent: [{ value: 'nvt', label: 'N' }], responseStatus: [{ value: 'nvt', label: 'N' }],
-  };
-  const ctx = timelineContext(dossierAnalysis(d, '2026-03-01'), { editing: 'e1', choices });
+  const ctx = timelineContext(dossierAnalysis(d, '2026-03-01'), { editing: 'e1' });
   const card = eventCard(d.events[0], ctx).source;
   assert.match(card, /^<article class="event editing" data-id="e1" data-flag-missing="1"/);
   const expected = [
@@ -79,7 +76,7 @@ test('the edit cards hold every field filled from the record, escaped, with the 
   for (const piece of expected) assert.ok(card.includes(piece), piece);
   assert.ok(!eventCard(d.events[0], { ...ctx, editing: 'other' }).source.includes('<form'), 'other cards stay cards');
 
-  const task = tasksHTML(d, '2026-03-01', { id: 't1', choices: { type: [{ value: 'Andere', label: 'Andere' }], priority: [{ value: 'high', label: 'Hoog' }] } }).source;
+  const task = tasksHTML(d, '2026-03-01', { id: 't1' }).source;
   for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',
     '<option value="e1" selected>01/03/2026 — T &quot;1&quot;</option>', 'name="deadline" type="date" value="2026-03-01"', 'name="note" type="text" value="n"']) {
     assert.ok(task.includes(piece), piece);

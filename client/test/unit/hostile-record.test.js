@@ -22,6 +22,7 @@ const formats = await import('../../src/domain/formats.js');
 const backup = await import('../../src/domain/backup.js');
 const exportnames = await import('../../src/domain/exportnames.js');
 const renderTimeline = await import('../../src/render/timeline.js');
+const renderForms = await import('../../src/render/forms.js');
 const renderEvidence = await import('../../src/render/evidence.js');
 const renderAnalysis = await import('../../src/render/analysis.js');
 const renderWorklists = await import('../../src/render/worklists.js');
@@ -147,7 +148,7 @@ function everyOutput(d) {
     tags: uniqueTags(d),
     timeline: FILTERS.map((f) => String(renderTimeline.timelineMarkup(d, f, TODAY))),
     communication: String(renderTimeline.communicationMarkup(d, TODAY)),
-    actorOptions: String(renderTimeline.optionsMarkup('Alle', renderTimeline.actorOptions(d))),
+    actorOptions: String(renderForms.optionsMarkup('Alle', renderForms.actorOptions(d))),
     evidenceList: String(renderEvidence.evidenceListMarkup(d)),
     evidenceOptions: String(renderEvidence.evidenceSelectOptions(d)),
     documentControl: Object.values(renderEvidence.documentControlMarkup(d)).map(String),

@@ -1,8 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  timelineMarkup, communicationMarkup, optionsMarkup, actorOptions,
-} from '../../src/render/timeline.js';
+import { timelineMarkup, communicationMarkup } from '../../src/render/timeline.js';
+import { optionsMarkup, actorOptions } from '../../src/render/forms.js';
 import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../src/render/analysis.js';
 import { detectGaps, evidenceCoverage } from '../../src/domain/gaps.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';

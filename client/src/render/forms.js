@@ -1,0 +1,138 @@
+// The forms of the record kinds, drawn from their field lists (domain/fields.js): the fields
+// of an entry form (put into the page's template when it is built), a card's edit-in-place
+// form, and the fields on an evidence card.
+import { html, join } from './html.js';
+import { text, eventTags } from '../domain/util.js';
+import { EVIDENCE_FIELDS } from '../domain/fields.js';
+import { taskEventOptions } from '../domain/worklists.js';
+
+/** Options of a select: the empty first choice, then value/label pairs. */
+export function optionsMarkup(firstLabel, options) {
+  return html`<option value="">${firstLabel}</option>${options.map(
+    ({ value, label }) => html`<option value="${value}">${label}</option>`,
+  )}`;
+}
+
+export function actorOptions(dossier) {
+  return dossier.actors.map((actor) => ({ value: text(actor.id), label: text(actor.name) }));
+}
+
+/** The choices of a select whose options are records, by the field's `linked`. */
+const LINKED_CHOICES = {
+  actors: actorOptions,
+  evidence: (dossier) => dossier.evidence.map((item) => ({ value: text(item.id), label: text(item.name) })),
+  events: taskEventOptions,
+};
+
+/**
+ * Options of an edit form's select with the stored value chosen. A stored value that is none
+ * of the options (an imported record) gets an option of its own, so saving an edit of another
+ * field never changes it.
+ */
+export function choiceOptions(choices, stored, unknownLabel = stored) {
+  const value = text(stored);
+  const known = choices.some((choice) => choice.value === value);
+  const extra = known ? [] : [{ value, label: unknownLabel }];
+  return html`${[...extra, ...choices].map((choice) => html`<option value="${choice.value}"${
+    choice.value === value ? html` selected` : ''}>${choice.label}</option>`)}`;
+}
+
+/** Save and cancel of an edit form; `what` names the card for screen readers. */
+export function editButtons(attribute, id, what) {
+  return html`<div class="toolbar"><button type="submit" class="btn" aria-label="${what} opslaan">Opslaan</button>${
+    ''}<button type="button" class="btn ghost" data-edit-cancel="${attribute}" aria-label="${what}: annuleren">Annuleren</button></div>`;
+}
+
+/** The fields in rows: a field and those `beside` it share a row; a field without one stands alone. */
+function rowsOf(fields) {
+  const rows = [];
+  for (const field of fields) {
+    if (field.beside && rows.length) rows[rows.length - 1].push(field);
+    else rows.push([field]);
+  }
+  return rows;
+}
+
+const rowMarkup = (cells) => (cells.length === 1 ? cells[0] : html`<div class="row">${cells}</div>`);
+
+const labelled = (id, label, control) => html`<div class="field"><label for="${id}">${label}</label>${control}</div>`;
+
+const requiredAttribute = (field) => (field.required ? html` required` : '');
+
+// --- entry forms -------------------------------------------------------------------
+
+function entryOptions(field) {
+  if (field.linked) return html`<option value="">${field.none}</option>`;
+  return field.options.map((option) => html`<option value="${option.value}"${
+    option.value === field.start ? html` selected` : ''}>${option.label}</option>`);
+}
+
+function entryControl(field) {
+  const placeholder = field.placeholder ? html` placeholder="${field.placeholder}"` : '';
+  if (field.control === 'select') return html`<select id="${field.id}">${entryOptions(field)}</select>`;
+  if (field.control === 'textarea') return html`<textarea id="${field.id}"${requiredAttribute(field)}${placeholder}></textarea>`;
+  return html`<input id="${field.id}" type="${field.control}"${requiredAttribute(field)}${placeholder}>`;
+}
+
+function sectionMarkup(section) {
+  return section ? html`<div class="hr"></div>\n<h3>${section.heading}</h3>\n<p class="sub">${section.note}</p>\n` : '';
+}
+
+/**
+ * The fields of an entry form, row after row, as the page's template holds them: controls
+ * by their `id`, selects at their `start`, record choices with only their empty one (the
+ * page fills the rest).
+ */
+export function entryFieldsMarkup(form) {
+  return join(rowsOf(form.fields).map((row) => html`${sectionMarkup(row[0].section)}${
+    rowMarkup(row.map((field) => labelled(field.id, field.label, entryControl(field))))}\n`));
+}
+
+// --- edit-in-place forms -----------------------------------------------------------
+
+/** The text an edit form shows for the stored value: tags as the entry form takes them. */
+function shownValue(field, record) {
+  const value = record[field.name];
+  return field.clean === 'tags' ? eventTags(record).map(text).join(', ') : text(value);
+}
+
+function editOptions(field, record, dossier) {
+  if (!field.linked) return choiceOptions(field.options, record[field.name]);
+  const choices = [{ value: '', label: field.none }, ...LINKED_CHOICES[field.linked](dossier)];
+  return choiceOptions(choices, record[field.name], field.unknown);
+}
+
+function editControl(field, record, dossier, id, key) {
+  const name = field.name;
+  if (field.control === 'select') return html`<select id="${id}" name="${name}" data-keep="${key}">${editOptions(field, record, dossier)}</select>`;
+  const required = requiredAttribute(field);
+  if (field.control === 'textarea') {
+    return html`<textarea id="${id}" name="${name}"${required} data-keep="${key}">${shownValue(field, record)}</textarea>`;
+  }
+  return html`<input id="${id}" name="${name}" type="${field.control}" value="${shownValue(field, record)}"${required} data-keep="${key}">`;
+}
+
+/**
+ * A card's record as a form holding every field of its entry form, filled from the record:
+ * each control's id is the form's `editPrefix` and the field's name, its kept value's key
+ * names the record (`event:<id>:title`).
+ */
+export function editFormMarkup(form, record, dossier) {
+  const key = `${form.kind}:${text(record.id)}`;
+  const field = (f) => labelled(`${form.editPrefix}${f.name}`, f.label,
+    editControl(f, record, dossier, `${form.editPrefix}${f.name}`, `${key}:${f.name}`));
+  const rows = rowsOf(form.fields).map((row) => html`${rowMarkup(row.map(field))}\n`);
+  return html`<form class="edit-form" ${form.formAttribute}="${record.id}" aria-label="${form.label} ‘${record[form.titleField]}’ bewerken">
+${rows}${editButtons(form.kind, record.id, form.label)}
+</form>`;
+}
+
+// --- the fields on an evidence card ------------------------------------------------
+
+/** The evidence card's fields; `whose` names the item in each field's accessible name. */
+export function evidenceFieldsMarkup(item, whose) {
+  const id = text(item.id);
+  return join(EVIDENCE_FIELDS.map((field) => html`
+      <input type="${field.control}" data-${field.name}="${id}"${field.placeholder ? html` placeholder="${field.placeholder}"` : ''} value="${
+  text(item[field.member])}" aria-label="${field.label} van ${whose}" data-keep="doc:${id}:${field.name}">`));
+}
