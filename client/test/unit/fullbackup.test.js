@@ -94,6 +94,17 @@ test('a full backup lists the export file, each stored file under its id, then S
   assert.deepEqual(backup.record, buildRecord(JSON.parse(exportText(record, NOW))));
 });
 
+test('no id or file name climbs out of its folder, also where a Windows tool takes "\\" as a separator', () => {
+  const cases = [
+    [{ id: 'doc_1', name: 'verslag.pdf' }, 'bestanden/doc_1/verslag.pdf'],
+    [{ id: 'doc_1', name: '..\\..\\opstart.bat' }, 'bestanden/doc_1/.._.._opstart.bat'],
+    [{ id: '..\\..', name: 'brief.pdf' }, 'bestanden/.._../brief.pdf'],
+    [{ id: 'doc\\2', name: 'map\\brief.pdf' }, 'bestanden/doc_2/map_brief.pdf'],
+    [{ id: 'doc_3', name: '\\' }, 'bestanden/doc_3/_'],
+  ];
+  for (const [item, path] of cases) assert.equal(evidencePath(item), path, JSON.stringify(item));
+});
+
 test('a restore puts back every file that matches its digest and names the ones missing or changed', async () => {
   const { zip } = await backupOf(dossier());
   // Alter one stored byte of the stored (uncompressed) pdf, in place.

@@ -10,6 +10,8 @@ const { taskLine, deleteEvidence, deleteActor } = await import('../../src/domain
 const { timelineCSV, nameMapCSV, actionListCSV } = await import('../../src/domain/formats.js');
 const { timelineMarkup } = await import('../../src/render/timeline.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
+const { tasksHTML } = await import('../../src/render/worklists.js');
+const { byId, findById } = await import('../../src/domain/util.js');
 
 const GENERATED = 'JRB01-verslag-2026-08-01.pdf';
 
@@ -76,4 +78,14 @@ test('deleting by the id a card carries clears every reference, numeric or text'
       assert.equal(deleteEvidence(dossier, '10'), null, 'nothing left to delete');
     });
   }
+});
+
+test('of two records with one id, the first is the one every view shows: the task card and the CSV row agree', () => {
+  const events = [{ id: 'ev_1', date: '2026-08-01', title: 'Eerste' }, { id: 'ev_1', date: '2026-08-02', title: 'Tweede' }];
+  assert.equal(byId(events).get('ev_1'), findById(events, 'ev_1'));
+  assert.equal(findById(events, 'ev_1').title, 'Eerste');
+
+  const dossier = buildRecord({ events, tasks: [{ id: 'task_1', title: 'Bellen', type: 'Andere', eventId: 'ev_1', status: 'open' }] });
+  assert.match(tasksHTML(dossier, '2026-08-22').source, /<div class="mini">Andere · 01\/08\/2026 Eerste<\/div>/, 'the task card');
+  assert.equal(actionListCSV(dossier).split('\n')[1].split(';')[5], '"Eerste"', 'the action list');
 });
