@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import {
   useHarness, readRecord, storeRecord, KEY, FRESH, file, download, answerNextDialog, markPanels, rebuiltPanels,
 } from './harness.mjs';
+import { freshExport } from '../fixtures/fresh-export.js';
 
 const MOMENT = '2026-01-05T10:00:00.000Z'; // 11:00 in Brussels, so today is 2026-01-05
 const h = useHarness({ page: { fixedTime: MOMENT } });
@@ -62,23 +63,7 @@ test('a fresh dossier exports as the envelope and the ten default members, byte 
   const page = await h.open();
   const file = await download(page, () => page.click('#exportBtn'));
   assert.equal(file.name, 'ZELVO_dossier.json');
-  assert.equal(file.text, [
-    '{',
-    '  "app": "ZELVO Light",',
-    '  "version": "2.1",',
-    `  "exportedAt": "${MOMENT}",`,
-    '  "caseName": "",',
-    '  "events": [],',
-    '  "evidence": [],',
-    '  "tasks": [],',
-    '  "actors": [],',
-    '  "checklist": {},',
-    '  "snapshots": [],',
-    '  "gapThreshold": 30,',
-    '  "reminderThreshold": 14,',
-    '  "financialStatus": "nvt"',
-    '}',
-  ].join('\n'));
+  assert.equal(file.text, freshExport(MOMENT));
   assert.equal(await readRecord(page), null, 'exporting neither changes nor saves the record');
 });
 

@@ -6,6 +6,7 @@ import {
   RecordNotSerializableError,
 } from '../../src/domain/backup.js';
 import { freshDefault, buildRecord } from '../../src/domain/record.js';
+import { freshExport } from '../fixtures/fresh-export.js';
 
 const MOMENT = '2026-09-01T08:30:00.125Z';
 
@@ -16,23 +17,7 @@ function counterIds() {
 }
 
 test('export of a fresh dossier is the envelope, then the ten members, two-space indented', () => {
-  const expected = [
-    '{',
-    '  "app": "ZELVO Light",',
-    '  "version": "2.1",',
-    `  "exportedAt": "${MOMENT}",`,
-    '  "caseName": "",',
-    '  "events": [],',
-    '  "evidence": [],',
-    '  "tasks": [],',
-    '  "actors": [],',
-    '  "checklist": {},',
-    '  "snapshots": [],',
-    '  "gapThreshold": 30,',
-    '  "reminderThreshold": 14,',
-    '  "financialStatus": "nvt"',
-    '}',
-  ].join('\n');
+  const expected = freshExport(MOMENT);
   assert.equal(exportText(freshDefault(), new Date(MOMENT)), expected);
   assert.equal(exportText(freshDefault(), MOMENT), expected);
 });
