@@ -14,6 +14,8 @@
 //                longest task and the total blocking time (Σ of each task's time over 50 ms)
 //                from navigation until every list is drawn, from a trace of the page's main thread
 //   keystrokes   in "Korte titel" of the event form and in "Dossiernaam": keydown → next paint
+//   searches     typed into the timeline's search field and the evidence search, one letter
+//                at a time (each narrows the list): keydown → next paint; emptied afterwards
 //   add          an event typed into the form: click on "Gebeurtenis toevoegen" → next paint
 //   evidence     a character typed into an item's "Inhoud", then Tab: the longest task (trace)
 //                and Tab → next paint after the re-render the change defers
@@ -217,6 +219,15 @@ async function keystrokes(page, selector, letters) {
   return spread(times).median;
 }
 
+/** Keystrokes that each narrow a search; the field is emptied again so later steps see every card. */
+async function searchKeystrokes(page, selector, word) {
+  await page.locator(selector).scrollIntoViewIfNeeded();
+  const ms = await keystrokes(page, selector, word);
+  await page.fill(selector, '');
+  await settle(page);
+  return ms;
+}
+
 async function addEvent(page, round) {
   await page.fill('#eventTitle', `Telefoongesprek met de consulent, ronde ${round}`);
   await page.fill('#eventDesc', 'Afgesproken dat het verslag per mail volgt.');
@@ -310,6 +321,8 @@ async function measureColumn(browser, column, round) {
     figures.leaveLongest = evidence.longest;
     figures.leavePaint = evidence.paint;
     figures.remove = await deleteEvent(page);
+    figures.keyFilter = await searchKeystrokes(page, '#filterQuery', 'verslag');
+    figures.keyEvidenceSearch = await searchKeystrokes(page, '#evidenceSearch', 'brief');
     const floor = await saveFloor(page);
     figures.saveStringify = floor.stringify;
     figures.saveWrite = floor.write;
@@ -343,6 +356,8 @@ const FIGURES = [
   ['leaveLongest', 'leave an evidence field (Tab): longest task'],
   ['leavePaint', 'leave an evidence field (Tab) → next paint'],
   ['remove', 'delete an event: click → next paint'],
+  ['keyFilter', 'keystroke in the timeline search → next paint'],
+  ['keyEvidenceSearch', 'keystroke in the evidence search → next paint'],
   ['importFirst', 'import into an empty page → first cards drawn'],
   ['importLists', 'import into an empty page → every list drawn'],
   ['importLongest', 'import: longest task'],
