@@ -22,6 +22,8 @@ export function duplicateGroups(dossier) {
 
 // Whole words only (ASCII word boundary): 'finale', 'concepten' and 'rapportv2' keep their marker.
 const VERSION_MARKER = /\b(?:(?:v|versie)\s*\d+|(?:rev|revisie)\s*\d+|final|definitief|gecorrigeerd|correctie|concept|draft|kopie|copy)\b/g;
+// The counter a system adds to a second copy of a name: 'brief (2).pdf'. Years stay: '(2024)'.
+const COPY_COUNTER = /\(\s*\d{1,3}\s*\)/g;
 const MIN_KEY_LENGTH = 5;
 
 // Worked out once per name: every render groups every item again.
@@ -32,6 +34,7 @@ const versionKeyOfName = memoByText((name) => {
     .replace(/[\u0300-\u036f]/g, '')
     .replace(/[_-]+/g, ' ')
     .replace(VERSION_MARKER, ' ')
+    .replace(COPY_COUNTER, ' ')
     .replace(/\s+/g, ' ')
     .trim();
   // Shorter keys ('memo', 'scan') would group unrelated files.

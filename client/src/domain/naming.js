@@ -93,10 +93,54 @@ export function inferDateFromFilename(name) {
 // Only ASCII letters bind a code: digits, punctuation and letters such as É are boundaries.
 const CODE_MATCHERS = CODES.map((code) => ({ code, re: new RegExp(`(?<![A-Z])${code}(?![A-Z])`) }));
 
-export function inferCodeFromFilename(name) {
+/** The institution a name mentions, else DEFAULT_CODE; the kinds of phone evidence aside. */
+function institutionCode(name) {
   const upper = text(name).toUpperCase();
   const hit = CODE_MATCHERS.find(({ re }) => re.test(upper));
   return hit ? hit.code : DEFAULT_CODE;
+}
+
+export function inferCodeFromFilename(name) {
+  const code = institutionCode(name);
+  return code === DEFAULT_CODE ? phoneKindOf(name)?.code || DEFAULT_CODE : code;
+}
+
+// --- phone and mail evidence -----------------------------------------------------
+// What a phone or a mail program names its files. Only a name that mentions no institution
+// gets one of these codes: an institution says more about a piece than the device that made it.
+const IMAGE_EXTENSIONS = new Set(['jpg', 'jpeg', 'png', 'heic', 'heif', 'webp', 'gif', 'dng', 'tif', 'tiff', 'bmp']);
+const MAIL_EXTENSIONS = new Set(['eml', 'msg']);
+
+// Boundaries are letters only: an underscore or a digit may touch these words ('Screenshot_2025…').
+const CHAT_EXPORT = /(?<![a-z])(?:whatsapp[-_ ]?chat|chat[-_ ]+(?:met|with))(?![a-z])|^_chat$/i;
+const SCREENSHOT = /(?<![a-z])(?:screenshot|screen[-_ ]?shot|schermafbeelding|schermopname|schermafdruk)(?![a-z])/i;
+// Camera prefixes at the start (IMG_…, PXL_…, DSC…, IMG-20250314-WA0003), WhatsApp's saved
+// images, and the bare date_time a Samsung camera writes (20250314_093200).
+const CAMERA_PHOTO = /^(?:(?:img|pxl|dsc[nf]?|mvimg|pano|burst|photo|foto)(?![a-z])|whatsapp[-_ ](?:image|afbeelding)(?![a-z])|(?:19|20)\d{6}[-_]\d{6}(?!\d))/i;
+
+/** The words a phone kind's own name is made of, left out of its content. */
+const KIND_WORDS = {
+  CHAT: /(?<![a-z])(?:whatsapp|chat)(?![a-z])/gi,
+  SCHERM: new RegExp(SCREENSHOT.source, 'gi'),
+  FOTO: /(?<![a-z])(?:img|pxl|dsc[nf]?|mvimg|pano|burst|photo|foto|whatsapp|image|afbeelding)(?![a-z])/gi,
+};
+
+const PHONE_KINDS = [
+  { code: 'CHAT', word: 'chat', test: (stem) => CHAT_EXPORT.test(stem) },
+  { code: 'SCHERM', word: 'schermafbeelding', test: (stem, ext) => IMAGE_EXTENSIONS.has(ext) && SCREENSHOT.test(stem) },
+  { code: 'FOTO', word: 'foto', test: (stem, ext) => IMAGE_EXTENSIONS.has(ext) && CAMERA_PHOTO.test(stem) },
+  { code: 'MAIL', word: 'mail', test: (stem, ext) => MAIL_EXTENSIONS.has(ext) },
+];
+
+/** The codes given to phone and mail evidence, in the order in which they are tried. */
+export const PHONE_CODES = Object.freeze(PHONE_KINDS.map((kind) => kind.code));
+
+/** The phone kind of a name that mentions no institution; null for any other name. */
+function phoneKindOf(name) {
+  if (institutionCode(name) !== DEFAULT_CODE) return null;
+  const stem = withoutExt(name);
+  const ext = fileExt(name);
+  return PHONE_KINDS.find((kind) => kind.test(stem, ext)) || null;
 }
 
 // --- content ------------------------------------------------------------------
@@ -123,6 +167,41 @@ const VERSION_MARKERS = new RegExp(`\\b(?:(?:v|versie)\\s*\\d+|${DRAFT_WORDS.joi
 
 /** A short description from the file name, letter case kept; "document" when nothing is left. */
 export function inferContentFromFilename(name) {
+  const kind = phoneKindOf(name);
+  if (kind && kind.code !== 'MAIL') return phoneContent(kind, withoutExt(name));
+  const content = institutionContent(name);
+  return kind && content === 'document' ? kind.word : content;
+}
+
+// A copy counter the system adds to a name it already has: 'WhatsApp Chat met Tom (2)'.
+const COPY_COUNTER = /\(\s*\d{1,3}\s*\)/g;
+// A clock time after 'at' or 'om': 'at 10.22.31', 'om 09.32.00', 'at 9.32.00 AM'.
+const CLOCK_TIME = /(?<![a-z])(?:at|om)\s+\d{1,2}[.:_ -]\d{2}(?:[.:_ -]\d{2})?(?:\s*[ap]m)?(?![a-z0-9])/gi;
+// An Android app id at the end of a screenshot's name ('_com.whatsapp'): its last part names the app.
+const APP_ID = /(?:^|[-_ ])(?:com|org|net)(?:\.\w+)*\.(\w+)$/i;
+// Counters, clock digits and the hex tag WhatsApp adds: '093200', 'WA0003', 'E1234', '5b4fcfdf'.
+const COUNTER_WORD = /(?<![\p{L}\d])(?:[a-z]{0,3}\d+|(?=[a-f]*\d)[\da-f]{6,})(?![\p{L}\d])/giu;
+// 'met Tom', 'with Mama'; in 'WhatsApp Chat - Tom' the party stands alone.
+const PARTY = /(?<![a-z])(?:met|with)\s+(.+)$/i;
+
+/**
+ * Content for a photo, screenshot or chat export: what is left once the device's words,
+ * dates, times and counters are gone, or the kind's own word. A chat names the other party.
+ */
+function phoneContent(kind, stem) {
+  let s = stem.replace(APP_ID, ' $1').replace(CLOCK_TIME, ' ').replace(COPY_COUNTER, ' ');
+  for (const pass of CONTENT_DATE_PASSES) s = s.replace(pass, ' ');
+  s = s.replace(/[_.-]+/g, ' ').replace(VERSION_MARKERS, ' ');
+  if (kind.code === 'CHAT') {
+    const rest = s.replace(KIND_WORDS.CHAT, ' ').replace(/\s+/g, ' ').trim();
+    const party = PARTY.exec(rest)?.[1] || rest;
+    return party ? `chat met ${party}` : kind.word;
+  }
+  s = s.replace(KIND_WORDS[kind.code], ' ').replace(COUNTER_WORD, ' ').replace(/\s+/g, ' ').trim();
+  return s || kind.word;
+}
+
+function institutionContent(name) {
   let s = withoutExt(name);
   for (const pass of CONTENT_DATE_PASSES) s = s.replace(pass, ' ');
   // Separators go only after the dates (which need them) and before the word steps

@@ -96,8 +96,8 @@ test('several files at once: numbers, types, digests, stored copies and document
       ['pv_politie_jrb.txt', 'JRB', '03', 'text/plain', 14, true],
       ['lege notitie.txt', 'DOC', '01', 'text/plain', 0, true],
       ['lege notitie kopie.txt', 'DOC', '02', 'text/plain', 0, true],
-      ['bericht.msg', 'DOC', '03', 'MSG', 4, true],
-      ['LEESMIJ', 'DOC', '04', 'LEESMIJ', 4, true],
+      ['bericht.msg', 'MAIL', '01', 'MSG', 4, true],
+      ['LEESMIJ', 'DOC', '03', 'LEESMIJ', 4, true],
       ['jrb_brief.pdf', 'JRB', '04', 'application/pdf', 27, true],
     ],
   );

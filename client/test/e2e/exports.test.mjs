@@ -641,3 +641,48 @@ test('"Controleer map" reads the SHA256SUMS.txt of an unpacked full backup too',
     await rm(disk, { recursive: true, force: true });
   }
 });
+
+test('phone and mail files get their own codes, a second chat export is a version, and each code its own folder', async () => {
+  const page = await newPage();
+  const files = [
+    file('IMG_20250314_0932.jpg', Buffer.from([0xff, 0xd8, 0xff, 1]), 'image/jpeg'),
+    file('Screenshot_20250315-101500_WhatsApp.jpg', Buffer.from([0xff, 0xd8, 0xff, 2]), 'image/jpeg'),
+    file('WhatsApp Chat met Tom.txt', '14/03/25 09:32 - Tom: ok', 'text/plain'),
+    file('WhatsApp Chat met Tom (2).txt', '14/03/25 09:32 - Tom: ok\n15/03/25 - Tom: nee', 'text/plain'),
+    file('RE Afspraak 2025-03-16.eml', 'Subject: RE Afspraak', 'message/rfc822'),
+    file('bericht.msg', 'outlook', OTHER),
+    JRB_FILE,
+  ];
+  const record = await registerFiles(page, files);
+  const names = record.evidence.map((item) => generatedZelvoName(item));
+  // Names without a date take the file's own date.
+  const modified = record.evidence[2].zelvoDate;
+  assert.match(modified, /^\d{4}-\d{2}-\d{2}$/);
+  assert.deepEqual(names, [
+    'FOTO01-foto-2025-03-14.jpg',
+    'SCHERM01-whatsapp-2025-03-15.jpg',
+    `CHAT01-chat-met-tom-${modified}.txt`,
+    `CHAT02-chat-met-tom-${modified}.txt`,
+    'MAIL01-re-afspraak-2025-03-16.eml',
+    `MAIL02-bericht-${modified}.msg`,
+    'JRB01-verslag-2026-08-01.pdf',
+  ]);
+  const shown = await page.locator('#evidenceList .generated-name').allInnerTexts();
+  assert.deepEqual(shown, names.map((name) => `ZELVO: ${name}`));
+  const versions = await page.locator('#versionOverview .doc-alert').allInnerTexts();
+  assert.deepEqual(versions.slice(1).map((v) => v.trim()), [`${names[2]}\n${names[3]}`]);
+
+  await page.click('#renameFolderBtn');
+  const root = 'ZELVO_Hernoemd_Dossier/';
+  assert.equal(await dialogMessage(page, 1), 'Klaar. 7 bestand(en) gekopieerd en hernoemd.');
+  const tree = await readTree(page);
+  const expected = [root];
+  for (const [i, item] of record.evidence.entries()) {
+    expected.push(`${root}${item.zelvoCode}/`, `${root}${item.zelvoCode}/${names[i]}`);
+  }
+  expected.push(`${root}SHA256SUMS.txt`, `${root}ZELVO_naamoverzicht.csv`);
+  assert.deepEqual([...tree.keys()], [...new Set(expected)].sort());
+  for (const [i, item] of record.evidence.entries()) {
+    assert.deepEqual(tree.get(`${root}${item.zelvoCode}/${names[i]}`), files[i].buffer, item.name);
+  }
+});

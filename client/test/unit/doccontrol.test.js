@@ -42,6 +42,9 @@ test('versionKey strips extension, case, accents, separators and whole-word mark
     ['a.tar.gz', 'a.tar'], // only the last dot-part is the extension; 5 characters suffice
     ['scan 2026-01-05.pdf', 'scan 2026 01 05'],
     ['verslag.', 'verslag.'], // a trailing dot is no extension
+    ['WhatsApp Chat met Tom (2).txt', 'whatsapp chat met tom'], // the counter of a second copy
+    ['brief ( 12 ).pdf', 'brief'],
+    ['jaarverslag (2024).pdf', 'jaarverslag (2024)'], // a year is no copy counter
     ['', ''],
   ];
   for (const [name, key] of cases) assert.equal(versionKey({ name }), key, name);
@@ -62,9 +65,11 @@ test('versionGroups need equal keys and more than one distinct name', () => {
       { id: '9', name: 'scan 2026-01-05.pdf' },
       { id: '10', name: 'scan 2026-01-06.pdf' },
       { id: '11', name: 'brief.docx' },
+      { id: '12', name: 'WhatsApp Chat met Tom.txt' },
+      { id: '13', name: 'WhatsApp Chat met Tom (2).txt' },
     ],
   };
-  assert.deepEqual(ids(versionGroups(dossier)), [['1', '5'], ['2', '6', '11']]);
+  assert.deepEqual(ids(versionGroups(dossier)), [['1', '5'], ['2', '6', '11'], ['12', '13']]);
 });
 
 test('the same file twice is identical but no version; renamed identical files can be both', () => {

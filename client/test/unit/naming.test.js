@@ -5,11 +5,12 @@ import {
   fileModifiedISO, applyAutomaticNaming, autoNumberForCode, renumberAllByCode, nameAllAutomatically,
   generatedZelvoName, folderCode, evidenceTypeOf, newEvidenceItem,
 } from '../../src/domain/naming.js';
+import { NAMES_READ_BEFORE } from './naming-fixtures.js';
 
 const WORKED_EXAMPLES = [
   // name, code, content, date from the name, generated name (number 01, date from the name only)
   ['JRB_verslag_zitting_2024-03-14_v2.pdf', 'JRB', 'verslag zitting', '2024-03-14', 'JRB01-verslag-zitting-2024-03-14.pdf'],
-  ['IMG_20240314_123456.jpg', 'DOC', 'document', '2024-03-14', 'DOC01-document-2024-03-14.jpg'],
+  ['IMG_20240314_123456.jpg', 'FOTO', 'foto', '2024-03-14', 'FOTO01-foto-2024-03-14.jpg'],
   ['scan 14-3-2024 OCJ brief definitief.pdf', 'OCJ', 'brief', '2024-03-14', 'OCJ01-brief-2024-03-14.pdf'],
   ['Verslag CLB 2023.05.07 kopie.docx', 'CLB', 'Verslag', '2023-05-07', 'CLB01-verslag-2023-05-07.docx'],
   ['medisch attest 3.4.2024.pdf', 'MEDISCH', 'attest', '2024-04-03', 'MEDISCH01-attest-2024-04-03.pdf'],
@@ -35,6 +36,54 @@ describe('worked examples: a fresh item named from its file name alone', () => {
       );
     });
   }
+});
+
+const PHONE_AND_MAIL = [
+  // name, code, content, date from the name, generated name (number 01)
+  ['IMG_20250314_0932.jpg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpg'],
+  ['PXL_20250314_093212345.jpg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpg'],
+  ['DSC01234.JPG', 'FOTO', 'foto', '', 'FOTO01-foto-datum.jpg'],
+  ['IMG-20250314-WA0003.jpg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpg'],
+  ['20250314_093200.jpg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpg'],
+  ['WhatsApp Image 2025-03-14 at 09.32.00.jpeg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpeg'],
+  ['WhatsApp-afbeelding 2025-03-14 om 09.32.00_5b4fcfdf.jpg', 'FOTO', 'foto', '2025-03-14', 'FOTO01-foto-2025-03-14.jpg'],
+  ['IMG_20250314_0932 blauwe plek.HEIC', 'FOTO', 'blauwe plek', '2025-03-14', 'FOTO01-blauwe-plek-2025-03-14.heic'],
+  ['Screenshot_20250314-093200_WhatsApp.jpg', 'SCHERM', 'WhatsApp', '2025-03-14', 'SCHERM01-whatsapp-2025-03-14.jpg'],
+  ['Screenshot_2025-03-14-09-32-00-123_com.whatsapp.jpg', 'SCHERM', 'whatsapp', '2025-03-14', 'SCHERM01-whatsapp-2025-03-14.jpg'],
+  ['Schermafbeelding 2025-03-14 om 09.32.00.png', 'SCHERM', 'schermafbeelding', '2025-03-14', 'SCHERM01-schermafbeelding-2025-03-14.png'],
+  ['Screen Shot 2025-03-14 at 9.32.00 AM.png', 'SCHERM', 'schermafbeelding', '2025-03-14', 'SCHERM01-schermafbeelding-2025-03-14.png'],
+  ['Schermopname (12).png', 'SCHERM', 'schermafbeelding', '', 'SCHERM01-schermafbeelding-datum.png'],
+  ['WhatsApp Chat met Tom.txt', 'CHAT', 'chat met Tom', '', 'CHAT01-chat-met-tom-datum.txt'],
+  ['WhatsApp Chat met Tom (2).txt', 'CHAT', 'chat met Tom', '', 'CHAT01-chat-met-tom-datum.txt'],
+  ['WhatsApp-chat met Juf Sara 14-03-2025.zip', 'CHAT', 'chat met Juf Sara', '2025-03-14', 'CHAT01-chat-met-juf-sara-2025-03-14.zip'],
+  ['WhatsApp Chat with Mama.txt', 'CHAT', 'chat met Mama', '', 'CHAT01-chat-met-mama-datum.txt'],
+  ['WhatsApp Chat - Tom.zip', 'CHAT', 'chat met Tom', '', 'CHAT01-chat-met-tom-datum.zip'],
+  ['_chat.txt', 'CHAT', 'chat', '', 'CHAT01-chat-datum.txt'],
+  ['RE Afspraak 2025-03-14.eml', 'MAIL', 'RE Afspraak', '2025-03-14', 'MAIL01-re-afspraak-2025-03-14.eml'],
+  ['bericht.msg', 'MAIL', 'bericht', '', 'MAIL01-bericht-datum.msg'],
+  ['2025-03-14 final.eml', 'MAIL', 'mail', '2025-03-14', 'MAIL01-mail-2025-03-14.eml'],
+];
+
+describe('phone and mail evidence: a code of its own where no institution is named', () => {
+  for (const [name, code, content, date, generated] of PHONE_AND_MAIL) {
+    test(name, () => {
+      const dossier = { evidence: [] };
+      const item = newEvidenceItem('doc_1', { name, size: 1, type: '' }, '');
+      dossier.evidence.push(item);
+      applyAutomaticNaming(dossier, item, undefined, false);
+      assert.deepEqual(
+        [item.zelvoCode, item.zelvoContent, item.zelvoDate, generatedZelvoName(item), folderCode(item)],
+        [code, content, date, generated, code],
+      );
+    });
+  }
+});
+
+test('every name the rules read before keeps its code, content and date', () => {
+  const changed = NAMES_READ_BEFORE.filter(([name, code, content, date]) => inferCodeFromFilename(name) !== code
+    || inferContentFromFilename(name) !== content || inferDateFromFilename(name) !== date);
+  assert.deepEqual(changed, []);
+  assert.ok(NAMES_READ_BEFORE.length > 100);
 });
 
 test('safePart drops accents, maps other characters to single hyphens and trims them', () => {
@@ -149,11 +198,11 @@ test('inferContentFromFilename: dates, separators, codes, noise and version word
     ['JRB2024-03-14 verslag.pdf', 'verslag'], // glued date goes first, then the code stands alone
     ['brief 2024-03-35.pdf', 'brief 5'], // the date stops at day 3
     ['brief 1202403141.pdf', 'brief 1 1'], // first 19/20 + six digits inside a run
-    ['IMG1234.jpg', 'document'],
+    ['IMG1234.jpg', 'foto'],
     ['DSC01234 strand.jpg', 'strand'],
     ['scanned brief.pdf', 'brief'], // SCAN alone would not end at a boundary
     ['documents map.pdf', 'documents map'],
-    ['WhatsApp Image 2024-05-01 at 10.22.31.jpeg', 'Image at 10 22 31'],
+    ['WhatsApp Image 2024-05-01 at 10.22.31.jpeg', 'foto'],
     ['foto 12 zee.jpg', 'zee'],
     ['verslag V 3.pdf', 'verslag'],
     ['verslag versie3.pdf', 'verslag'],
