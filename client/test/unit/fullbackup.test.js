@@ -130,6 +130,25 @@ test('a restore puts back every file that matches its digest and names the ones 
     + 'verschilt van het origineel: "verslag.pdf"). Voeg die bestanden opnieuw toe of gebruik een andere volledige back-up.');
 });
 
+test('a digest recorded in upper case, in the record or in SHA256SUMS.txt, still matches its file', async () => {
+  const record = dossier();
+  for (const item of record.evidence) if (item.hash) item.hash = item.hash.toUpperCase();
+  assert.ok(exportText(record, NOW).includes(sha(FILES.doc_1).toUpperCase()));
+  const { zip } = await backupOf(record);
+  // Only the list's digests, in a backup whose record holds none.
+  const listOnly = Buffer.from(zipSync({
+    'x.json': strToU8(exportText(buildRecord({ evidence: [{ id: 'doc_2', name: 'notitie.txt' }] }), NOW)),
+    'bestanden/doc_2/notitie.txt': strToU8(FILES.doc_2),
+    'SHA256SUMS.txt': strToU8(`${sha(FILES.doc_2).toUpperCase()}  bestanden/doc_2/notitie.txt\n`),
+  }));
+  const cases = [['the record', zip, ['kwijt.jpg']], ['the list', listOnly, []]];
+  for (const [name, bytes, missing] of cases) {
+    const backup = await openFullBackup(new Blob([bytes]));
+    const problems = await restoreFiles(new Blob([bytes]), backup, () => {}, { write: async () => {} });
+    assert.deepEqual(problems, { missing, different: [], refused: [] }, name);
+  }
+});
+
 test('a ZIP that is damaged or holds no full backup is refused before anything is read into the dossier', async () => {
   const { zip } = await backupOf(dossier());
   const cases = [
