@@ -27,6 +27,8 @@ export function renderGaps({ state, analysis }) {
   fillList(container, {
     shell: (cards) => html`${cards}`,
     items: [coverage, ...findings],
+    // A finding belongs to no one record: what it says is its key.
+    keyOf: (entry) => (entry === coverage ? 'coverage' : `${entry.k}\n${entry.t}\n${entry.x}`),
     markupOf: (entry) => (entry === coverage ? coverageCard(coverage) : gapCard(entry)),
     targetOf: (box) => box,
   });

@@ -2,7 +2,7 @@
 // automatisch", the evidence list with its search, its card handlers ("Openen", the link to
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
-import { $, delegate, setChildren, setMarkup, fillList } from './dom.js';
+import { $, delegate, setChildren, setMarkup, replaceMarkup, fillList } from './dom.js';
 import { announce } from './announce.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, findById, text } from '../domain/util.js';
@@ -444,7 +444,7 @@ function fillLinkOptions(select) {
   if (select.dataset.round === String(linkOptionsRound)) return;
   const item = findById(app.state.evidence, select.getAttribute('data-link-doc'));
   if (!item) return;
-  select.innerHTML = String(linkOptionsMarkup(app.state, item.id));
+  replaceMarkup(select, linkOptionsMarkup(app.state, item.id));
   select.dataset.round = String(linkOptionsRound);
 }
 
@@ -536,6 +536,7 @@ export function renderEvidence({ state, available, evidenceQuery }) {
     fillList(container, {
       shell: (cards) => html`${searchSummary(shown.length, items.length, evidenceQuery)}${cards}`,
       items: shown,
+      keyOf: (item) => item.id,
       markupOf: (item) => evidenceCard(item, context),
       targetOf: (box) => box,
     });

@@ -5,6 +5,7 @@
 // whole once more), which gives the page back a turn every few tens of ms.
 import { sha256 } from '@noble/hashes/sha2.js';
 import { crc32 } from '../domain/crc32.js';
+import { nextTask } from './scheduler.js';
 
 export const PIECE = 1 << 20;
 export const WHOLE_MAX = 32 << 20;
@@ -16,23 +17,6 @@ export const hex = (bytes) => Array.from(bytes, (b) => HEX[b]).join('');
 /** Lower-case hex SHA-256 of bytes already read, by WebCrypto. */
 export async function sha256Hex(bytes) {
   return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
-}
-
-// A message posted to oneself is a fresh task without the clamping of a timer, and it runs
-// under a page clock that tests stop as well. (Node, where the unit tests run, drains one
-// port's messages in a row, so there a turn is an immediate.)
-let channel = null;
-const waiting = [];
-function nextTask() {
-  if (typeof setImmediate === 'function') return new Promise((resolve) => { setImmediate(resolve); });
-  if (!channel) {
-    channel = new MessageChannel();
-    channel.port1.onmessage = () => waiting.shift()();
-  }
-  return new Promise((resolve) => {
-    waiting.push(resolve);
-    channel.port2.postMessage(null);
-  });
 }
 
 /** Gives the page a turn once this many ms of work passed since the last one. */

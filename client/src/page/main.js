@@ -2,7 +2,7 @@
 // installable shell and the liveness ping, and renders. Runs once, at the end of the body.
 import { app } from './app.js';
 import {
-  $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw, onListFailure,
+  $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw, onListFailure, watchTypedValues,
 } from './dom.js';
 import { html } from '../render/html.js';
 import { createStore, pageStorage } from './store.js';
@@ -153,6 +153,7 @@ function drawFirstScreen() {
 }
 
 function start() {
+  watchTypedValues();
   const store = createStore(pageStorage());
   app.state = store.buildState();
   app.save = ({ undoable = false } = {}) => {

@@ -129,6 +129,7 @@ export function renderTimeline({ analysis, filters, editing }) {
   fillList(container, {
     shell: (cards) => html`<div class="timeline">${cards}</div>`,
     items: events,
+    keyOf: (event) => event.id,
     markupOf: (event) => eventCard(event, ctx),
     targetOf: (box) => box.firstElementChild,
   });
@@ -144,6 +145,7 @@ export function renderCommunication({ state, today }) {
   fillList(container, {
     shell: communicationTable,
     items: events,
+    keyOf: (event) => event.id,
     markupOf: (event) => communicationRow(event, state, today),
     targetOf: (box) => box.querySelector('tbody'),
     rows: true,

@@ -9,7 +9,7 @@ import { uid, nowMoment, findById } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
 import { TASK_FORM, ACTOR_FORM } from '../domain/fields.js';
 import {
-  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
+  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor, sortTasks,
 } from '../domain/worklists.js';
 import { html } from '../render/html.js';
 import {
@@ -127,9 +127,12 @@ export function renderTasks({ state, today, editing }) {
     setMarkup(list, TASKS_EMPTY);
     return;
   }
+  // The cards come in the order of the sorted tasks.
+  const keys = sortTasks(state.tasks).map((task) => task.id);
   fillList(list, {
     shell: (first) => html`${first}`,
     items: cards,
+    keyOf: (card, k) => keys[k],
     markupOf: (card) => card,
     targetOf: (box) => box,
   });

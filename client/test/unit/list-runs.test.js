@@ -44,3 +44,26 @@ test('too many new items, or lists that no longer line up, are left to a rebuild
   // a whole list reversed shares every item but lines up nowhere near
   assert.equal(changedRuns(big, [...big].reverse(), 50), null);
 });
+
+test('lined up by key, a card whose markup changed is replaced where it stands and a moved one at its new place', () => {
+  const ids = cards(300, 'ev');
+  const markup = (list, changed = {}) => list.map((id) => changed[id] || `<article>${id}</article>`);
+  const cases = [
+    // name, keys after, markup changed after, items inserted exactly
+    ['one card edited', ids, { ev150: '<article>bewerkt</article>' }, 1],
+    ['an event moved to another day', [...ids.slice(0, 10), 'ev200', ...ids.slice(10, 200), ...ids.slice(201)], { ev200: '<article>nieuwe datum</article>' }, 1],
+    ['moved, the card reading the same', [...ids.slice(1, 100), 'ev0', ...ids.slice(100)], {}, 1],
+    ['the same id twice, both edited', [...ids, 'ev5'], { ev5: '<article>dubbel</article>' }, 2],
+    ['two far apart edited and one removed', ids.filter((id) => id !== 'ev9'), { ev1: 'a', ev299: 'b' }, 2],
+  ];
+  for (const [name, after, changed, count] of cases) {
+    const before = markup(ids);
+    const now = markup(after, changed);
+    const runs = changedRuns(ids, after, 50, (i, j) => before[i] === now[j]);
+    assert.ok(runs, name);
+    // The runs' items are keys; what goes in is the new markup at the same places.
+    const put = runs.map(({ from, to, at, items }) => ({ from, to, items: now.slice(at, at + items.length) }));
+    assert.deepEqual(applied(before, put), now, name);
+    assert.equal(put.reduce((sum, run) => sum + run.items.length, 0), count, name);
+  }
+});
