@@ -1,5 +1,5 @@
 // Reads a ZIP file's table of contents from its central directory, and where each entry's
-// data lies, over a function that reads a range of bytes: the page reads slices of the chosen
+// data lies, through a byte source that reads ranges of it: the page reads slices of the chosen
 // file, so a backup of any size is never held whole in memory. Entries are stored (0) or
 // deflated (8); ZIP64 archives and split archives are refused.
 
@@ -36,11 +36,11 @@ function findEndRecord(tail) {
 }
 
 /**
- * The entries of the ZIP of `size` bytes that `readAt(offset, length)` reads from:
- * [{ name, method, flags, crc, compressedSize, size, localOffset }] in directory order.
- * Throws ZipFormatError when the bytes are no ZIP this page can read.
+ * The entries of the ZIP that `source` reads from ({ size, read(offset, length) }, the bytes
+ * at those positions): [{ name, method, flags, crc, compressedSize, size, localOffset }] in
+ * directory order. Throws ZipFormatError when the bytes are no ZIP this page can read.
  */
-export async function readZipEntries(readAt, size) {
+export async function readZipEntries({ size, read: readAt }) {
   if (size < EOCD_SIZE) throw new ZipFormatError('te kort voor een ZIP-bestand');
   const tailLength = Math.min(size, EOCD_SIZE + MAX_COMMENT);
   const tail = await readAt(size - tailLength, tailLength);
@@ -86,8 +86,8 @@ export async function readZipEntries(readAt, size) {
   return entries;
 }
 
-/** { start, end }: where the entry's (possibly compressed) bytes lie in the file. */
-export async function entryDataRange(readAt, size, entry) {
+/** { start, end }: where the entry's (possibly compressed) bytes lie in the file `source` reads. */
+export async function entryDataRange({ size, read: readAt }, entry) {
   const header = await readAt(entry.localOffset, LOCAL_SIZE);
   const data = view(header);
   if (header.length < LOCAL_SIZE || data.getUint32(0, true) !== LOCAL_SIGNATURE) {

@@ -15,7 +15,7 @@ import { noteBackup, snapshotWontFit } from './budget.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
-  NotAFullBackup, RestoreStepError, settledWithin,
+  NotAFullBackup, RestoreStepError, settledWithin, fileSource,
 } from './fullbackup.js';
 import {
   fullBackupName, backupDoneMessage, backupFailedMessage, restoreProblems, restoredMessage, restoreFailedMessage,
@@ -130,10 +130,10 @@ async function fullBackup() {
   });
 }
 
-async function restoreFullBackup(file) {
+async function restoreFullBackup(source) {
   let backup;
   try {
-    backup = await openFullBackup(file);
+    backup = await openFullBackup(source);
   } catch (error) {
     if (error instanceof NotAFullBackup) alert(NOT_A_FULL_BACKUP);
     else alert(DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
@@ -147,7 +147,7 @@ async function restoreFullBackup(file) {
     let problems;
     let total = 0;
     try {
-      problems = await restoreFiles(file, backup, (i, n) => {
+      problems = await restoreFiles(source, backup, (i, n) => {
         total = n;
         if (n > 0) showStatus(progressText(i, n), { quiet: true });
       }, store);
@@ -185,8 +185,9 @@ async function importChosenFile() {
   const file = input.files && input.files[0];
   if (!file) return;
   try {
-    if (await looksLikeZip(file).catch(() => false)) {
-      await restoreFullBackup(file);
+    const source = fileSource(file);
+    if (await looksLikeZip(source).catch(() => false)) {
+      await restoreFullBackup(source);
       return;
     }
     const record = await readChosenFile(file);

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { zipSync, strToU8 } from 'fflate';
 import {
   planFullBackup, writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup, RestoreStepError, STALLED_REASON,
+  fileSource,
 } from '../../src/page/fullbackup.js';
 import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
 import {
@@ -56,11 +57,13 @@ async function backupOf(record) {
 }
 
 const readerOf = (buffer) => async (offset, length) => new Uint8Array(buffer.subarray(offset, offset + length));
+/** The bytes as the chosen backup file the restore reads. */
+const sourceOf = (bytes) => fileSource(new Blob([bytes]));
 
 test('a full backup lists the export file, each stored file under its id, then SHA256SUMS.txt', async () => {
   const record = dossier();
   const { zip, result, progress } = await backupOf(record);
-  const entries = await readZipEntries(readerOf(zip), zip.length);
+  const entries = await readZipEntries({ size: zip.length, read: readerOf(zip) });
   assert.deepEqual(entries.map((e) => [e.name, e.method]), [
     ['ZELVO_Zorg_cole.json', 8],
     ['bestanden/doc_1/verslag.pdf', 0], // already compressed formats are stored as they are
@@ -83,7 +86,7 @@ test('a full backup lists the export file, each stored file under its id, then S
     rmSync(dir, { recursive: true, force: true });
   }
 
-  const backup = await openFullBackup(new Blob([zip]));
+  const backup = await openFullBackup(sourceOf(zip));
   const sums = [...backup.sums].map(([path, digest]) => `${digest}  ${path}`);
   assert.deepEqual(sums, [
     `${sha(exportText(record, NOW))}  ZELVO_Zorg_cole.json`,
@@ -111,19 +114,19 @@ test('a restore puts back every file that matches its digest and names the ones 
   const altered = Buffer.from(zip);
   const at = altered.indexOf('pdf-inhoud');
   altered[at] = 'P'.charCodeAt(0);
-  const backup = await openFullBackup(new Blob([altered]));
+  const backup = await openFullBackup(sourceOf(altered));
   // Read whole, and (as a large file would be) piece by piece where it lies.
   for (const wholeMax of [undefined, 0]) {
     const put = new Map();
     const store = { write: async (pairs) => { for (const [id, file] of pairs) put.set(id, file && await file.text()); } };
-    const problems = await restoreFiles(new Blob([altered]), backup, () => {}, store, { wholeMax });
+    const problems = await restoreFiles(sourceOf(altered), backup, () => {}, store, { wholeMax });
     assert.deepEqual(problems, { missing: ['kwijt.jpg'], different: ['verslag.pdf'], refused: [] }, `wholeMax ${wholeMax}`);
     // An item whose file did not come back has its entry taken out: no other file stands in for it.
     assert.deepEqual(Object.fromEntries(put), { doc_1: null, doc_2: FILES.doc_2, doc_4: '', doc_5: null }, `wholeMax ${wholeMax}`);
   }
   const intact = new Map();
   const store = { write: async (pairs) => { for (const [id, file] of pairs) intact.set(id, file && await file.text()); } };
-  await restoreFiles(new Blob([zip]), await openFullBackup(new Blob([zip])), () => {}, store, { wholeMax: 0 });
+  await restoreFiles(sourceOf(zip), await openFullBackup(sourceOf(zip)), () => {}, store, { wholeMax: 0 });
   assert.equal(intact.get('doc_1'), FILES.doc_1, 'a large stored file comes back as its slice of the ZIP');
   assert.equal(restoreProblems({ missing: ['kwijt.jpg'], different: ['verslag.pdf'] }),
     'Het dossier is teruggezet, maar 2 bestanden zijn niet lokaal beschikbaar (ontbreekt in de back-up: "kwijt.jpg"; '
@@ -143,8 +146,8 @@ test('a digest recorded in upper case, in the record or in SHA256SUMS.txt, still
   }));
   const cases = [['the record', zip, ['kwijt.jpg']], ['the list', listOnly, []]];
   for (const [name, bytes, missing] of cases) {
-    const backup = await openFullBackup(new Blob([bytes]));
-    const problems = await restoreFiles(new Blob([bytes]), backup, () => {}, { write: async () => {} });
+    const backup = await openFullBackup(sourceOf(bytes));
+    const problems = await restoreFiles(sourceOf(bytes), backup, () => {}, { write: async () => {} });
     assert.deepEqual(problems, { missing, different: [], refused: [] }, name);
   }
 });
@@ -163,7 +166,7 @@ test('a ZIP that is damaged or holds no full backup is refused before anything i
     ['a list beside an invalid record', Buffer.from(zipSync({ 'x.json': strToU8('[]'), 'SHA256SUMS.txt': strToU8('') })), NotAFullBackup],
   ];
   for (const [name, bytes, kind] of cases) {
-    await assert.rejects(openFullBackup(new Blob([bytes])), kind, name);
+    await assert.rejects(openFullBackup(sourceOf(bytes)), kind, name);
   }
 });
 
@@ -340,7 +343,7 @@ test('a read or write that never ends stops the backup, aborts the file and name
 test('a restore in which nothing is read or stored for the stall time stops, names where, and stores nothing after', async () => {
   const { zip } = await backupOf(dossier());
   const whole = new Blob([zip]);
-  const backup = await openFullBackup(whole);
+  const backup = await openFullBackup(fileSource(whole));
   const hanging = { size: 1, stream: () => new ReadableStream({ type: 'bytes', pull: never }), arrayBuffer: never };
   const cases = [
     // The second file's span of the ZIP never gives its bytes.
@@ -352,7 +355,7 @@ test('a restore in which nothing is read or stored for the stall time stops, nam
     const chosen = { size: whole.size, slice: (...range) => (++slices === hangSlice ? hanging : whole.slice(...range)) };
     const writes = [];
     const store = { write: async (pairs) => { writes.push(pairs.length); if (hangWrite) await never(); } };
-    const failure = await restoreFiles(chosen, backup, () => {}, store, { stallMs: STALL }).catch((error) => error);
+    const failure = await restoreFiles(fileSource(chosen), backup, () => {}, store, { stallMs: STALL }).catch((error) => error);
     assert.ok(failure instanceof RestoreStepError, name);
     assert.match(failure.message, /niets meer gelezen of geschreven/, name);
     assert.deepEqual([failure.fileName, failure.fileIndex], at, name);
