@@ -6,7 +6,7 @@ enable_language(RC)
 # Windows 10 as the floor (Asio otherwise assumes Windows 7); wide-character API only.
 target_compile_definitions(zelvo_asio INTERFACE
   _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock iphlpapi)
+target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock iphlpapi bcrypt advapi32 user32)
 # No runtime DLLs: the .exe must start on a bare Windows.
 target_link_options(zelvo_asio INTERFACE -static)
 
@@ -74,3 +74,9 @@ add_executable(zelvo_win32_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/platfor
 target_link_libraries(zelvo_win32_tests PRIVATE zelvo_core ${ZELVO_GTEST_LIBS})
 add_dependencies(zelvo_win32_tests zelvo_echo_args)
 add_test(NAME win32_platform COMMAND zelvo_win32_tests)
+
+# Reads and closes the launcher's message dialog in the end-to-end run under Wine.
+add_executable(zelvo_close_dialog "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/close_dialog.cpp")
+target_compile_definitions(zelvo_close_dialog PRIVATE _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
+target_link_libraries(zelvo_close_dialog PRIVATE user32)
+target_link_options(zelvo_close_dialog PRIVATE -static -municode)

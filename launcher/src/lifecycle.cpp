@@ -14,6 +14,7 @@
 
 #include "app_window.h"
 #include "constants.h"
+#include "handover.h"
 #include "path.h"
 #include "probe.h"
 #include "server.h"
@@ -112,6 +113,14 @@ public:
 };
 #endif
 
+[[maybe_unused]] std::vector<std::string> existing_folders(const Platform& platform, std::vector<std::string> folders) {
+    std::erase_if(folders, [&](const std::string& folder) {
+        PathStatus status;
+        return platform.path_status(folder, status) || status.kind != PathKind::directory;
+    });
+    return folders;
+}
+
 // After the graceful stop nothing is left to save: the process ends here instead of
 // tearing the I/O layer down, which can wait without end for a send that was
 // cancelled but never completes (seen under Wine).
@@ -124,13 +133,14 @@ public:
 
 }  // namespace
 
-bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release) {
+bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release,
+                       const std::function<bool()>& proves_our_key) {
     // The identity value is public: anyone holding the port can send it. Only the
-    // holder's owner tells our own running instance from a stranger's listener,
-    // which would otherwise get the user's window and with it the dossier.
-    if (!platform.listener_is_ours(listen_port)) return false;
-    if (!answers_as_this_release()) return false;
-    if (!platform.listener_is_ours(listen_port)) return false;
+    // key's proof tells our own running instance from a stranger's listener, which
+    // would otherwise get the user's window and with it the dossier. The owner is a
+    // second signal where the system names one.
+    auto stranger = [&] { return platform.listener_owner(listen_port) == ListenerOwner::stranger; };
+    if (stranger() || !answers_as_this_release() || !proves_our_key() || stranger()) return false;
     open_app(platform, app_address);
     return true;
 }
@@ -143,8 +153,15 @@ void run_launcher(Platform& platform, const Timing& timing) {
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
     if (auto error = open_listener(platform, listener, listen_port)) {
-        // Normally another process holds the port: hand over if it is this release.
-        hand_over_if_ours(platform, [&timing] { return is_existing_zelvo(listen_port, timing.probe_timeout); });
+        // Normally another process holds the port: hand over if it is our own instance.
+        // The key is read once the holder answers: an instance that serves has made it.
+        const bool handed = hand_over_if_ours(
+            platform, [&timing] { return is_existing_zelvo(listen_port, timing.probe_timeout); },
+            [&] {
+                const std::optional<std::string> key = load_key(platform);  // no key, no hand-over
+                return key && proves_key(platform, listen_port, timing.probe_timeout, *key);
+            });
+        if (!handed) platform.tell_user(port_held_message);
         return;
     }
     stop_when_asked();
@@ -154,9 +171,11 @@ void run_launcher(Platform& platform, const Timing& timing) {
 #ifdef _WIN32
     const std::vector<std::string> body_folders;  // every answer is copied there
 #else
-    const std::vector<std::string> body_folders = posix_body_folders(platform);
+    // Chosen before the key makes the data folder: a folder of an earlier start only.
+    const std::vector<std::string> body_folders = existing_folders(platform, posix_body_folders(platform));
 #endif
-    Site site{page->bytes, web_files(), body_folders, page_policy()};
+    const std::optional<std::string> key = load_or_create_key(platform);
+    Site site{page->bytes, web_files(), body_folders, page_policy(), key ? std::string_view(*key) : ""};
 
     ServiceBounds bounds;
     bounds.header_timeout = timing.header_timeout;

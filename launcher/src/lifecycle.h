@@ -73,13 +73,20 @@ std::int64_t run_idle_loop(Ticker& ticker, const Activity& activity, std::chrono
 // data folder. Only absolute paths; none is created for this.
 std::vector<std::string> posix_body_folders(const Platform& platform);
 
+// What a start that found the port held, and could not hand over, tells the user.
+inline constexpr std::string_view port_held_message =
+    "ZELVO Light kan niet starten: een ander programma gebruikt poort 38421 op deze computer. "
+    "Sluit dat programma of start de computer opnieuw op, en start ZELVO Light daarna opnieuw.";
+
 // A start that found the port held: opens one more window on the holder only when
-// it answers as this release and it is our own, looked at before and after the
-// probe so the window goes to the holder that was checked. True when it did.
-bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release);
+// it answers as this release and proves that it holds the user's hand-over key,
+// and no owner the system names is a stranger, looked at before and after the
+// probes so the window goes to the holder that was checked. True when it did.
+bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_as_this_release,
+                       const std::function<bool()>& proves_our_key);
 
 // The whole life of the process, from stamping the last activity to the idle stop or
-// the hand-over. Reports nothing.
+// the hand-over. Tells the user only of a port held by someone else.
 void run_launcher(Platform& platform, const Timing& timing);
 
 }  // namespace zelvo

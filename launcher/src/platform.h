@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +19,9 @@ enum class PathKind { missing, file, directory };
 
 // A socket as the system names it: a descriptor on POSIX, a SOCKET handle on Windows.
 using NativeSocket = std::intptr_t;
+
+// Who holds a listening socket, as far as the system tells.
+enum class ListenerOwner { ours, stranger, unknown };
 
 struct PathStatus {
     PathKind kind = PathKind::missing;
@@ -57,12 +61,27 @@ public:
     // POSIX: geteuid() == 0. Win32: always false.
     virtual bool runs_as_root() const = 0;
 
-    // True when every listening socket that a connection to 127.0.0.1:port can
-    // reach belongs to this user (POSIX: the socket's owner uid is our effective
-    // uid; Win32: its process runs as our user from our executable path), and there
-    // is at least one. False on any doubt, a failed look-up included: the port's
-    // holder is then treated as a stranger.
-    virtual bool listener_is_ours(std::uint16_t port) const = 0;
+    // The owner of the listening sockets that a connection to 127.0.0.1:port can
+    // reach. ours: there is one and each belongs to this user (POSIX: its owner uid
+    // is our effective uid; Win32: its process runs as our user from our executable
+    // path). stranger: one belongs to someone else. unknown: the system does not say
+    // (Wine names process 0 for every socket) or the look-up failed.
+    virtual ListenerOwner listener_owner(std::uint16_t port) const = 0;
+
+    // Fills bytes from the system's source of secure randomness.
+    virtual std::error_code random_bytes(std::span<unsigned char> bytes) = 0;
+
+    // Makes a new file that only this user may read and write (POSIX: mode 0600;
+    // Win32: an access list naming the user alone), whole or not at all: errc::file_exists
+    // when there is one of that name already, which is never replaced.
+    virtual std::error_code create_private_file(const std::string& path, std::string_view bytes) = 0;
+
+    // Reads a file made by create_private_file. POSIX: an error unless it is a regular
+    // file of ours that nobody else may read or write.
+    virtual std::error_code read_private_file(const std::string& path, std::string& bytes) const = 0;
+
+    // Something the user must know: POSIX, a line on standard error; Win32, a dialog.
+    virtual void tell_user(std::string_view message) = 0;
 
     // What the HTTP service asks of the system for its sockets and memory.
 

@@ -41,6 +41,16 @@ std::error_code make_folder(const std::string& folder, mode_t mode) {
     return {};
 }
 
+std::error_code write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return last_error();
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
 std::optional<std::string> read_text(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -172,22 +182,74 @@ public:
     bool runs_as_root() const override { return ::geteuid() == 0; }
 
     // The kernel's socket tables of our network namespace name each socket's owner.
-    bool listener_is_ours(std::uint16_t port) const override {
+    ListenerOwner listener_owner(std::uint16_t port) const override {
 #ifdef __linux__
         std::optional<std::string> tcp = read_text("/proc/net/tcp");
-        if (!tcp) return false;
+        if (!tcp) return ListenerOwner::unknown;
         std::vector<std::uint32_t> owners = loopback_listener_uids(*tcp, port);
         if (std::optional<std::string> tcp6 = read_text("/proc/net/tcp6")) {  // absent without IPv6
             std::vector<std::uint32_t> more = loopback_listener_uids(*tcp6, port);
             owners.insert(owners.end(), more.begin(), more.end());
         }
+        if (owners.empty()) return ListenerOwner::unknown;
         const auto us = static_cast<std::uint32_t>(::geteuid());
-        return !owners.empty() &&
-               std::all_of(owners.begin(), owners.end(), [us](std::uint32_t uid) { return uid == us; });
+        return std::all_of(owners.begin(), owners.end(), [us](std::uint32_t uid) { return uid == us; })
+                   ? ListenerOwner::ours
+                   : ListenerOwner::stranger;
 #else
         (void)port;
-        return false;  // no way to tell here: never hand the user to an unknown holder
+        return ListenerOwner::unknown;
 #endif
+    }
+
+    std::error_code random_bytes(std::span<unsigned char> bytes) override {
+        // getentropy gives at most 256 bytes a call.
+        for (std::size_t at = 0; at < bytes.size(); at += 256) {
+            if (::getentropy(bytes.data() + at, std::min<std::size_t>(256, bytes.size() - at)) != 0) {
+                return last_error();
+            }
+        }
+        return {};
+    }
+
+    // Written under a name of its own first and then linked in place, so that a
+    // reader never sees half a file and two starts at once cannot both make one.
+    std::error_code create_private_file(const std::string& path, std::string_view bytes) override {
+        const std::string draft = path + ".new-" + std::to_string(::getpid());
+        const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return last_error();
+        std::error_code error = write_all(fd, bytes);
+        if (!error && ::fsync(fd) != 0) error = last_error();
+        if (::close(fd) != 0 && !error) error = last_error();
+        if (!error && ::link(draft.c_str(), path.c_str()) != 0) error = last_error();
+        ::unlink(draft.c_str());
+        return error;
+    }
+
+    std::error_code read_private_file(const std::string& path, std::string& bytes) const override {
+        bytes.clear();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return last_error();
+        std::error_code error;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            error = last_error();
+        } else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+            error = std::make_error_code(std::errc::permission_denied);  // not ours alone: not our secret
+        } else {
+            char chunk[4096];
+            ssize_t n;
+            while ((n = ::read(fd, chunk, sizeof chunk)) > 0 && bytes.size() < (1 << 16)) bytes.append(chunk, n);
+            if (n < 0) error = last_error();
+        }
+        ::close(fd);
+        return error;
+    }
+
+    void tell_user(std::string_view message) override {
+        std::string line(message);
+        line += '\n';
+        (void)write_all(STDERR_FILENO, line);
     }
 
     std::error_code prepare_listener(NativeSocket listener) override {

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 // After windows.h, which they build on.
+#include <bcrypt.h>
 #include <iphlpapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -16,6 +17,7 @@
 #include "platform.h"
 #include "win_cmdline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -118,6 +120,37 @@ struct Handle {
     }
 };
 
+// A security descriptor whose access list grants this user everything and nobody
+// else anything, inheriting nothing from the folder.
+class UserOnlyAccess {
+public:
+    UserOnlyAccess() {
+        Handle token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token.h)) return;
+        DWORD size = 0;
+        GetTokenInformation(token.h, TokenUser, nullptr, 0, &size);
+        if (size == 0) return;
+        user_.resize(size);
+        if (!GetTokenInformation(token.h, TokenUser, user_.data(), size, &size)) return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        auto* acl = reinterpret_cast<PACL>(acl_.data());
+        ok_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+              InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+              SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+              SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    }
+    bool ok() const { return ok_; }
+    PSECURITY_DESCRIPTOR descriptor() { return &descriptor_; }
+
+private:
+    std::vector<unsigned char> user_;
+    std::vector<unsigned char> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    bool ok_ = false;
+};
+
 // The user's SID and the executable's full path of a process; false when either
 // cannot be read (another user's process normally refuses the token).
 bool process_identity(HANDLE process, std::vector<unsigned char>& user, std::wstring& image) {
@@ -216,28 +249,94 @@ public:
 
     bool runs_as_root() const override { return false; }
 
-    bool listener_is_ours(std::uint16_t port) const override {
+    ListenerOwner listener_owner(std::uint16_t port) const override {
         std::vector<DWORD> pids;
         if (!listener_pids<MIB_TCPTABLE_OWNER_PID, MIB_TCPROW_OWNER_PID>(AF_INET, port, pids,
                                                                          ipv4_row_reaches_loopback)) {
-            return false;
+            return ListenerOwner::unknown;
         }
         // A system without IPv6 has no such table; its IPv4 one is then the whole answer.
         (void)listener_pids<MIB_TCP6TABLE_OWNER_PID, MIB_TCP6ROW_OWNER_PID>(AF_INET6, port, pids,
                                                                             ipv6_row_reaches_loopback);
-        if (pids.empty()) return false;
+        // Process 0 owns no socket on Windows; Wine names it for every one.
+        if (pids.empty() || std::find(pids.begin(), pids.end(), 0) != pids.end()) return ListenerOwner::unknown;
         std::vector<unsigned char> our_user;
         std::wstring our_image;
-        if (!process_identity(GetCurrentProcess(), our_user, our_image)) return false;
+        if (!process_identity(GetCurrentProcess(), our_user, our_image)) return ListenerOwner::unknown;
         for (DWORD pid : pids) {
             Handle process;
             process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
             std::vector<unsigned char> user;
             std::wstring image;
-            if (!process.h || !process_identity(process.h, user, image)) return false;
-            if (!same_user(user, our_user) || !same_path(image, our_image)) return false;
+            // Another user's process normally refuses the look-up.
+            if (!process.h || !process_identity(process.h, user, image)) return ListenerOwner::stranger;
+            if (!same_user(user, our_user) || !same_path(image, our_image)) return ListenerOwner::stranger;
         }
-        return true;
+        return ListenerOwner::ours;
+    }
+
+    std::error_code random_bytes(std::span<unsigned char> bytes) override {
+        const NTSTATUS status =
+            BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        return status == 0 ? std::error_code{} : win32_error(ERROR_GEN_FAILURE);
+    }
+
+    // Written under a name of its own first and then moved in place without
+    // replacing, so that a reader never sees half a file and two starts at once
+    // cannot both make one.
+    std::error_code create_private_file(const std::string& path, std::string_view bytes) override {
+        std::wstring final_path;
+        if (!to_wide(path, final_path) || final_path.empty()) return win32_error(ERROR_INVALID_NAME);
+        const std::wstring draft = final_path + L".new-" + std::to_wstring(GetCurrentProcessId());
+        UserOnlyAccess access;
+        if (!access.ok()) return last_error();
+        SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), access.descriptor(), FALSE};
+        HANDLE file =
+            CreateFileW(draft.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return last_error();
+        DWORD written = 0;
+        std::error_code error;
+        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size() || !FlushFileBuffers(file)) {
+            error = last_error();
+        }
+        CloseHandle(file);
+        if (!error && !MoveFileExW(draft.c_str(), final_path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD code = GetLastError();
+            error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                        ? std::make_error_code(std::errc::file_exists)
+                        : win32_error(code);
+        }
+        DeleteFileW(draft.c_str());
+        return error;
+    }
+
+    std::error_code read_private_file(const std::string& path, std::string& bytes) const override {
+        bytes.clear();
+        std::wstring wide_path;
+        if (!to_wide(path, wide_path)) return win32_error(ERROR_NO_UNICODE_TRANSLATION);
+        HANDLE file = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return last_error();
+        char chunk[4096];
+        DWORD n = 0;
+        std::error_code error;
+        while (bytes.size() < (1 << 16)) {
+            if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+                error = last_error();
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(chunk, n);
+        }
+        CloseHandle(file);
+        return error;
+    }
+
+    void tell_user(std::string_view message) override {
+        std::wstring text;
+        if (!to_wide(message, text)) return;
+        MessageBoxW(nullptr, text.c_str(), L"ZELVO Light", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
     }
 
     // Without the option another program may bind the same address over ours with

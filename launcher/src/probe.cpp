@@ -30,27 +30,34 @@ bool is_status_200(std::string_view status_line) {
 
 }  // namespace
 
-bool is_identity_answer(std::string_view response_head) {
+std::optional<std::string_view> field_of_200_answer(std::string_view response_head, std::string_view name) {
     std::string_view rest = response_head;
-    if (!is_status_200(next_line(rest))) return false;
+    if (!is_status_200(next_line(rest))) return std::nullopt;
     while (!rest.empty()) {
         std::string_view line = next_line(rest);
         if (line.empty()) break;
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        if (iequals(line.substr(0, colon), identity_header)) {
-            return trim_blanks(line.substr(colon + 1)) == identity_value;
-        }
+        if (iequals(line.substr(0, colon), name)) return trim_blanks(line.substr(colon + 1));
     }
-    return false;
+    return std::nullopt;
+}
+
+bool is_identity_answer(std::string_view response_head) {
+    return field_of_200_answer(response_head, identity_header) == identity_value;
 }
 
 bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
+    std::optional<std::string> head = fetch_head(port, identity_path, timeout);
+    return head && is_identity_answer(*head);
+}
+
+std::optional<std::string> fetch_head(std::uint16_t port, std::string_view target, std::chrono::milliseconds timeout) {
     using asio::ip::tcp;
     asio::io_context io;
     tcp::socket socket(io);
-    const std::string request = "GET " + std::string(identity_path) + " HTTP/1.1\r\nHost: " + std::string(listen_host) +
-                                ":" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(listen_host) + ":" +
+                                std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     std::string head;
     bool answered = false;
     tcp::endpoint endpoint(asio::ip::make_address_v4(listen_host), port);
@@ -70,7 +77,8 @@ bool is_existing_zelvo(std::uint16_t port, std::chrono::milliseconds timeout) {
     io.run_for(timeout);
     std::error_code ignored;
     socket.close(ignored);
-    return answered && is_identity_answer(head);
+    if (!answered) return std::nullopt;
+    return head;
 }
 
 }  // namespace zelvo

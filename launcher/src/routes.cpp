@@ -4,6 +4,7 @@
 #include <array>
 
 #include "constants.h"
+#include "handover_proof.h"
 #include "path.h"
 
 namespace zelvo {
@@ -37,6 +38,19 @@ Response identity_answer() {
                 {"Cache-Control", "no-store"},
                 {"Content-Type", std::string(text_plain)}};
     r.body = identity_value;
+    return r;
+}
+
+// Like the identity route it leaves the last activity alone: a start that only
+// hands over keeps nothing alive.
+Response proof_answer(const Request& request, const Site& site) {
+    if (site.handover_key.empty()) return plain_error(404, not_found_body);
+    if (!request.has_query || !is_nonce(request.query)) return plain_error(400, "400 Bad Request\n");
+    Response r;
+    r.fields = {{std::string(identity_header), std::string(identity_value)},
+                {std::string(proof_header), proof_for(site.handover_key, request.query)},
+                {"Cache-Control", "no-store"},
+                {"Content-Type", std::string(text_plain)}};
     return r;
 }
 
@@ -181,6 +195,7 @@ Response handle_request(const Request& request, const Site& site, Activity& acti
     std::optional<std::string> decoded = percent_decode(request.path);
     if (!decoded) return plain_error(400, "400 Bad Request\n");
     if (*decoded == identity_path) return identity_answer();
+    if (*decoded == proof_path) return proof_answer(request, site);
     if (*decoded == alive_path) {
         activity.touch();
         return alive_answer();

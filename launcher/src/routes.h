@@ -41,6 +41,8 @@ struct Site {
     std::span<const WebFile> files;
     std::span<const std::string> body_folders = {};
     std::string_view policy = {};
+    // The hand-over key (handover.h); none: the proof route answers 404.
+    std::string_view handover_key = {};
 };
 
 struct Response {

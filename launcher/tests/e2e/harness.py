@@ -189,6 +189,15 @@ def wait_exit(process, limit):
         return None
 
 
+PORT_HELD_LINE = ("ZELVO Light kan niet starten: een ander programma gebruikt poort 38421 op deze computer. "
+                  "Sluit dat programma of start de computer opnieuw op, en start ZELVO Light daarna opnieuw.\n").encode()
+
+
+def check_says_port_held(process):
+    out, err = process.communicate(timeout=5)
+    check(out == b"" and err == PORT_HELD_LINE, f"the launcher did not say the port is held: {out!r} {err!r}")
+
+
 def check_silent(process):
     out, err = process.communicate(timeout=5)
     check(out == b"" and err == b"", f"the launcher printed something: {out!r} {err!r}")

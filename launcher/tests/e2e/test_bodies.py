@@ -182,8 +182,8 @@ def files_are_held_in_the_cache_or_data_folder_on_a_disk_else_in_memory():
             else:
                 check(len(in_memory) == len(FILES), f"{name}: held in {held}")
             for folder in folders:
-                listed = os.listdir(folder)  # the profile the fake browser was given, no more
-                check(listed in ([], ["EdgeProfile"]), f"{name}: {folder} holds {listed}")
+                listed = sorted(os.listdir(folder))  # the profile the fake browser was given, the key
+                check(set(listed) <= {"EdgeProfile", "handover.key"}, f"{name}: {folder} holds {listed}")
         finally:
             box.close()
 

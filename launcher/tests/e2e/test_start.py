@@ -7,8 +7,8 @@ import subprocess
 import sys
 import time
 
-from harness import (APP_ADDRESS, IDENTITY, PORT, Holder, Sandbox, check, check_silent, expected_browser_args, get, options,
-                     run, wait_exit, wait_for_port)
+from harness import (APP_ADDRESS, IDENTITY, PORT, Holder, Sandbox, check, check_says_port_held, check_silent,
+                     expected_browser_args, get, options, run, wait_exit, wait_for_port)
 
 OPTIONS = options()
 
@@ -27,6 +27,17 @@ def check_clean_start(record, profile):
     check(not sockets, f"the browser inherited sockets {sockets}")
 
 
+def check_key_file(box):
+    """The hand-over key: made at the first start, 32 bytes only the user may read."""
+    folder = os.path.join(box.data_home, "ZELVO Light")
+    key = os.path.join(folder, "handover.key")
+    check(os.path.isfile(key) and os.path.getsize(key) == 32, "no hand-over key of 32 bytes")
+    mode = stat.S_IMODE(os.stat(key).st_mode)
+    check(mode == 0o600, f"key file mode {oct(mode)}")
+    mode = stat.S_IMODE(os.stat(folder).st_mode)
+    check(mode == 0o700, f"data folder mode {oct(mode)}")
+
+
 def first_start_opens_the_app_window_and_serves_the_folder():
     box = Sandbox()
     try:
@@ -37,6 +48,7 @@ def first_start_opens_the_app_window_and_serves_the_folder():
         check_clean_start(starts[0], box.profile)
         mode = stat.S_IMODE(os.stat(box.profile).st_mode)
         check(mode == 0o700, f"profile folder mode {oct(mode)}")
+        check_key_file(box)
 
         status, fields, body = get("/?v=21")
         check(status == 200 and body == web_file("index.html"), "the page is not the folder's index.html")
@@ -116,7 +128,7 @@ def foreign_holder_ends_the_start_without_a_window():
             took = time.monotonic() - began
             check(code == 0, f"{why}: ended with {code}")
             check(took < 1.6, f"{why}: took {took:.2f} s")
-            check_silent(launcher)
+            check_says_port_held(launcher)
             time.sleep(0.1)
             check(box.started() == [], f"{why}: a window was opened")
             check(not os.path.exists(box.data_home), f"{why}: a data folder was created")
@@ -144,29 +156,36 @@ while True:
 """
 
 
-def a_squatter_of_another_user_gets_no_window_even_with_the_right_identity():
-    if os.geteuid() != 0 or not shutil.which("setpriv"):
+def a_squatter_gets_no_window_even_with_the_right_identity():
+    # The identity value is public: without the proof of the user's key no squatter
+    # gets the window, another user's or one of our own user's programs.
+    squatters = [("ourselves", [sys.executable])]
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        squatters.append(("nobody", ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable]))
+    else:
         print("skip: needs root and setpriv to run a squatter as another user")
-        return
-    # The same answer from a listener of our own user is taken for a running instance:
-    # only the owner tells the two apart.
-    for owner, command, window in [
-        ("nobody", ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable], False),
-        ("ourselves", [sys.executable], True),
-    ]:
+    for owner, command in squatters:
         box = Sandbox()
-        squatter = subprocess.Popen(command + ["-c", SQUATTER], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        squatter = None
         try:
+            earlier = box.start(OPTIONS.launcher)  # an earlier start made the user's key
+            check(wait_for_port(), f"{owner}: the earlier start never served")
+            check(len(box.wait_for_starts(1)) == 1, f"{owner}: the earlier start opened no window")
+            earlier.terminate()  # once its window is asked for, a stop signal is taken
+            check(wait_exit(earlier, 5.0) == 0, f"{owner}: the earlier start did not end")
+            check(os.path.exists(os.path.join(box.data_home, "ZELVO Light", "handover.key")), f"{owner}: no key")
+            squatter = subprocess.Popen(command + ["-c", SQUATTER], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             check(squatter.stdout.readline() == b"listening\n", f"{owner}: the squatter did not start")
+            before = len(box.started())
             launcher = box.start(OPTIONS.launcher)
             code = wait_exit(launcher, 3.0)
             check(code == 0, f"{owner}: ended with {code}")
-            check_silent(launcher)
-            starts = box.wait_for_starts(1, limit=1.0)
-            check(bool(starts) == window, f"{owner}: {len(starts)} windows opened, expected {int(window)}")
+            check_says_port_held(launcher)
+            check(len(box.started()) == before, f"{owner}: a window was opened")
         finally:
-            squatter.kill()
-            squatter.wait()
+            if squatter:
+                squatter.kill()
+                squatter.wait()
             box.close()
 
 
@@ -178,7 +197,8 @@ def without_a_browser_the_desktop_opener_gets_the_address():
         starts = box.wait_for_starts(1)
         check(len(starts) == 1 and starts[0]["name"] == "xdg-open", f"starts {starts}")
         check(starts[0]["args"] == [APP_ADDRESS], f"arguments {starts[0]['args']}")
-        check(not os.path.exists(box.data_home), "a data folder was created")
+        listed = os.listdir(os.path.join(box.data_home, "ZELVO Light"))
+        check(listed == ["handover.key"], f"the data folder holds {listed}, not the key alone")
     finally:
         box.close()
 
@@ -229,8 +249,7 @@ run([
     ("two starts at the same moment give one instance and two windows",
      two_starts_at_the_same_moment_give_one_instance_and_two_windows),
     ("foreign holder ends the start without a window", foreign_holder_ends_the_start_without_a_window),
-    ("a squatter of another user gets no window even with the right identity",
-     a_squatter_of_another_user_gets_no_window_even_with_the_right_identity),
+    ("a squatter gets no window even with the right identity", a_squatter_gets_no_window_even_with_the_right_identity),
     ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
     ("with no window possible one line names the address", with_no_window_possible_one_line_names_the_address),
 ])

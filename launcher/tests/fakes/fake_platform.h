@@ -37,7 +37,7 @@ public:
     bool fail_start = false;
     // The owner of the port's listener as each look-up finds it, in turn; the last
     // answer repeats.
-    std::vector<bool> listener_ours = {true};
+    std::vector<ListenerOwner> owners = {ListenerOwner::ours};
     mutable std::size_t owner_lookups = 0;
     std::int64_t steady_ms = 5'000'000;
 
@@ -55,10 +55,37 @@ public:
                                   bool search_path) override;
     std::int64_t steady_milliseconds() const override { return steady_ms; }
     bool runs_as_root() const override { return root; }
-    bool listener_is_ours(std::uint16_t) const override {
+    ListenerOwner listener_owner(std::uint16_t) const override {
         std::size_t i = owner_lookups++;
-        return listener_ours.empty() ? false : listener_ours[std::min(i, listener_ours.size() - 1)];
+        return owners.empty() ? ListenerOwner::unknown : owners[std::min(i, owners.size() - 1)];
     }
+
+    // Private files live in the map of files too; randomness counts up from a seed.
+    std::map<std::string, std::string> private_files;
+    std::set<std::string> refused_files;  // making this file fails
+    bool no_randomness = false;
+    unsigned char next_random = 1;
+    std::vector<std::string> told;  // what the user was told
+
+    std::error_code random_bytes(std::span<unsigned char> bytes) override {
+        if (no_randomness) return std::make_error_code(std::errc::io_error);
+        for (unsigned char& b : bytes) b = next_random++;
+        return {};
+    }
+    std::error_code create_private_file(const std::string& path, std::string_view bytes) override {
+        if (refused_files.count(path)) return std::make_error_code(std::errc::permission_denied);
+        if (!private_files.emplace(path, std::string(bytes)).second)
+            return std::make_error_code(std::errc::file_exists);
+        add_file(path, false);
+        return {};
+    }
+    std::error_code read_private_file(const std::string& path, std::string& bytes) const override {
+        auto it = private_files.find(path);
+        if (it == private_files.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+        bytes = it->second;
+        return {};
+    }
+    void tell_user(std::string_view message) override { told.emplace_back(message); }
 
     // The socket services, on records of what was asked.
     std::error_code listener_error;                 // what prepare_listener answers

@@ -14,31 +14,41 @@ namespace {
 using testing::FakeClock;
 using testing::FakePlatform;
 
-TEST(HandOver, OnlyToOurOwnInstanceOfThisRelease) {
+TEST(HandOver, OnlyToAHolderThatProvesTheUsersKey) {
+    using enum ListenerOwner;
     struct Case {
         const char* why;
-        std::vector<bool> ours;  // owner look-ups in turn
-        bool answers;            // the holder answers as this release
+        std::vector<ListenerOwner> owners;  // owner look-ups in turn
+        bool answers;                       // the holder answers as this release
+        bool proves;                        // and proves the key
         bool window;
-        bool probed;
+        int probes;  // how many of the two were asked
     } cases[] = {
-        {"our own running instance", {true}, true, true, true},
-        {"a stranger's listener is not even asked", {false}, true, false, false},
-        {"ours, but another release or no answer", {true}, false, false, true},
-        {"the holder changed during the probe", {true, false}, true, false, true},
-        {"no owner could be found", {}, true, false, false},
+        {"our own running instance", {ours}, true, true, true, 2},
+        {"the system cannot name the owner (Wine): the proof decides", {unknown}, true, true, true, 2},
+        {"no proof: the identity alone is public", {unknown}, true, false, false, 2},
+        {"ours, but no proof (another key, no key)", {ours}, true, false, false, 2},
+        {"a stranger's listener is not even asked", {stranger}, true, true, false, 0},
+        {"another release or no answer", {ours}, false, true, false, 1},
+        {"the holder became a stranger's during the probes", {ours, stranger}, true, true, false, 2},
     };
     for (const Case& c : cases) {
         FakePlatform platform;
-        platform.listener_ours = c.ours;
-        bool probed = false;
-        bool handed = hand_over_if_ours(platform, [&] {
-            probed = true;
-            return c.answers;
-        });
+        platform.owners = c.owners;
+        int probes = 0;
+        bool handed = hand_over_if_ours(
+            platform,
+            [&] {
+                ++probes;
+                return c.answers;
+            },
+            [&] {
+                ++probes;
+                return c.proves;
+            });
         EXPECT_EQ(handed, c.window) << c.why;
         EXPECT_EQ(!platform.started.empty(), c.window) << c.why;
-        EXPECT_EQ(probed, c.probed) << c.why;
+        EXPECT_EQ(probes, c.probes) << c.why;
     }
 }
 

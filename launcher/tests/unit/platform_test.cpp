@@ -60,9 +60,37 @@ TEST(ListenerOwners, OurOwnListenerIsOursAndAFreePortIsNot) {
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
     const auto port = acceptor.local_endpoint().port();
-    EXPECT_TRUE(real_platform().listener_is_ours(port));
+    EXPECT_EQ(real_platform().listener_owner(port), ListenerOwner::ours);
     acceptor.close();
-    EXPECT_FALSE(real_platform().listener_is_ours(port));
+    EXPECT_EQ(real_platform().listener_owner(port), ListenerOwner::unknown);  // nobody listens
+}
+#endif
+
+#ifndef _WIN32
+// The hand-over key's file on a real disk: the user's alone, never replaced, and
+// not taken when anyone else could have read or written it.
+TEST(PrivateFile, ForTheUserAloneMadeOnceAndRefusedWhenOthersCouldTouchIt) {
+    char folder_template[] = "/tmp/zelvo-private-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string path = std::string(folder_template) + "/key";
+    Platform& platform = real_platform();
+
+    EXPECT_FALSE(platform.create_private_file(path, "secret"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(platform.create_private_file(path, "other"), std::errc::file_exists);
+    std::string read;
+    EXPECT_FALSE(platform.read_private_file(path, read));
+    EXPECT_EQ(read, "secret");
+    EXPECT_EQ(std::filesystem::directory_iterator(folder_template)->path(), path);  // no draft left behind
+
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(platform.read_private_file(path, read), std::errc::permission_denied);
+    const std::string link = path + ".link";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(platform.read_private_file(link, read));  // a link is not the file
+    std::filesystem::remove_all(folder_template);
 }
 #endif
 

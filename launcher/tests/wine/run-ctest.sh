@@ -2,10 +2,16 @@
 # The Windows build under Wine: the .exe's form (GUI subsystem, system DLLs only, icon,
 # version, manifest), its CTest tests, then the real launcher end to end on
 # 127.0.0.1:38421: identity, alive and page; the hand-over of a second start and of two
-# starts at once; a port held by another program; Edge in app mode; every way out with
-# exit code 0. Takes about half a minute once the Wine prefix exists.
+# starts at once, proven by the user's key; a port held by another program and by a
+# stranger answering with the right identity, each told in a dialog; Edge in app mode;
+# every way out with exit code 0. Takes about half a minute once the Wine prefix exists.
 # Usage: run-ctest.sh <windows build dir>
 set -euo pipefail
+
+# The dialog needs a display to exist at all under Wine: a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    exec xvfb-run -a "$0" "$@"
+fi
 
 build="$(cd "${1:?usage: run-ctest.sh <windows build dir>}" && pwd)"
 export WINEPREFIX="$build/wine-prefix"
@@ -134,6 +140,23 @@ wait_for_idle_exit() {  # wait_for_idle_exit LIMIT
     return 1
 }
 
+# A start that finds the port held by someone else: it says so in a dialog, which
+# the helper reads and closes, opens no window and ends with exit code 0.
+port_held_message="ZELVO Light kan niet starten: een ander programma gebruikt poort 38421 op deze computer. Sluit dat programma of start de computer opnieuw op, en start ZELVO Light daarna opnieuw."
+check_port_held_start() {  # check_port_held_start WHY
+    local lines_before rc=0 said pid
+    lines_before=$(wc -l <"$work/xdg-open.log")
+    wine "$fast_exe" >/dev/null 2>&1 &
+    pid=$!
+    said="$(timeout 60 wine "$build/zelvo_close_dialog.exe" 30 2>/dev/null | tr -d '\r')" || true
+    timeout 30 tail --pid="$pid" -f /dev/null || true
+    wait "$pid" || rc=$?
+    check "$1: the dialog says the port is held" test "$said" = "$port_held_message"
+    check "$1: the start ends with exit code 0 (got $rc)" test "$rc" = 0
+    sleep 2  # the URL handler would have been called by now
+    check "$1: no window" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
+}
+
 header_value() {  # header_value NAME < response headers
     tr -d '\r' | awk -v name="$(tr '[:upper:]' '[:lower:]' <<<"$1")" '
         { split($0, kv, ": "); if (tolower(kv[1]) == name) { print substr($0, length(kv[1]) + 3); exit } }'
@@ -161,15 +184,12 @@ if start_instance "$fast_exe"; then
     second_rc=0
     timeout 60 wine "$fast_exe" >/dev/null 2>&1 || second_rc=$?
     check "second start ends with exit code 0 (got $second_rc)" test "$second_rc" = 0
-    # Wine reports no owning process for any socket (its table names process 0), so the
-    # holder cannot be shown to be our own instance: the start hands over to no one.
-    # On Windows the same look-up names the process, and the window is handed over.
-    sleep 2
-    check "second start opens no window under Wine (no socket owner known)" \
-        test "$(wc -l <"$work/xdg-open.log")" -eq 1
+    # Wine names no owning process for any socket (its table says process 0): the
+    # proof of the user's key alone shows the holder to be our own instance.
+    check "second start opens one more window" wait_for_lines "$work/xdg-open.log" 2
     check "window address" test "$(sort -u "$work/xdg-open.log")" = "$base/?v=21"
     check "running instance goes on" curl -s -o /dev/null --max-time 2 "$base/__zelvo_identity"
-    check "no data folder without Edge" test ! -e "$data_folder"
+    check "the data folder holds the key alone without Edge" test "$(ls "$data_folder")" = "handover.key"
 
     stop_pinger
     check "idle stop with exit code 0" wait_for_idle_exit 30
@@ -192,9 +212,7 @@ if kill -0 "$first" 2>/dev/null; then instance_pid=$first; other=$second; else i
 other_rc=0; wait "$other" || other_rc=$?
 check "exactly one keeps serving" kill -0 "$instance_pid"
 check "the other ends with exit code 0 (got $other_rc)" test "$other_rc" = 0
-sleep 2
-check "one window: the other start cannot tell the holder is ours under Wine" \
-    test "$(wc -l <"$work/xdg-open.log")" -eq $((lines_before + 1))
+check "two windows: the other start hands over" wait_for_lines "$work/xdg-open.log" $((lines_before + 2))
 stop_pinger
 check "idle stop with exit code 0" wait_for_idle_exit 30
 
@@ -223,12 +241,31 @@ if command -v python3 >/dev/null; then
     python3 -m http.server --bind 127.0.0.1 38421 >/dev/null 2>&1 &
     other_pid=$!
     for _ in $(seq 1 50); do curl -s -o /dev/null "$base/" && break; sleep 0.1; done
-    lines_before=$(wc -l <"$work/xdg-open.log")
-    other_rc=0
-    timeout 60 wine "$fast_exe" >/dev/null 2>&1 || other_rc=$?
-    check "start ends with exit code 0 (got $other_rc)" test "$other_rc" = 0
-    sleep 2  # the URL handler would have been called by now
-    check "no window" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
+    check_port_held_start "another program"
+    kill "$other_pid"; wait "$other_pid" 2>/dev/null || true
+
+    echo "== end to end, a stranger answering with the right identity"
+    # The user's key is there from the starts above; the stranger cannot prove it.
+    python3 - <<'PY' &
+import socket
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 38421))
+s.listen(8)
+answer = (b"HTTP/1.1 200 OK\r\nX-Zelvo-App: ZELVO_LIGHT_2_1_WINDOWS\r\nX-Zelvo-Proof: " + b"0" * 64 +
+          b"\r\nContent-Length: 23\r\nConnection: close\r\n\r\nZELVO_LIGHT_2_1_WINDOWS")
+while True:
+    c, _ = s.accept()
+    c.recv(65536)
+    c.sendall(answer)
+    c.close()
+PY
+    other_pid=$!
+    for _ in $(seq 1 50); do curl -s -o /dev/null "$base/__zelvo_identity" && break; sleep 0.1; done
+    check "the stranger answers with the identity value" \
+        test "$(curl -s --max-time 2 "$base/__zelvo_identity")" = "ZELVO_LIGHT_2_1_WINDOWS"
+    check "the user's key is there" test -s "$data_folder/handover.key"
+    check_port_held_start "a stranger with the right identity"
     kill "$other_pid"; wait "$other_pid" 2>/dev/null || true
 else
     echo "  skip python3 not installed"
