@@ -147,7 +147,7 @@ export const EVIDENCE_FIELDS = Object.freeze([
 /** The record kinds whose entry form the page's template holds. */
 export const ENTRY_FORMS = Object.freeze([EVENT_FORM, TASK_FORM, ACTOR_FORM]);
 
-const CLEANERS = {
+export const CLEANERS = {
   trim: (value) => text(value).trim(),
   tags: splitTags,
   code: (value) => text(value).trim().toUpperCase(),

@@ -18,7 +18,7 @@ export function actorOptions(dossier) {
 }
 
 /** The choices of a select whose options are records, by the field's `linked`. */
-const LINKED_CHOICES = {
+export const LINKED_CHOICES = {
   actors: actorOptions,
   evidence: (dossier) => dossier.evidence.map((item) => ({ value: text(item.id), label: text(item.name) })),
   events: taskEventOptions,
@@ -129,10 +129,17 @@ ${rows}${editButtons(form.kind, record.id, form.label)}
 
 // --- the fields on an evidence card ------------------------------------------------
 
-/** The evidence card's fields; `whose` names the item in each field's accessible name. */
-export function evidenceFieldsMarkup(item, whose) {
+function evidenceControl(field, item, whose) {
   const id = text(item.id);
-  return join(EVIDENCE_FIELDS.map((field) => html`
-      <input type="${field.control}" data-${field.name}="${id}"${field.placeholder ? html` placeholder="${field.placeholder}"` : ''} value="${
-  text(item[field.member])}" aria-label="${field.label} van ${whose}" data-keep="doc:${id}:${field.name}">`));
+  const placeholder = field.placeholder ? html` placeholder="${field.placeholder}"` : '';
+  const value = text(item[field.member]);
+  const named = html`aria-label="${field.label} van ${whose}" data-keep="doc:${id}:${field.name}"`;
+  if (field.control === 'textarea') return html`<textarea data-${field.name}="${id}"${placeholder} ${named}>${value}</textarea>`;
+  return html`<input type="${field.control}" data-${field.name}="${id}"${placeholder} value="${value}" ${named}>`;
+}
+
+/** The evidence card's fields; `whose` names the item in each field's accessible name. */
+export function evidenceFieldsMarkup(item, whose, fields = EVIDENCE_FIELDS) {
+  return join(fields.map((field) => html`
+      ${evidenceControl(field, item, whose)}`));
 }
