@@ -129,17 +129,49 @@ ${rows}${editButtons(form.kind, record.id, form.label)}
 
 // --- the fields on an evidence card ------------------------------------------------
 
-function evidenceControl(field, item, whose) {
-  const id = text(item.id);
-  const placeholder = field.placeholder ? html` placeholder="${field.placeholder}"` : '';
-  const value = text(item[field.member]);
-  const named = html`aria-label="${field.label} van ${whose}" data-keep="doc:${id}:${field.name}"`;
-  if (field.control === 'textarea') return html`<textarea data-${field.name}="${id}"${placeholder} ${named}>${value}</textarea>`;
-  return html`<input type="${field.control}" data-${field.name}="${id}"${placeholder} value="${value}" ${named}>`;
+const ID = (item, id) => id;
+const WHOSE = (item, id, whose) => whose;
+
+/**
+ * The fields of an evidence card as one template, made once per list: the fixed text, escaped
+ * here once, between slots for the item's id, a field's value and the item's name. A card then
+ * fills it in one pass, as a template literal would (a list draws hundreds of cards at once).
+ */
+function evidenceTemplate(fields) {
+  const strings = [''];
+  const slots = [];
+  const put = (markup, slot) => {
+    strings[strings.length - 1] += markup.source;
+    if (!slot) return;
+    slots.push(slot);
+    strings.push('');
+  };
+  for (const field of fields) {
+    const placeholder = field.placeholder ? html` placeholder="${field.placeholder}"` : '';
+    const value = (item) => text(item[field.member]);
+    const named = html` aria-label="${field.label} van `;
+    if (field.control === 'textarea') {
+      put(html`\n      <textarea data-${field.name}="`, ID);
+      put(html`"${placeholder}${named}`, WHOSE);
+      put(html`" data-keep="doc:`, ID);
+      put(html`:${field.name}">`, value);
+      put(html`</textarea>`);
+    } else {
+      put(html`\n      <input type="${field.control}" data-${field.name}="`, ID);
+      put(html`"${placeholder} value="`, value);
+      put(html`"${named}`, WHOSE);
+      put(html`" data-keep="doc:`, ID);
+      put(html`:${field.name}">`);
+    }
+  }
+  return { strings: Object.freeze(strings), slots };
 }
+
+const EVIDENCE_TEMPLATE = evidenceTemplate(EVIDENCE_FIELDS);
 
 /** The evidence card's fields; `whose` names the item in each field's accessible name. */
 export function evidenceFieldsMarkup(item, whose, fields = EVIDENCE_FIELDS) {
-  return join(fields.map((field) => html`
-      ${evidenceControl(field, item, whose)}`));
+  const { strings, slots } = fields === EVIDENCE_FIELDS ? EVIDENCE_TEMPLATE : evidenceTemplate(fields);
+  const id = text(item.id);
+  return html(strings, ...slots.map((slot) => slot(item, id, whose)));
 }
