@@ -1,7 +1,7 @@
 // Export, import, snapshots, the wipe and the demo.
 import { app, commit } from './app.js';
 import { $, delegate, setMarkup } from './dom.js';
-import { announce } from './announce.js';
+import { statusLine, tellFailure, ask } from './tell.js';
 import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
@@ -39,27 +39,32 @@ const NOT_EXPORTED = ['Het dossier kon niet geëxporteerd worden', NO_FILE];
 const SNAPSHOT_NOT_MADE = ['De momentopname kon niet gemaakt worden', ''];
 const SNAPSHOT_NOT_DOWNLOADED = ['De momentopname kon niet gedownload worden', NO_FILE];
 
+// The status lines of the two cards.
+const BACKUP_STATUS = 'backupStatus';
+const SNAPSHOT_STATUS = 'snapshotStatus';
+
 /**
  * Runs a step that writes the record as text: { value } with the step's result, or null
- * when the record cannot be written, which is then told in Dutch instead of failing silently.
+ * when the record cannot be written, which is then told in Dutch (in the status line
+ * `statusId`) instead of failing silently.
  */
-function writingRecord([failed, after], step) {
+function writingRecord([failed, after], statusId, step) {
   try {
     return { value: step() };
   } catch (error) {
     if (!(error instanceof RecordNotSerializableError)) throw error;
-    alert(`${failed}: ${error.message}.${after ? ` ${after}` : ''}`);
+    tellFailure(statusId, `${failed}: ${error.message}.${after ? ` ${after}` : ''}`);
     return null;
   }
 }
 
 function exportDossier() {
   const name = exportFileName(app.state);
-  const done = writingRecord(NOT_EXPORTED, () => downloadText(name, exportText(app.state, new Date()), JSON_TYPE));
+  const done = writingRecord(NOT_EXPORTED, BACKUP_STATUS, () => downloadText(name, exportText(app.state, new Date()), JSON_TYPE));
   if (done) {
     noteBackup();
     app.render('budget', 'now');
-    announce(`Dossier geëxporteerd: ${name}`);
+    statusLine(BACKUP_STATUS, `Dossier geëxporteerd: ${name}`);
   }
 }
 
@@ -71,12 +76,8 @@ async function readChosenFile(file) {
   }
 }
 
-/** The backup card's status line: shown on screen and announced in the same words. */
-function showStatus(message, { quiet = false } = {}) {
-  const line = $('backupStatus');
-  line.textContent = message;
-  line.hidden = message === '';
-  if (!quiet && message) announce(message);
+function showStatus(message, options) {
+  statusLine(BACKUP_STATUS, message, options);
 }
 
 /** Runs a long backup step with its button disabled and its progress in the status line. */
@@ -97,8 +98,7 @@ async function fullBackup() {
   // still counts as the user's gesture; a backup too large for a ZIP is refused before it.
   const plan = await planFullBackup(app.state, { now: new Date() });
   if (plan.problem) {
-    showStatus(plan.problem);
-    alert(plan.problem);
+    tellFailure(BACKUP_STATUS, plan.problem);
     return;
   }
   let sink = await pickerSink(name);
@@ -124,8 +124,7 @@ async function fullBackup() {
       const message = backupFailedMessage({
         done: error.fileIndex >= 0 ? error.fileIndex : done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
       });
-      showStatus(message);
-      alert(message);
+      tellFailure(BACKUP_STATUS, message);
     }
   });
 }
@@ -135,12 +134,13 @@ async function restoreFullBackup(source) {
   try {
     backup = await openFullBackup(source);
   } catch (error) {
-    if (error instanceof NotAFullBackup) alert(NOT_A_FULL_BACKUP);
-    else alert(DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
+    tellFailure(BACKUP_STATUS, error instanceof NotAFullBackup
+      ? NOT_A_FULL_BACKUP
+      : DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
     return;
   }
   const question = importQuestion(app.state);
-  if (question && !confirm(question)) return;
+  if (question && !ask(question)) return;
   await busyWith($('importBtn'), async () => {
     showStatus('Volledige back-up wordt teruggezet…');
     const store = await openRestoreSession();
@@ -159,8 +159,7 @@ async function restoreFullBackup(source) {
       const message = restoreFailedMessage({
         done: error.fileIndex, total, name: error.fileName, reason: error.message, undone,
       });
-      showStatus(message);
-      alert(message);
+      tellFailure(BACKUP_STATUS, message);
       return;
     }
     await refreshAvailability();
@@ -175,8 +174,8 @@ async function restoreFullBackup(source) {
       },
     });
     const message = restoreProblems(problems);
-    showStatus(message || `${restoredMessage(backup.record)}.`);
-    if (message) alert(message);
+    if (message) tellFailure(BACKUP_STATUS, message);
+    else showStatus(`${restoredMessage(backup.record)}.`);
   });
 }
 
@@ -192,11 +191,11 @@ async function importChosenFile() {
     }
     const record = await readChosenFile(file);
     if (!record) {
-      alert(INVALID_IMPORT);
+      tellFailure(BACKUP_STATUS, INVALID_IMPORT);
       return;
     }
     const question = importQuestion(app.state);
-    if (question && !confirm(question)) return;
+    if (question && !ask(question)) return;
     replaceContents(app.state, record);
     commit({ undo: 'Dossier geïmporteerd' });
     // The imported items find their files only where the store already holds them.
@@ -214,27 +213,27 @@ async function importChosenFile() {
  */
 function makeSnapshotNow() {
   const label = snapshotLabel($('snapshotLabel').value, app.today());
-  const made = writingRecord(SNAPSHOT_NOT_MADE, () => makeSnapshot(app.state, label, new Date()));
+  const made = writingRecord(SNAPSHOT_NOT_MADE, SNAPSHOT_STATUS, () => makeSnapshot(app.state, label, new Date()));
   if (!made) return;
   const snapshot = made.value;
   const tooLarge = snapshotWontFit(JSON.stringify(snapshot).length, app.state.snapshots.length);
   if (tooLarge) {
-    alert(tooLarge);
+    tellFailure(SNAPSHOT_STATUS, tooLarge);
     return;
   }
   app.state.snapshots.push(snapshot);
   if (commit('snapshots', 'budget')) {
     $('snapshotLabel').value = '';
-    announce(`Momentopname ‘${label}’ gemaakt`);
+    statusLine(SNAPSHOT_STATUS, `Momentopname ‘${label}’ gemaakt`);
     return;
   }
   app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
   commit('snapshots');
-  alert(SNAPSHOT_NOT_STORED);
+  tellFailure(SNAPSHOT_STATUS, SNAPSHOT_NOT_STORED);
 }
 
 async function wipeDossier() {
-  if (!confirm(WIPE_QUESTION)) return;
+  if (!ask(WIPE_QUESTION)) return;
   replaceContents(app.state, freshDefault());
   try {
     await clearFileDB();
@@ -243,11 +242,11 @@ async function wipeDossier() {
     // The record is wiped all the same; unlisted files in the store harm nothing.
   }
   commit();
-  announce('Dossier gewist');
+  statusLine(BACKUP_STATUS, 'Dossier gewist');
 }
 
 function loadDemo() {
-  if (demoNeedsConfirmation(app.state) && !confirm(DEMO_QUESTION)) return;
+  if (demoNeedsConfirmation(app.state) && !ask(DEMO_QUESTION)) return;
   addDemo(app.state, new Date());
   commit({ undo: 'Demo geladen' });
 }
@@ -266,15 +265,15 @@ export function wireBackup() {
 function downloadSnapshot(id) {
   const snapshot = app.state.snapshots[indexById(app.state.snapshots, id)];
   if (!snapshot) return;
-  const written = writingRecord(SNAPSHOT_NOT_DOWNLOADED, () => snapshotText(snapshot));
+  const written = writingRecord(SNAPSHOT_NOT_DOWNLOADED, SNAPSHOT_STATUS, () => snapshotText(snapshot));
   if (!written) return;
   const content = written.value;
   if (content === null) {
-    alert(SNAPSHOT_WITHOUT_DATA);
+    tellFailure(SNAPSHOT_STATUS, SNAPSHOT_WITHOUT_DATA);
     return;
   }
   downloadText(snapshotFileName(snapshot.label), content, JSON_TYPE);
-  announce(`Momentopname gedownload: ${snapshotFileName(snapshot.label)}`);
+  statusLine(SNAPSHOT_STATUS, `Momentopname gedownload: ${snapshotFileName(snapshot.label)}`);
 }
 
 export function renderSnapshots({ state }) {

@@ -4,7 +4,7 @@
 // puts the card back unchanged. The focus follows.
 import { app, commit } from './app.js';
 import { delegate } from './dom.js';
-import { announce } from './announce.js';
+import { announce } from './tell.js';
 import { elementWith } from './feedback.js';
 import { focusInView } from './focus.js';
 import { text } from '../domain/util.js';

@@ -5,7 +5,7 @@
 // window ever saves over another's work, and nothing in flight is dropped.
 import { app } from './app.js';
 import { $ } from './dom.js';
-import { announce } from './announce.js';
+import { announce } from './tell.js';
 
 const LOCK_NAME = 'zelvo_light_edit_v1';
 const CHANNEL_NAME = 'zelvo_light_edit_v1';

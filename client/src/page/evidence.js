@@ -3,7 +3,9 @@
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setChildren, setMarkup, replaceMarkup, fillList } from './dom.js';
-import { announce } from './announce.js';
+import {
+  announce, statusLine, tellFailure, offerToCopy,
+} from './tell.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, findById, text } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
@@ -22,6 +24,8 @@ import {
 } from '../render/evidence.js';
 
 const COPIED_MS = 1200;
+// The evidence card's status line: what went wrong with the intake or with opening a file.
+const EVIDENCE_STATUS = 'evidenceStatus';
 
 // --- intake -------------------------------------------------------------------
 // Files are taken in the order given, each appended and named before the next, so files of
@@ -184,7 +188,7 @@ async function runIntake() {
   Object.assign(intake, { done: 0, total: 0, failed: 0 });
   commit();
   showFinished(done);
-  if (failed) window.alert(notStoredMessage(failed, total));
+  if (failed) tellFailure(EVIDENCE_STATUS, notStoredMessage(failed, total));
 }
 
 /**
@@ -200,6 +204,7 @@ export function takeFiles(files) {
     showProgress();
     return;
   }
+  statusLine(EVIDENCE_STATUS, '', { quiet: true });
   showProgress();
   announce($('intakeLabel').textContent);
   // Tracked: editing is handed to another window only once every file is in the record.
@@ -372,7 +377,7 @@ async function copyGeneratedName(item, button) {
   try {
     await navigator.clipboard.writeText(name);
   } catch {
-    window.prompt('Kopieer deze naam:', name);
+    offerToCopy('Kopieer deze naam:', name);
     return;
   }
   const label = button.getAttribute('aria-label');
@@ -414,9 +419,7 @@ async function openStoredFile(item) {
   if (!blob) {
     markUnavailable(item.id);
     app.render();
-    const message = `Het bestand "${name}" staat niet (meer) lokaal in de app en kan niet geopend worden.`;
-    announce(message);
-    window.alert(message);
+    tellFailure(EVIDENCE_STATUS, `Het bestand "${name}" staat niet (meer) lokaal in de app en kan niet geopend worden.`);
     return;
   }
   const url = URL.createObjectURL(blob);
@@ -424,9 +427,7 @@ async function openStoredFile(item) {
   const opened = window.open(url, '_blank');
   if (!opened) {
     revoke(url);
-    const message = `Het bestand "${name}" kon niet geopend worden: de browser liet geen nieuw venster toe.`;
-    announce(message);
-    window.alert(message);
+    tellFailure(EVIDENCE_STATUS, `Het bestand "${name}" kon niet geopend worden: de browser liet geen nieuw venster toe.`);
     return;
   }
   announce(`Bewijsstuk ‘${name}’ geopend in een nieuw venster`);

@@ -1,8 +1,8 @@
-// What the user just did, shown where they look: a status line beside the form ("Gebeurtenis
-// toegevoegd") whose link scrolls to the new card, which lights up briefly. The same words
-// go to the live region.
-import { $, setTexts } from './dom.js';
-import { announce } from './announce.js';
+// What the user just added, shown where they look: a status line beside the form ("Gebeurtenis
+// toegevoegd", through tell.js, so it is read out too) whose link scrolls to the new card,
+// which lights up briefly.
+import { $ } from './dom.js';
+import { statusLine } from './tell.js';
 import { scrollBehavior } from './focus.js';
 
 const HIGHLIGHT_MS = 2000;
@@ -65,10 +65,8 @@ export function endAddedHighlight() {
  * The card lights up at once too, for a user who scrolls to it without the link.
  */
 export function showAdded(statusId, message, locate) {
-  setTexts({ [`${statusId}Text`]: message });
-  $(statusId).classList.remove('hidden');
+  statusLine(statusId, message);
   locators.set(statusId, locate);
-  announce(message);
   const card = locate({ quiet: true });
   if (revealCard(card, { move: false })) addedCard = card;
 }

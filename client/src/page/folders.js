@@ -4,7 +4,7 @@
 // what was already written, and names the disk would refuse are made safe for the copy.
 import { app } from './app.js';
 import { $, replaceMarkup } from './dom.js';
-import { announce } from './announce.js';
+import { statusLine, tellFailure } from './tell.js';
 import { getFileBlobs } from './filestore.js';
 import { fileDigester, sha256Hex } from './fileread.js';
 import { text } from '../domain/util.js';
@@ -26,6 +26,8 @@ import {
   RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
 } from '../domain/exportnames.js';
 
+// The status line of the folder runs: the closing line of each, and why one failed.
+const FOLDER_STATUS = 'folderStatus';
 const NO_PICKER = 'Deze functie werkt momenteel in recente versies van Chrome en Edge. Gebruik daar de geïnstalleerde ZELVO-app of de websiteversie.';
 
 const README_TEXT = [
@@ -44,14 +46,14 @@ const README_TEXT = [
   'Belangrijk: ZELVO Light geeft geen juridisch oordeel.',
 ].join('\n');
 
-/** At most this many changed names are listed in an alert; the files list them all. */
-const ALERT_LIST_LIMIT = 10;
+/** At most this many changed names are listed in the closing line; the files list them all. */
+const LIST_LIMIT = 10;
 
 // --- the browser's file facilities ------------------------------------------------
 /** The chosen directory, or null (no picker: told; cancelled or refused: silent). */
 export async function pickExportDirectory(mode = 'readwrite') {
   if (typeof window.showDirectoryPicker !== 'function') {
-    alert(NO_PICKER);
+    tellFailure(FOLDER_STATUS, NO_PICKER);
     return null;
   }
   try {
@@ -262,30 +264,30 @@ function changeLine({ item, placement }) {
   return `- ${placement.wantedName} → ${placedPath(placement)}${from}`;
 }
 
-function listForAlert(lines) {
-  const shown = lines.slice(0, ALERT_LIST_LIMIT);
-  if (lines.length > ALERT_LIST_LIMIT) shown.push(`… en ${lines.length - ALERT_LIST_LIMIT} meer`);
+function shortList(lines) {
+  const shown = lines.slice(0, LIST_LIMIT);
+  if (lines.length > LIST_LIMIT) shown.push(`… en ${lines.length - LIST_LIMIT} meer`);
   return shown;
 }
 
-function changedNamesForAlert(plan, listedIn) {
+function changedNamesList(plan, listedIn) {
   if (!plan.changed.length) return '';
   return [
     '',
     '',
     `${plan.changed.length} bestand(en) kregen in de map een andere naam, omdat hun naam niet toegelaten is als bestandsnaam of al gebruikt werd in dezelfde map (zie ${listedIn}):`,
-    ...listForAlert(plan.changed.map(changeLine)),
+    ...shortList(plan.changed.map(changeLine)),
   ].join('\n');
 }
 
 /** The items whose file is not in this browser's store, by the name the page shows. */
-function missingNamesForAlert(plan) {
+function missingNamesList(plan) {
   if (!plan.missingNames.length) return '';
   return [
     '',
     '',
     'Niet gekopieerd, omdat het bestand niet in deze app bewaard is (voeg het opnieuw toe of importeer een volledige back-up):',
-    ...listForAlert(plan.missingNames.map((name) => `- ${name}`)),
+    ...shortList(plan.missingNames.map((name) => `- ${name}`)),
   ].join('\n');
 }
 
@@ -330,8 +332,7 @@ function showProgress(line, done = null, total = null) {
 
 /** The line left when a run ends, also read out. */
 function showOutcome(line) {
-  $('folderStatus').textContent = line;
-  announce(line);
+  statusLine(FOLDER_STATUS, line);
 }
 
 /** Runs `task` as the one folder run; a click while one runs does nothing. */
@@ -340,6 +341,7 @@ function exclusive(task) {
     if (running) return;
     running = true;
     setBusy(true);
+    statusLine(FOLDER_STATUS, '', { quiet: true });
     try {
       await task();
     } finally {
@@ -373,11 +375,9 @@ export async function exportRenamedFolder() {
 
     let message = `Klaar. ${journal.copies} bestand(en) gekopieerd en hernoemd.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) waren niet lokaal beschikbaar.`;
-    showOutcome(message);
-    alert(message + changedNamesForAlert(plan, NAME_MAP_FILE) + missingNamesForAlert(plan));
+    showOutcome(message + changedNamesList(plan, NAME_MAP_FILE) + missingNamesList(plan));
   } catch (error) {
-    showOutcome(`${journal.title} werd niet volledig gemaakt.`);
-    alert(failureMessage(journal, error));
+    tellFailure(FOLDER_STATUS, failureMessage(journal, error));
   }
 }
 
@@ -450,14 +450,12 @@ export async function exportAnalysisFolder() {
 
     let message = `Analysemap gemaakt: ${journal.copies} bewijsbestand(en) + tijdlijn + dossierdata + naamregister.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
-    showOutcome(message);
-    alert(message + changedNamesForAlert(plan, `${prefix}${STATUS_FILE}`) + missingNamesForAlert(plan));
+    showOutcome(message + changedNamesList(plan, `${prefix}${STATUS_FILE}`) + missingNamesList(plan));
   } catch (error) {
     const message = failureMessage(journal, error);
     // The status file keeps saying that the folder is incomplete, now with the reason.
     if (overview) await writeTextFile(overview, STATUS_FILE, exportFailedText(message)).catch(() => {});
-    showOutcome(`${journal.title} werd niet volledig gemaakt.`);
-    alert(message);
+    tellFailure(FOLDER_STATUS, message);
   }
 }
 

@@ -2,7 +2,7 @@
 // They read the dossier only: nothing is saved or re-rendered.
 import { app } from './app.js';
 import { $ } from './dom.js';
-import { announce } from './announce.js';
+import { announce } from './tell.js';
 import { downloadText } from './download.js';
 import { nameMapCSV } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';

@@ -1,7 +1,7 @@
 // Event entry, the filter bar, the timeline and the communication overview.
 import { app, commit } from './app.js';
 import { $, delegate, setMarkup, fillList, completeLists, setTexts } from './dom.js';
-import { announce } from './announce.js';
+import { announce } from './tell.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { wireEdits } from './editing.js';

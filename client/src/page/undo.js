@@ -4,7 +4,7 @@
 // longer while the pointer or the focus is on it.
 import { app } from './app.js';
 import { $ } from './dom.js';
-import { announce } from './announce.js';
+import { announce } from './tell.js';
 import { deleteFileBlob } from './filestore.js';
 import { createUndoStack, recordFromSavedText, filesToRemove } from '../domain/undo.js';
 import { replaceContents } from '../domain/record.js';

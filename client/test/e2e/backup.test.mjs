@@ -142,6 +142,7 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
       await page.setInputFiles('#importFile', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(content) });
       assert.deepEqual(await alerted, { type: 'alert', message: INVALID }, name);
       await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
+      assert.equal(await page.textContent('#backupStatus'), INVALID, `${name}: the failure stays on the page`);
     }
     assert.equal(await rawRecord(page), stored, name);
     assert.equal(await page.inputValue('#caseName'), 'Demo dossier', name);
@@ -223,11 +224,13 @@ test('a snapshot empties the label and refreshes only the snapshot list, newest 
   assert.match(rows[0], /^Tweede <b>vet<\/b>\n/);
   assert.ok(rows[0].includes(`${moment} · 2 gebeurtenissen · 1 bestanden`), rows[0]);
   assert.match(rows[1], /^Eerste/);
+  assert.equal(await page.textContent('#snapshotStatus'), 'Momentopname ‘Tweede <b>vet</b>’ gemaakt', 'said beside the form');
   const record = await readRecord(page);
   assert.deepEqual(record.snapshots.map((s) => s.label), ['Eerste', 'Tweede <b>vet</b>']);
   assert.deepEqual(record.snapshots[1].data.snapshots, [], 'payloads never nest');
   const file = await download(page, () => page.click('#snapshotList .snapshot:first-child [data-snapshot-download]'));
   assert.equal(file.name, 'ZELVO_Momentopname_tweede-b-vet-b.json');
+  assert.equal(await page.textContent('#snapshotStatus'), `Momentopname gedownload: ${file.name}`);
 });
 
 const HOSTILE = '<img src=x onerror="window.__ran=(window.__ran||0)+1"><script>window.__ran=(window.__ran||0)+1</script>';
@@ -366,13 +369,14 @@ test('a record nested too deep to write is told, for the export and a snapshot, 
   await importText(page, deep);
   await shows(page, 'timeline', 'Diep genest');
   const cases = [
-    ['#exportBtn', 'Het dossier kon niet geëxporteerd worden: een gegeven is te diep genest. Er werd geen bestand gemaakt.'],
-    ['#snapshotBtn', 'De momentopname kon niet gemaakt worden: een gegeven is te diep genest.'],
+    ['#exportBtn', 'Het dossier kon niet geëxporteerd worden: een gegeven is te diep genest. Er werd geen bestand gemaakt.', '#backupStatus'],
+    ['#snapshotBtn', 'De momentopname kon niet gemaakt worden: een gegeven is te diep genest.', '#snapshotStatus'],
   ];
-  for (const [button, message] of cases) {
+  for (const [button, message, line] of cases) {
     const told = answerNextDialog(page, 'accept');
     await page.click(button);
     assert.equal((await told).message, message);
+    assert.equal(await page.textContent(line), message, `${button}: the failure stays on the page`);
   }
   assert.equal(await page.locator('#snapshotList .snapshot').count(), 0);
   assert.deepEqual(page.errors, []);

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { useHarness, readRecord, download, dialogMessage, FRESH } from './harness.mjs';
+import { useHarness, readRecord, download, statusText, FRESH } from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const OPFS_AS_PICKER = () => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); };
@@ -40,9 +40,8 @@ function dossier() {
 }
 
 async function analysisTimelineCSV(page) {
-  const seen = page.dialogs.length;
   await page.click('#analysisFolderBtn');
-  assert.match(await dialogMessage(page, seen + 1), /^Analysemap gemaakt/);
+  assert.match(await statusText(page, 'folderStatus'), /^Analysemap gemaakt/);
   return page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
     for await (const [name, folder] of root.entries()) {

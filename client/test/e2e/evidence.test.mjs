@@ -397,6 +397,7 @@ for (const [label, breakStore] of STORE_FAILURES) {
     await assertEventually(() => page.dialogs.length === 1);
     assert.equal(page.dialogs[0].type, 'alert');
     assert.match(page.dialogs[0].message, /3 van 3 bestanden konden niet lokaal in de app opgeslagen worden/);
+    assert.equal(await page.textContent('#evidenceStatus'), page.dialogs[0].message, 'the failure stays on the card');
 
     // Still usable: deleting (its file-store step fails too) and renaming work.
     await page.click(`[data-del-doc="${evidence[2].id}"]`);

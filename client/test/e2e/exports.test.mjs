@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, storeRecord, file, download, dialogMessage,
+  useHarness, readRecord, storeRecord, file, download, dialogMessage, statusText,
 } from './harness.mjs';
 
 // The expected texts below are built in this process: format dates as the page does.
@@ -26,6 +26,9 @@ function newPage({ picker = OPFS_AS_PICKER, initScripts = [], fixedTime } = {}) 
 }
 
 const OTHER = 'application/octet-stream';
+
+/** The closing line of the folder run just started: the status line under the buttons. */
+const folderOutcome = (page) => statusText(page, 'folderStatus');
 
 /** Registers the files through the evidence input and waits until the intake has saved them. */
 async function registerFiles(page, files) {
@@ -154,12 +157,17 @@ test('renamed folder: copies equal to the registered bytes, one folder per code,
   const [jrb, parket, photo, demo] = record.evidence;
 
   await page.click('#renameFolderBtn');
-  assert.equal(await dialogMessage(page, 1), [
+  const outcome = [
     'Klaar. 3 bestand(en) gekopieerd en hernoemd. 1 bestand(en) waren niet lokaal beschikbaar.',
     '',
     'Niet gekopieerd, omdat het bestand niet in deze app bewaard is (voeg het opnieuw toe of importeer een volledige back-up):',
     `- ${displayName(demo)}`,
-  ].join('\n'));
+  ].join('\n');
+  assert.equal(await folderOutcome(page), outcome);
+  // Said where the user looks, without a dialog, and read out in the same words.
+  await page.waitForFunction((text) => document.getElementById('liveRegion').textContent === text, outcome);
+  assert.deepEqual(page.dialogs, []);
+  assert.ok(await page.isVisible('#folderStatus'));
 
   const root = 'ZELVO_Hernoemd_Dossier/';
   const tree = await readTree(page);
@@ -185,7 +193,7 @@ test('renamed folder: copies equal to the registered bytes, one folder per code,
 test('renamed folder of a dossier without evidence holds only the header of the name list', async () => {
   const page = await newPage();
   await page.click('#renameFolderBtn');
-  assert.equal(await dialogMessage(page, 1), 'Klaar. 0 bestand(en) gekopieerd en hernoemd.');
+  assert.equal(await folderOutcome(page), 'Klaar. 0 bestand(en) gekopieerd en hernoemd.');
   const tree = await readTree(page);
   assert.deepEqual([...tree.keys()], ['ZELVO_Hernoemd_Dossier/', 'ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv']);
   assert.deepEqual(tree.get('ZELVO_Hernoemd_Dossier/ZELVO_naamoverzicht.csv'),
@@ -202,9 +210,11 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
   const [jrb, parket, , demo] = record.evidence;
 
   await page.click('#analysisFolderBtn');
-  assert.equal((await dialogMessage(page, 1)).split('\n\n')[0],
+  const outcome = await folderOutcome(page);
+  assert.equal(outcome.split('\n\n')[0],
     'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
-  assert.ok(page.dialogs[0].message.endsWith(`\n- ${displayName(demo)}`), 'the item without a stored file is named');
+  assert.ok(outcome.endsWith(`\n- ${displayName(demo)}`), 'the item without a stored file is named');
+  assert.deepEqual(page.dialogs, []);
 
   const root = 'ZELVO_Analysemap_dossier-eenmalig-2026_2026-08-01/';
   const ov = `${root}00_OVERZICHT/`;
@@ -252,10 +262,10 @@ test('a second analysis export of the day writes into the same folder and keeps 
   const page = await newPage();
   await dossierWithEvidence(page);
   await page.click('#analysisFolderBtn');
-  await dialogMessage(page, 1);
+  await folderOutcome(page);
   await patchRecord(page, (r) => { r.evidence.splice(0, 1); });
   await page.click('#analysisFolderBtn');
-  assert.equal((await dialogMessage(page, 2)).split('\n\n')[0],
+  assert.equal((await folderOutcome(page)).split('\n\n')[0],
     'Analysemap gemaakt: 2 bewijsbestand(en) + tijdlijn + dossierdata + naamregister. 1 bestand(en) ontbraken lokaal.');
   const tree = await readTree(page);
   const folders = [...tree.keys()].filter((p) => /^[^/]+\/$/.test(p));
@@ -289,6 +299,7 @@ test('a cancelled picker writes nothing and says nothing; no picker at all is ex
   await noPicker.click('#analysisFolderBtn');
   assert.equal(await dialogMessage(noPicker, 1),
     'Deze functie werkt momenteel in recente versies van Chrome en Edge. Gebruik daar de geïnstalleerde ZELVO-app of de websiteversie.');
+  assert.equal(await noPicker.textContent('#folderStatus'), noPicker.dialogs[0].message, 'the failure stays on the page');
   assert.equal((await readTree(noPicker)).size, 0);
 });
 
@@ -314,7 +325,7 @@ test('refused codes and colliding names are made distinct for the export only, a
   assert.equal(generatedZelvoName(first), generatedZelvoName(second));
 
   await page.click('#renameFolderBtn');
-  const alertText = await dialogMessage(page, 1);
+  const outcome = await folderOutcome(page);
   const conName = generatedZelvoName(device);
   const expectedChanges = [
     `- JRB01-verslag-2026-08-01.pdf → JRB/JRB01-verslag-2026-08-01 (2).pdf (origineel: ${second.name})`,
@@ -322,7 +333,7 @@ test('refused codes and colliding names are made distinct for the export only, a
     `- ${conName} → CON_/${conName} (origineel: con.txt)`,
     '- scan.pdf → OVERIG/scan (2).pdf',
   ];
-  assert.equal(alertText, [
+  assert.equal(outcome, [
     'Klaar. 6 bestand(en) gekopieerd en hernoemd.',
     '',
     '4 bestand(en) kregen in de map een andere naam, omdat hun naam niet toegelaten is als bestandsnaam of al gebruikt werd in dezelfde map (zie ZELVO_naamoverzicht.csv):',
@@ -350,7 +361,7 @@ test('refused codes and colliding names are made distinct for the export only, a
   assert.ok(csv[6].endsWith(';"OVERIG/scan (2).pdf"'));
 
   await page.click('#analysisFolderBtn');
-  assert.match(await dialogMessage(page, 2), /^Analysemap gemaakt: 6 bewijsbestand\(en\) \+ tijdlijn \+ dossierdata \+ naamregister\.\n\n4 bestand\(en\) kregen/);
+  assert.match(await folderOutcome(page), /^Analysemap gemaakt: 6 bewijsbestand\(en\) \+ tijdlijn \+ dossierdata \+ naamregister\.\n\n4 bestand\(en\) kregen/);
   const analysis = await readTree(page);
   const status = [...analysis.entries()].find(([p]) => p.endsWith('/09_EXPORTSTATUS.txt'))[1].toString('utf8');
   assert.equal(status, [
@@ -394,6 +405,7 @@ test('a write that fails part-way stops with a message naming the failure and wh
   assert.ok(!tree.has(`${root}/SHA256SUMS.txt`), 'no manifest vouches for an incomplete folder');
   assert.equal(tree.get(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`).toString('utf8'),
     `EXPORT MISLUKT: DEZE MAP IS ONVOLLEDIG\n\n${page.dialogs[0].message}`);
+  assert.equal(await statusText(page, 'folderStatus'), page.dialogs[0].message, 'the failure stays on the page once dismissed');
 
   await page.click('#renameFolderBtn');
   assert.match(await dialogMessage(page, 2),
@@ -472,9 +484,9 @@ test('SHA256SUMS.txt of both folder exports lists every copy they wrote and pass
   await dossierWithEvidence(page);
   await withoutCodes(page, ALSO_NAMED);
   await page.click('#renameFolderBtn');
-  await dialogMessage(page, 1);
+  await folderOutcome(page);
   await page.click('#analysisFolderBtn');
-  await dialogMessage(page, 2);
+  await folderOutcome(page);
 
   const disk = await treeToDisk(await readTree(page));
   try {
@@ -512,7 +524,7 @@ test('"Controleer map" re-hashes what SHA256SUMS.txt lists and names the changed
   await dossierWithEvidence(page);
   await withoutCodes(page, ALSO_NAMED);
   await page.click('#renameFolderBtn');
-  await dialogMessage(page, 1);
+  await folderOutcome(page);
 
   // The picker gives the folder the export was written into: the check finds the export inside it.
   await page.click('#checkFolderBtn');
@@ -527,7 +539,7 @@ test('"Controleer map" re-hashes what SHA256SUMS.txt lists and names the changed
   const report = await page.$$eval('#folderCheckResult p, #folderCheckResult li', (els) => els.map((el) => el.textContent));
   assert.deepEqual(report, [summary, 'Gewijzigd:', 'OVERIG/scan (2).pdf', 'Ontbreekt:', 'JRB/JRB01-verslag-2026-08-01.pdf']);
   await page.waitForFunction((text) => document.getElementById('liveRegion').textContent === text, summary);
-  assert.deepEqual(page.dialogs.length, 1, 'the check reports on the page, not in a dialog');
+  assert.deepEqual(page.dialogs, [], 'the export and the check report on the page, not in a dialog');
 
   // A folder without any manifest says what to pick instead.
   await page.evaluate(async () => {
@@ -567,15 +579,13 @@ test('a folder export shows files written out of total, disables the folder butt
   const bar = await page.getByRole('progressbar', { name: /Voortgang van de mapexport/ });
   assert.equal(await bar.count(), 1);
 
-  assert.match(await dialogMessage(page, 1), /^Analysemap gemaakt: 3 bewijsbestand\(en\)/);
+  assert.equal(await folderOutcome(page), 'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister.');
   await page.waitForFunction((ids) => ids.every((id) => !document.getElementById(id).disabled), buttons);
   await page.evaluate(() => new Promise((resume) => setTimeout(resume, 800)));
-  assert.equal(page.dialogs.length, 1, 'one export, one closing alert');
-  assert.equal(await page.evaluate(() => window.pickerCalls), 1);
+  assert.equal(await page.evaluate(() => window.pickerCalls), 1, 'one export');
   assert.equal(await page.isVisible('#folderProgress'), false);
-  assert.equal(await page.textContent('#folderStatus'), 'Analysemap gemaakt: 3 bewijsbestand(en) + tijdlijn + dossierdata + naamregister.');
   await page.reload();
-  assert.equal(page.dialogs.length, 1, 'an export that ended leaves nothing to warn about');
+  assert.deepEqual(page.dialogs, [], 'no closing dialog, and an export that ended leaves nothing to warn about');
 });
 
 test('leaving the page mid-export asks first, and the interrupted folder says it is incomplete', async () => {
@@ -674,7 +684,7 @@ test('phone and mail files get their own codes, a second chat export is a versio
 
   await page.click('#renameFolderBtn');
   const root = 'ZELVO_Hernoemd_Dossier/';
-  assert.equal(await dialogMessage(page, 1), 'Klaar. 7 bestand(en) gekopieerd en hernoemd.');
+  assert.equal(await folderOutcome(page), 'Klaar. 7 bestand(en) gekopieerd en hernoemd.');
   const tree = await readTree(page);
   const expected = [root];
   for (const [i, item] of record.evidence.entries()) {

@@ -36,6 +36,8 @@
 //   answerNextDialog(page, answer)      one listener for exactly the next dialog, answered 'accept' or
 //       dismissed; resolves with its { type, message }
 //   dialogMessage(page, n)              the message of the n-th dialog that handleDialogs saw, once it came
+//   statusText(page, id)                the text of the status line `id` once it says something and no long
+//       job runs (a job empties its line as it starts): where successes and failures stay on the page
 //   readRecord(page)                    the stored Dossier (parsed) or null
 //   storeRecord(page, record)           writes the record under KEY and reloads the page
 //   FRESH                               the empty Dossier as the page stores it
@@ -294,6 +296,18 @@ export async function dialogMessage(page, n, timeoutMs = 20000) {
     await sleep(25);
   }
   return page.dialogs[n - 1].message;
+}
+
+/**
+ * The text of the status line `id` once it says something and no long job runs: a job empties its
+ * line at the click that starts it and marks its progress bar busy until it ends.
+ */
+export async function statusText(page, id, timeoutMs = 20000) {
+  await page.waitForFunction((lineId) => {
+    const line = document.getElementById(lineId);
+    return line !== null && line.textContent !== '' && document.querySelector('progress[aria-busy="true"]') === null;
+  }, id, { timeout: timeoutMs });
+  return page.textContent(`#${id}`);
 }
 
 export async function readRecord(page) {

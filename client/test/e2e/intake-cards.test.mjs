@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { useHarness, readRecord, KEY, FRESH, file, dialogMessage } from './harness.mjs';
+import { useHarness, readRecord, KEY, FRESH, file, statusText } from './harness.mjs';
 
 const h = useHarness({ page: { dialogs: [] } });
 const NOW = '2026-08-22T10:00:00+02:00';
@@ -110,7 +110,7 @@ test('an evidence card links an event: options in timeline order, the tag, the c
 
   // The analysis folder's timeline names the file for both linked events.
   await page.click('#analysisFolderBtn');
-  await dialogMessage(page, 1);
+  await statusText(page, 'folderStatus');
   const csv = await page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
     for await (const [name, handle] of root.entries()) {
@@ -348,9 +348,8 @@ test('after a JSON-only import every file shows as not available, the priority p
   assert.match(await page.locator('#nowList').innerText(), /2 bewijsstukken hebben geen lokaal bestand\nImporteer een volledige back-up of voeg het bestand opnieuw toe/);
   assert.deepEqual((await readRecord(page)).evidence.map((i) => i.stored), [true, true, true], 'the stored flags stay as recorded');
 
-  const before = page.dialogs.length;
   await page.click('#analysisFolderBtn');
-  assert.match(await dialogMessage(page, before + 1), /^Analysemap gemaakt: 1 bewijsbestand\(en\) .* 2 bestand\(en\) ontbraken lokaal\./);
+  assert.match(await statusText(page, 'folderStatus'), /^Analysemap gemaakt: 1 bewijsbestand\(en\) .* 2 bestand\(en\) ontbraken lokaal\./);
 
   // A start with an empty store: every card says so and the row counts all three.
   await page.evaluate(() => new Promise((resolve) => {
