@@ -38,10 +38,9 @@ export function stallWatch(stallMs = STALL_MS) {
 /**
  * What `work(watch)` gives, or the rejection of its watch once nothing moved for `stallMs`.
  * `onStop()` runs as soon as either is settled, before anything awaits the outcome: work
- * still under way sees it and moves on no further.
+ * still under way sees it and moves on no further. A long job may hand in its own `watch`.
  */
-export async function untilStalled(work, { stallMs = STALL_MS, onStop = () => {} } = {}) {
-  const watch = stallWatch(stallMs);
+export async function untilStalled(work, { stallMs = STALL_MS, onStop = () => {}, watch = stallWatch(stallMs) } = {}) {
   const working = work(watch);
   working.catch(() => {});
   try {

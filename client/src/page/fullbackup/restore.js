@@ -205,17 +205,20 @@ async function restoreEach(source, { reads, sums, progress, store, result }, { w
  * openRestoreSession(): an item whose file did not come back has its old entry taken out too,
  * so that no file of another dossier shows as this item's.
  * Gives { missing, different, refused }: names of the files that did not come back. Throws
- * RestoreStepError when nothing was read or stored for `stallMs`; nothing is stored after that.
- * A stored entry larger than `wholeMax` is digested piece by piece, never held whole.
+ * RestoreStepError when nothing was read or stored for `stallMs` (or the long job's `watch`
+ * tripped); nothing is stored after that. A stored entry larger than `wholeMax` is digested
+ * piece by piece, never held whole.
  */
-export async function restoreFiles(source, { record, entries, sums }, progress = () => {}, store, { stallMs = STALL_MS, wholeMax = WHOLE_MAX } = {}) {
+export async function restoreFiles(source, { record, entries, sums }, progress = () => {}, store, {
+  stallMs = STALL_MS, watch, wholeMax = WHOLE_MAX,
+} = {}) {
   const result = { missing: [], different: [], refused: [] };
   const reads = itemsWithFiles(record).map((item) => ({ item, entry: entries.get(evidencePath(item)) }));
   const run = { stopped: false, at: NOWHERE };
   try {
-    await untilStalled((watch) => restoreEach(source, {
+    await untilStalled((deadline) => restoreEach(source, {
       reads, sums, progress, store, result,
-    }, { watch, wholeMax, run }), { stallMs, onStop: () => { run.stopped = true; } });
+    }, { watch: deadline, wholeMax, run }), { stallMs, watch, onStop: () => { run.stopped = true; } });
   } catch (error) {
     if (error && error.message === STALLED_REASON) throw new RestoreStepError(STALLED_REASON, run.at.name, run.at.index);
     throw error;

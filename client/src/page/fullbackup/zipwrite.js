@@ -191,18 +191,20 @@ async function writeEntries(plan, sink, { progress, watch, wholeMax, run }) {
  * Writes the full backup `plan` (from planFullBackup) into `sink`. `progress(done, total)`
  * runs before each file. Gives { written, skipped, total }: skipped names the items whose file
  * the store did not hold or could not give. Throws BackupStepError when writing fails or when
- * nothing moved for `stallMs`; the sink is then aborted. Files larger than `wholeMax` are
- * digested piece by piece.
+ * nothing moved for `stallMs` (or the long job's `watch` tripped); the sink is then aborted.
+ * Files larger than `wholeMax` are digested piece by piece.
  */
-export async function writeFullBackup(plan, sink, { progress = () => {}, stallMs = STALL_MS, wholeMax } = {}) {
+export async function writeFullBackup(plan, sink, {
+  progress = () => {}, stallMs = STALL_MS, watch, wholeMax,
+} = {}) {
   // Every byte read or written puts the deadline off; the write in flight adds its own time.
   const run = {
     stopped: false, at: NOWHERE, inFlight: null, failedAt: null,
   };
   try {
-    return await untilStalled((watch) => writeEntries(plan, sink, {
-      progress, watch, wholeMax, run,
-    }), { stallMs, onStop: () => { run.stopped = true; } });
+    return await untilStalled((deadline) => writeEntries(plan, sink, {
+      progress, watch: deadline, wholeMax, run,
+    }), { stallMs, watch, onStop: () => { run.stopped = true; } });
   } catch (error) {
     // An abort waits for the write in flight, which may be the one that never ends: the file
     // it was writing is then never closed, so no half ZIP takes the picked file's place.
