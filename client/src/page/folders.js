@@ -4,7 +4,7 @@
 // what was already written, and names the disk would refuse are made safe for the copy.
 import { app } from './app.js';
 import { $, replaceMarkup } from './dom.js';
-import { statusLine, tellFailure } from './tell.js';
+import { longJob } from './longjob.js';
 import { getFileBlobs } from './filestore.js';
 import { fileDigester, sha256Hex } from './fileread.js';
 import { text } from '../domain/util.js';
@@ -50,10 +50,10 @@ const README_TEXT = [
 const LIST_LIMIT = 10;
 
 // --- the browser's file facilities ------------------------------------------------
-/** The chosen directory, or null (no picker: told; cancelled or refused: silent). */
-export async function pickExportDirectory(mode = 'readwrite') {
+/** The chosen directory, or null (no picker: told as the job's failure; cancelled or refused: silent). */
+async function pickExportDirectory(job, mode = 'readwrite') {
   if (typeof window.showDirectoryPicker !== 'function') {
-    tellFailure(FOLDER_STATUS, NO_PICKER);
+    job.failed(NO_PICKER);
     return null;
   }
   try {
@@ -292,92 +292,47 @@ function missingNamesList(plan) {
 }
 
 // --- one folder run at a time -------------------------------------------------------------
-// The two exports and the check share one busy state: each disables all three buttons while
-// it runs, so a second run (a double click included) cannot start, and leaving the page asks first.
-const RUN_BUTTONS = ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'];
-let running = false;
+// The two exports and the check are one place's jobs (longjob.js): each disables all three
+// buttons from its first click, so a second run (a double click included) cannot start. A change
+// of the progress line makes the browser lay the page out again at the next frame, which on a
+// large dossier costs more than writing a file: the count is shown a few times a second, not per
+// file (its box is also kept out of the page's layout, see the styles).
+const folderRun = longJob({
+  buttons: ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'],
+  box: 'folderProgress',
+  bar: 'folderProgressBar',
+  label: 'folderProgressText',
+  status: FOLDER_STATUS,
+  throttleMs: 200,
+});
 
-function warnBeforeLeaving(event) {
-  event.preventDefault();
-  event.returnValue = '';
-}
-
-function setBusy(busy) {
-  for (const id of RUN_BUTTONS) $(id).disabled = busy;
-  $('folderProgress').classList.toggle('hidden', !busy);
-  if (busy) window.addEventListener('beforeunload', warnBeforeLeaving);
-  else window.removeEventListener('beforeunload', warnBeforeLeaving);
-}
-
-// A change of the progress line makes the browser lay the page out again at the next frame,
-// which on a large dossier costs more than writing a file: the count is shown a few times a
-// second, not per file (its box is also kept out of the page's layout, see the styles).
-const PROGRESS_INTERVAL_MS = 200;
-let progressShownAt = -Infinity;
-
-/** The progress bar and its line: `done` of `total`, or a bar without value while the total is not known. */
-function showProgress(line, done = null, total = null) {
-  const now = performance.now();
-  if (total !== null && done > 0 && done < total && now - progressShownAt < PROGRESS_INTERVAL_MS) return;
-  progressShownAt = now;
-  const bar = $('folderProgressBar');
-  if (total === null) {
-    bar.removeAttribute('value');
-  } else {
-    bar.max = Math.max(total, 1);
-    bar.value = done;
-  }
-  $('folderProgressText').textContent = line;
-}
-
-/** The line left when a run ends, also read out. */
-function showOutcome(line) {
-  statusLine(FOLDER_STATUS, line);
-}
-
-/** Runs `task` as the one folder run; a click while one runs does nothing. */
-function exclusive(task) {
-  return async () => {
-    if (running) return;
-    running = true;
-    setBusy(true);
-    statusLine(FOLDER_STATUS, '', { quiet: true });
-    try {
-      await task();
-    } finally {
-      running = false;
-      setBusy(false);
-    }
-  };
-}
-
-function copyProgress(title, total) {
-  showProgress(progressText(title, 0, total), 0, total);
-  return (done) => showProgress(progressText(title, done, total), done, total);
+function copyProgress(job, title, total) {
+  job.progress(0, total, progressText(title, 0, total));
+  return (done) => job.progress(done, total, progressText(title, done, total));
 }
 
 // --- the renamed folder -------------------------------------------------------------------
-export async function exportRenamedFolder() {
-  showProgress('Hernoemde dossiermap: een map kiezen…');
-  const root = await pickExportDirectory();
+async function exportRenamedFolder(job) {
+  job.step('Hernoemde dossiermap: een map kiezen…');
+  const root = await pickExportDirectory(job);
   if (!root) return;
   const dossier = app.state;
   const journal = createJournal('De hernoemde dossiermap');
   try {
-    showProgress('Hernoemde dossiermap: de bewaarde bestanden lezen…');
+    job.step('Hernoemde dossiermap: de bewaarde bestanden lezen…');
     const plan = await planCopies(dossier, createFolderNamer(), journal);
     journal.folder = RENAMED_FOLDER;
     const target = await step(journal, `de map "${RENAMED_FOLDER}" maken`,
       () => root.getDirectoryHandle(RENAMED_FOLDER, { create: true }));
-    const sums = await writeCopies(journal, target, plan, copyProgress('Hernoemde dossiermap', plan.copies.length));
+    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Hernoemde dossiermap', plan.copies.length));
     await writeOverviewFile(journal, target, '', NAME_MAP_FILE, nameMapCSV(dossier, plan.placedPaths), 'text/csv');
     await writeManifest(journal, target, sums);
 
     let message = `Klaar. ${journal.copies} bestand(en) gekopieerd en hernoemd.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) waren niet lokaal beschikbaar.`;
-    showOutcome(message + changedNamesList(plan, NAME_MAP_FILE) + missingNamesList(plan));
+    job.done(message + changedNamesList(plan, NAME_MAP_FILE) + missingNamesList(plan));
   } catch (error) {
-    tellFailure(FOLDER_STATUS, failureMessage(journal, error));
+    job.failed(failureMessage(journal, error));
   }
 }
 
@@ -415,16 +370,16 @@ export function exportStatusText(copied, plan) {
   return lines.join('\n');
 }
 
-export async function exportAnalysisFolder() {
-  showProgress('Analysemap: een map kiezen…');
-  const root = await pickExportDirectory();
+async function exportAnalysisFolder(job) {
+  job.step('Analysemap: een map kiezen…');
+  const root = await pickExportDirectory(job);
   if (!root) return;
   const dossier = app.state;
   const now = new Date();
   const journal = createJournal('De analysemap');
   let overview = null;
   try {
-    showProgress('Analysemap: de bewaarde bestanden lezen…');
+    job.step('Analysemap: de bewaarde bestanden lezen…');
     const namer = createFolderNamer();
     for (const name of OVERVIEW_FILES) namer.reserve(OVERVIEW_FOLDER, name);
     const plan = await planCopies(dossier, namer, journal);
@@ -444,18 +399,18 @@ export async function exportAnalysisFolder() {
       const [content, type] = contents[i];
       await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[i], content, type);
     }
-    const sums = await writeCopies(journal, target, plan, copyProgress('Analysemap', plan.copies.length));
+    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Analysemap', plan.copies.length));
     await writeManifest(journal, target, sums);
     await writeOverviewFile(journal, overview, prefix, STATUS_FILE, exportStatusText(journal.copies, plan), 'text/plain');
 
     let message = `Analysemap gemaakt: ${journal.copies} bewijsbestand(en) + tijdlijn + dossierdata + naamregister.`;
     if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
-    showOutcome(message + changedNamesList(plan, `${prefix}${STATUS_FILE}`) + missingNamesList(plan));
+    job.done(message + changedNamesList(plan, `${prefix}${STATUS_FILE}`) + missingNamesList(plan));
   } catch (error) {
     const message = failureMessage(journal, error);
     // The status file keeps saying that the folder is incomplete, now with the reason.
     if (overview) await writeTextFile(overview, STATUS_FILE, exportFailedText(message)).catch(() => {});
-    tellFailure(FOLDER_STATUS, message);
+    job.failed(message);
   }
 }
 
@@ -508,39 +463,40 @@ async function digestAt(dir, path, digest) {
   }
 }
 
-async function checkOneFolder({ name, dir, manifest }) {
+async function checkOneFolder(job, { name, dir, manifest }) {
   const { entries, invalid } = manifest;
   const digests = new Map();
   const digest = fileDigester();
   for (let i = 0; i < entries.length; i++) {
-    showProgress(progressText(`Controle van "${name}"`, i, entries.length, 'nagerekend'), i, entries.length);
+    job.progress(i, entries.length, progressText(`Controle van "${name}"`, i, entries.length, 'nagerekend'));
     const { path } = entries[i];
     if (!digests.has(path)) digests.set(path, await digestAt(dir, path, digest));
   }
   return folderCheckReport(name, compareWithManifest(entries, (path) => digests.get(path)), invalid);
 }
 
-export async function checkFolder() {
-  showProgress('Controle: een map kiezen…');
-  const root = await pickExportDirectory('read');
+async function checkFolder(job) {
+  job.step('Controle: een map kiezen…');
+  const root = await pickExportDirectory(job, 'read');
   if (!root) return;
   let reports;
   try {
-    showProgress('Controle: de map lezen…');
+    job.step('Controle: de map lezen…');
     const folders = await foldersToCheck(root);
     reports = [];
-    for (const folder of folders) reports.push(await checkOneFolder(folder));
+    for (const folder of folders) reports.push(await checkOneFolder(job, folder));
   } catch (error) {
     replaceMarkup($('folderCheckResult'), '');
-    showOutcome(`De map kon niet gecontroleerd worden: ${failureReason(error)}.`);
+    // What the check found stays on the page; a check that could not read the folder says so there too.
+    job.done(`De map kon niet gecontroleerd worden: ${failureReason(error)}.`);
     return;
   }
   replaceMarkup($('folderCheckResult'), folderCheckHTML(reports, NO_MANIFEST));
-  showOutcome(checkAnnouncement(reports));
+  job.done(checkAnnouncement(reports));
 }
 
 export function wireFolderExports() {
-  $('renameFolderBtn').addEventListener('click', exclusive(exportRenamedFolder));
-  $('analysisFolderBtn').addEventListener('click', exclusive(exportAnalysisFolder));
-  $('checkFolderBtn').addEventListener('click', exclusive(checkFolder));
+  $('renameFolderBtn').addEventListener('click', () => folderRun.run(exportRenamedFolder));
+  $('analysisFolderBtn').addEventListener('click', () => folderRun.run(exportAnalysisFolder));
+  $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder));
 }
