@@ -2,6 +2,7 @@
 import { app, commit } from './app.js';
 import { $, delegate, setMarkup } from './dom.js';
 import { statusLine, tellFailure, ask } from './tell.js';
+import { longJob } from './longjob.js';
 import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
@@ -76,122 +77,111 @@ async function readChosenFile(file) {
   }
 }
 
-function showStatus(message, options) {
-  statusLine(BACKUP_STATUS, message, options);
-}
+// The full backup and the import (a restore above all) are this card's long jobs (longjob.js):
+// one at a time, both buttons disabled from the first click, the progress in the status line.
+const backupRun = longJob({
+  buttons: ['fullBackupBtn', 'importBtn'],
+  box: 'backupProgress',
+  bar: 'backupProgressBar',
+  label: BACKUP_STATUS,
+  status: BACKUP_STATUS,
+});
 
-/** Runs a long backup step with its button disabled and its progress in the status line. */
-async function busyWith(button, step) {
-  button.disabled = true;
-  try {
-    return await step();
-  } finally {
-    button.disabled = false;
-  }
-}
-
-async function fullBackup() {
-  const button = $('fullBackupBtn');
-  if (button.disabled) return;
+async function fullBackup(job) {
   const name = fullBackupName(app.state);
   // Only the store's file objects are read before the picker, which must come while the click
   // still counts as the user's gesture; a backup too large for a ZIP is refused before it.
   const plan = await planFullBackup(app.state, { now: new Date() });
   if (plan.problem) {
-    tellFailure(BACKUP_STATUS, plan.problem);
+    job.failed(plan.problem);
     return;
   }
   let sink = await pickerSink(name);
   if (sink === null) return;
   if (sink === undefined) sink = downloadSink(name);
-  await busyWith(button, async () => {
-    showStatus('Volledige back-up wordt gemaakt…');
-    let done = 0;
-    let total = 0;
-    try {
-      const result = await writeFullBackup(plan, sink, {
-        progress: (i, n) => {
-          done = i;
-          total = n;
-          if (n > 0) showStatus(progressText(i, n), { quiet: true });
-        },
-      });
-      noteBackup();
-      app.render('budget', 'now');
-      showStatus(backupDoneMessage(result.written, result.skipped));
-    } catch (error) {
-      if (!(error instanceof BackupStepError)) throw error;
-      const message = backupFailedMessage({
-        done: error.fileIndex >= 0 ? error.fileIndex : done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
-      });
-      tellFailure(BACKUP_STATUS, message);
-    }
-  });
+  job.step('Volledige back-up wordt gemaakt…');
+  let done = 0;
+  let total = 0;
+  try {
+    const result = await writeFullBackup(plan, sink, {
+      progress: (i, n) => {
+        done = i;
+        total = n;
+        if (n > 0) job.progress(i, n, progressText(i, n));
+      },
+      watch: job.watch(),
+    });
+    noteBackup();
+    app.render('budget', 'now');
+    job.done(backupDoneMessage(result.written, result.skipped));
+  } catch (error) {
+    if (!(error instanceof BackupStepError)) throw error;
+    job.failed(backupFailedMessage({
+      done: error.fileIndex >= 0 ? error.fileIndex : done, total, name: error.fileName, reason: error.message, usingPicker: sink.usingPicker,
+    }));
+  }
 }
 
-async function restoreFullBackup(source) {
+async function restoreFullBackup(job, source) {
   let backup;
   try {
     backup = await openFullBackup(source);
   } catch (error) {
-    tellFailure(BACKUP_STATUS, error instanceof NotAFullBackup
+    job.failed(error instanceof NotAFullBackup
       ? NOT_A_FULL_BACKUP
       : DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
     return;
   }
   const question = importQuestion(app.state);
   if (question && !ask(question)) return;
-  await busyWith($('importBtn'), async () => {
-    showStatus('Volledige back-up wordt teruggezet…');
-    const store = await openRestoreSession();
-    let problems;
-    let total = 0;
-    try {
-      problems = await restoreFiles(source, backup, (i, n) => {
-        total = n;
-        if (n > 0) showStatus(progressText(i, n), { quiet: true });
-      }, store);
-    } catch (error) {
-      // The store is put back as it was; a store that no longer answers is not waited on for good.
-      const undone = await settledWithin(store.undo().then(() => true, () => false), UNDO_PATIENCE_MS, false);
-      await refreshAvailability();
-      if (!(error instanceof RestoreStepError)) throw error;
-      const message = restoreFailedMessage({
-        done: error.fileIndex, total, name: error.fileName, reason: error.message, undone,
-      });
-      tellFailure(BACKUP_STATUS, message);
-      return;
-    }
+  job.step('Volledige back-up wordt teruggezet…');
+  const store = await openRestoreSession();
+  let problems;
+  let total = 0;
+  try {
+    problems = await restoreFiles(source, backup, (i, n) => {
+      total = n;
+      if (n > 0) job.progress(i, n, progressText(i, n));
+    }, store, { watch: job.watch() });
+  } catch (error) {
+    // The store is put back as it was; a store that no longer answers is not waited on for good.
+    const undone = await settledWithin(store.undo().then(() => true, () => false), UNDO_PATIENCE_MS, false);
     await refreshAvailability();
-    replaceContents(app.state, backup.record);
-    commit({
-      undo: restoredMessage(backup.record),
-      files: store.keptKeys(),
-      // The files the restore wrote over come back with the record they belong to.
-      undoFiles: async () => {
-        await store.undo();
-        await refreshAvailability();
-      },
-    });
-    const message = restoreProblems(problems);
-    if (message) tellFailure(BACKUP_STATUS, message);
-    else showStatus(`${restoredMessage(backup.record)}.`);
+    if (!(error instanceof RestoreStepError)) throw error;
+    job.failed(restoreFailedMessage({
+      done: error.fileIndex, total, name: error.fileName, reason: error.message, undone,
+    }));
+    return;
+  }
+  await refreshAvailability();
+  replaceContents(app.state, backup.record);
+  commit({
+    undo: restoredMessage(backup.record),
+    files: store.keptKeys(),
+    // The files the restore wrote over come back with the record they belong to.
+    undoFiles: async () => {
+      await store.undo();
+      await refreshAvailability();
+    },
   });
+  const message = restoreProblems(problems);
+  if (message) job.failed(message);
+  else job.done(`${restoredMessage(backup.record)}.`);
 }
 
-async function importChosenFile() {
+async function importChosenFile(job) {
   const input = $('importFile');
   const file = input.files && input.files[0];
   if (!file) return;
   try {
     const source = fileSource(file);
     if (await looksLikeZip(source).catch(() => false)) {
-      await restoreFullBackup(source);
+      await restoreFullBackup(job, source);
       return;
     }
     const record = await readChosenFile(file);
     if (!record) {
-      tellFailure(BACKUP_STATUS, INVALID_IMPORT);
+      job.failed(INVALID_IMPORT);
       return;
     }
     const question = importQuestion(app.state);
@@ -253,9 +243,13 @@ function loadDemo() {
 
 export function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
-  $('fullBackupBtn').addEventListener('click', fullBackup);
+  $('fullBackupBtn').addEventListener('click', () => backupRun.run(fullBackup));
   $('importBtn').addEventListener('click', () => $('importFile').click());
-  $('importFile').addEventListener('change', () => app.track(importChosenFile()));
+  $('importFile').addEventListener('change', () => {
+    // A file chosen while this card's job runs is not taken; emptied, it can be chosen again.
+    if (backupRun.running) $('importFile').value = '';
+    else app.track(backupRun.run(importChosenFile));
+  });
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);
   $('clearBtn').addEventListener('click', wipeDossier);
   $('demoBtn').addEventListener('click', loadDemo);
