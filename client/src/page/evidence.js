@@ -3,9 +3,8 @@
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setChildren, setMarkup, replaceMarkup, fillList } from './dom.js';
-import {
-  announce, statusLine, tellFailure, offerToCopy,
-} from './tell.js';
+import { announce, tellFailure, offerToCopy } from './tell.js';
+import { longJob } from './longjob.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { uid, indexById, findById, text } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
@@ -40,13 +39,21 @@ const READ_AHEAD_BYTES = 64 * 1024 * 1024;
 
 const intake = {
   queue: [], // files waiting, in order
-  running: false,
   done: 0, // files handled in this run
   total: 0, // files handled and waiting in this run
   failed: 0, // files of this run whose copy could not be stored
   renderPending: false,
-  doneTimer: null,
 };
+
+// The intake is the evidence card's long job (longjob.js). The file input stays enabled: files
+// chosen or dropped while it runs join it. Its closing line shows in its progress area a while.
+const intakeRun = longJob({
+  box: 'intakeProgress',
+  bar: 'intakeBar',
+  label: 'intakeLabel',
+  status: EVIDENCE_STATUS,
+  closeInLabel: true,
+});
 
 /** The file read and digested: { file, hash }. Reading failures give an empty digest, as sha256File does. */
 async function prepare(file) {
@@ -78,28 +85,12 @@ function readAhead(inFlight) {
 }
 
 function showProgress() {
-  const box = $('intakeProgress');
-  const bar = $('intakeBar');
-  const label = $('intakeLabel');
-  clearTimeout(intake.doneTimer);
-  box.classList.remove('hidden');
-  bar.max = intake.total;
-  bar.value = intake.done;
-  label.textContent = `Bezig met bestand ${Math.min(intake.done + 1, intake.total)} van ${intake.total}…`;
+  const { done, total } = intake;
+  intakeRun.progress(done, total, `Bezig met bestand ${Math.min(done + 1, total)} van ${total}…`);
 }
 
 function addedMessage(count) {
   return count === 1 ? '1 bestand toegevoegd' : `${count} bestanden toegevoegd`;
-}
-
-function showFinished(count) {
-  const bar = $('intakeBar');
-  bar.max = count;
-  bar.value = count;
-  const message = addedMessage(count);
-  $('intakeLabel').textContent = message;
-  announce(message);
-  intake.doneTimer = setTimeout(() => $('intakeProgress').classList.add('hidden'), 5000);
 }
 
 /** Between files the list is redrawn once per frame at most: a redraw per file would cost more than the file. */
@@ -108,7 +99,7 @@ function renderSoon() {
   intake.renderPending = true;
   requestAnimationFrame(() => {
     intake.renderPending = false;
-    if (intake.running) app.render();
+    if (intakeRun.running) app.render();
   });
 }
 
@@ -154,7 +145,7 @@ async function storeCopies(session, jobs) {
 }
 
 async function runIntake() {
-  intake.running = true;
+  showProgress();
   let session = null;
   try {
     session = await openFileSession();
@@ -179,16 +170,17 @@ async function runIntake() {
       intake.done += jobs.length;
       app.save();
       renderSoon();
+      // Files chosen while this batch was being stored wait in the queue: this run takes them too.
+      readAhead(inFlight);
     }
   } finally {
     if (session) session.close();
-    intake.running = false;
   }
   const { done, total, failed } = intake;
   Object.assign(intake, { done: 0, total: 0, failed: 0 });
   commit();
-  showFinished(done);
-  if (failed) tellFailure(EVIDENCE_STATUS, notStoredMessage(failed, total));
+  intakeRun.done(addedMessage(done));
+  if (failed) intakeRun.failed(notStoredMessage(failed, total));
 }
 
 /**
@@ -200,15 +192,12 @@ export function takeFiles(files) {
   if (!list.length || app.readOnly) return;
   intake.queue.push(...list);
   intake.total += list.length;
-  if (intake.running) {
+  if (intakeRun.running) {
     showProgress();
     return;
   }
-  statusLine(EVIDENCE_STATUS, '', { quiet: true });
-  showProgress();
-  announce($('intakeLabel').textContent);
   // Tracked: editing is handed to another window only once every file is in the record.
-  app.track(runIntake());
+  app.track(intakeRun.run(runIntake));
 }
 
 function notStoredMessage(failed, total) {
@@ -226,12 +215,6 @@ export function wireEvidenceIntake() {
     // Emptied so that choosing the very same files again is a new choice.
     input.value = '';
     takeFiles(files);
-  });
-  // Closing the window now would leave the files still waiting untaken.
-  window.addEventListener('beforeunload', (event) => {
-    if (!intake.running) return;
-    event.preventDefault();
-    event.returnValue = '';
   });
 }
 

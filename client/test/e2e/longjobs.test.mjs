@@ -180,3 +180,56 @@ test('a page whose full backup ended is left without a question', async () => {
   assert.match(await statusText(page, 'backupStatus'), /^Volledige back-up gemaakt/);
   assert.equal(await leave(page), null);
 });
+
+// --- the intake --------------------------------------------------------------------------------
+
+/**
+ * Every write to the file store waits at a gate the test opens (`window.openStore()`); the writes
+ * waiting are counted in `window.storesWaiting`.
+ */
+const GATED_STORE = () => {
+  window.storesWaiting = 0;
+  let open = null;
+  // Opens the gate for the write waiting there, and with `forGood`, for every later one too.
+  window.openStore = (forGood = false) => {
+    window.gateOpen = forGood;
+    const release = open;
+    open = null;
+    if (release) release();
+  };
+  const { set } = Object.getOwnPropertyDescriptor(IDBTransaction.prototype, 'oncomplete');
+  Object.defineProperty(IDBTransaction.prototype, 'oncomplete', {
+    configurable: true,
+    set(handler) {
+      if (this.mode !== 'readwrite' || typeof handler !== 'function') {
+        set.call(this, handler);
+        return;
+      }
+      set.call(this, (...args) => {
+        if (window.gateOpen) {
+          handler.apply(this, args);
+          return;
+        }
+        window.storesWaiting += 1;
+        const gate = new Promise((resolve) => { open = resolve; });
+        gate.then(() => {
+          window.storesWaiting -= 1;
+          handler.apply(this, args);
+        });
+      });
+    },
+  });
+};
+
+test('files chosen while the intake stores its last batch join that intake, in order, none left behind', async () => {
+  const page = await h.open(null, { init: GATED_STORE });
+  await page.setInputFiles('#fileInput', [file('JRB a.pdf', 'a')]);
+  await page.waitForFunction(() => window.storesWaiting === 1);
+  await page.setInputFiles('#fileInput', [file('JRB b.pdf', 'b'), file('JRB c.pdf', 'c')]);
+  await page.waitForFunction(() => document.getElementById('intakeLabel').textContent === 'Bezig met bestand 1 van 3…');
+  await page.evaluate(() => window.openStore(true));
+  await page.waitForFunction(() => document.getElementById('intakeLabel').textContent === '3 bestanden toegevoegd');
+  const { evidence } = await readRecord(page);
+  assert.deepEqual(evidence.map((item) => `${item.name}|${item.zelvoNumber}|${item.stored}`),
+    ['JRB a.pdf|01|true', 'JRB b.pdf|02|true', 'JRB c.pdf|03|true']);
+});
