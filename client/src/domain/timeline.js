@@ -2,7 +2,7 @@
 // filters and the date order. Pure: the dossier and the filter record come in.
 import { text, uid, eventTags, sortByDate, byId, indexById, replaceRecord } from './util.js';
 import { EVENT_FORM, recordValues } from './fields.js';
-import { generatedZelvoName } from './naming.js';
+import { eventMatcher } from './search.js';
 import {
   calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
   isUnconfirmedCall,
@@ -74,37 +74,6 @@ const FLAG_TESTS = {
   contradictions: (flags) => flags.contradiction,
 };
 
-/**
- * Search form of a text: lower case only. Accents count ("rechtbánk" does not find
- * "rechtbank"), as the timeline's search has always worked.
- */
-export function searchFold(value) {
-  return text(value).toLowerCase();
-}
-
-/**
- * What the query is matched against beside an event's own fields, keyed by id: an actor's
- * name and reference, an evidence item's registered and generated name. Built once per filtering.
- */
-function searchLookups(dossier, names) {
-  const refs = new Map();
-  for (const [id, actor] of byId(dossier.actors)) refs.set(id, text(actor.ref));
-  const files = new Map();
-  for (const [id, item] of byId(dossier.evidence)) files.set(id, `${text(item.name)} ${generatedZelvoName(item)}`);
-  return { names, refs, files };
-}
-
-function searchText(event, { names, refs, files }) {
-  const actorId = text(event.actorId);
-  const parts = [event.title, event.desc, event.type, names.get(actorId) || '', ...eventTags(event)].map(text);
-  // The linked records come after the event's own fields, so a query spanning two of those still matches.
-  const ref = refs.get(actorId);
-  if (ref) parts.push(ref);
-  const file = files.get(text(event.evidenceId));
-  if (file) parts.push(file);
-  return searchFold(parts.join(' '));
-}
-
 /** Whether any filter narrows the timeline; the query counts once it holds more than spaces. */
 export function filtersActive(filters) {
   return text(filters.query).trim() !== '' || text(filters.actor) !== '' || text(filters.tag) !== ''
@@ -112,18 +81,17 @@ export function filtersActive(filters) {
 }
 
 /**
- * The events that pass the filters, in stored order. The contradiction keys and actor
- * names may be handed in so one render computes them once.
+ * The events that pass the filters, in stored order. The contradiction keys, actor names and
+ * items by id may be handed in so one render computes them once.
  */
-export function filteredEvents(dossier, filters, keys = contradictionKeys(dossier), names = actorNames(dossier)) {
-  const query = searchFold(filters.query).trim();
+export function filteredEvents(dossier, filters, keys = contradictionKeys(dossier), names = actorNames(dossier), items = null) {
+  const matches = eventMatcher(dossier, filters.query, { names, items });
   const actor = text(filters.actor);
   const tag = text(filters.tag);
   // An unknown flag value cannot come from the select; it filters nothing out.
   const flagTest = FLAG_TESTS[text(filters.flag)] || FLAG_TESTS.all;
-  const lookups = query ? searchLookups(dossier, names) : null;
   return dossier.events.filter((event) => {
-    if (query && !searchText(event, lookups).includes(query)) return false;
+    if (matches && !matches(event)) return false;
     if (actor && text(event.actorId) !== actor) return false;
     if (tag && !eventTags(event).some((t) => text(t) === tag)) return false;
     return flagTest(eventFlags(event, keys));

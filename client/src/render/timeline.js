@@ -95,7 +95,7 @@ export const TIMELINE_EMPTY = html`<div class="empty">Geen gebeurtenissen voor d
 /** The events the timeline shows, in date order, and the lookups their cards need; from the dossier's analysis. */
 export function timelineView(analysis, filters, edit) {
   const ctx = timelineContext(analysis, edit);
-  return { ctx, events: sortTimeline(filteredEvents(analysis.dossier, filters, ctx.keys, ctx.names)) };
+  return { ctx, events: sortTimeline(filteredEvents(analysis.dossier, filters, ctx.keys, ctx.names, ctx.items)) };
 }
 
 /** The timeline as filtered by the filter record, in date order. */

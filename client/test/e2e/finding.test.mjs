@@ -134,21 +134,84 @@ test('the filter bar counts the shown events and marks any active filter, reset 
   assert.deepEqual(page.errors, []);
 });
 
-test('the search finds events by the linked file name, generated name and person reference, case folded', async () => {
-  const page = await h.open(dossier());
+/** The dossier of a parent with phone evidence: photos, a chat export and mails linked to events. */
+function phoneDossier() {
+  const base = dossier();
+  const doc = (id, name, zelvoCode, zelvoContent, zelvoDate) => ({
+    id, name, size: 10, type: '', zelvoCode, zelvoNumber: '01', zelvoContent, zelvoDate, zelvoDateSource: 'bestandsnaam',
+    stored: true, hash: '',
+  });
+  base.evidence.push(
+    doc('doc_2', 'IMG_20250312_0932.jpg', 'FOTO', 'blauwe plek', '2025-03-12'),
+    doc('doc_3', 'WhatsApp Chat met Tom.txt', 'CHAT', 'chat met Tom', '2025-04-01'),
+    doc('doc_4', 'RE Afspraak école.eml', 'MAIL', 'RE Afspraak école', '2025-05-02'),
+  );
+  base.events.push({
+    id: 'ev_4', date: '2025-03-12', type: 'Politie / parket', title: 'Agressie bij de overdracht',
+    desc: 'De politie kwam ter plaatse op 12/03/2025.', actorId: '', tags: ['politie'], evidenceId: 'doc_2',
+    confidence: 'aanwijzing', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '',
+  });
+  base.events[1].evidenceId = 'doc_3';
+  base.events[2].evidenceId = 'doc_4';
+  return base;
+}
+
+test('the timeline search: words in any order and any field, accents aside, linked files and people, dates as typed', async () => {
+  const page = await h.open(phoneDossier());
+  const count = () => page.textContent('#filterCount');
+  // Cards in timeline (date) order.
   const cases = [
+    ['agressie politie', ['Agressie bij de overdracht']],
+    ['politie agressie', ['Agressie bij de overdracht']],
+    ['blauwe plek', ['Agressie bij de overdracht']], // the content of the linked photo
+    ['FOTO01', ['Agressie bij de overdracht']],
     ['beschikking', ['Uitspraak jeugdrechter']],
     ['JRB03-VONNIS', ['Uitspraak jeugdrechter']],
     ['ocj/2026/117', ['Telefoon consulent']],
-    ['TELEFOON', ['Telefoon consulent']],
-    ['télefoon', []],
-    ['verslag', ['Mail aan school']],
+    ['janssens afspraak', ['Telefoon consulent']],
+    ['tom telefoon', ['Telefoon consulent']], // the chat export's name and the event's title
+    ['télefoon', ['Telefoon consulent']],
+    ['ECOLE mail', ['Mail aan school']],
+    ['12/03/2025', ['Uitspraak jeugdrechter', 'Agressie bij de overdracht']],
+    ['12-03-2025', ['Uitspraak jeugdrechter', 'Agressie bij de overdracht']],
+    ['2025-03-12', ['Uitspraak jeugdrechter', 'Agressie bij de overdracht']],
+    ['01/04/2025', ['Telefoon consulent']],
+    ['agressie school', []],
     ['nergens', []],
   ];
   for (const [query, titles] of cases) {
     await page.fill('#filterQuery', query);
     assert.deepEqual(await cardTitles(page), titles, query);
+    assert.equal(await count(), `${titles.length} van 4 gebeurtenissen`, query);
   }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the evidence search: words anywhere in the file, the titles of the events it supports, dates as typed', async () => {
+  const page = await h.open(phoneDossier());
+  const shownNames = () => page.locator('#evidenceList [data-doc] .event-top > div > b').allTextContents();
+  const summary = () => page.locator('#evidenceList .search-count').allTextContents();
+  const cases = [
+    ['blauwe plek', ['IMG_20250312_0932.jpg']],
+    ['agressie', ['IMG_20250312_0932.jpg']], // the event the photo supports
+    ['overdracht foto', ['IMG_20250312_0932.jpg']],
+    ['telefoon', ['WhatsApp Chat met Tom.txt']],
+    ['uitspraak vonnis', ['beschikking_12032025.pdf']],
+    ['ecole', ['RE Afspraak école.eml']],
+    ['école afspraak', ['RE Afspraak école.eml']],
+    ['12/03/2025', ['beschikking_12032025.pdf', 'IMG_20250312_0932.jpg']],
+    ['2025-05-02', ['RE Afspraak école.eml']],
+    ['02-05-2025', ['RE Afspraak école.eml']],
+    ['tom agressie', []],
+  ];
+  for (const [query, names] of cases) {
+    await page.fill('#evidenceSearch', query);
+    assert.deepEqual(await shownNames(), names, query);
+    assert.deepEqual(await summary(), [`${names.length} van 4 bewijsstukken`], query);
+  }
+  await page.fill('#evidenceSearch', '');
+  assert.equal((await shownNames()).length, 4);
+  assert.deepEqual(await summary(), []);
   assert.deepEqual(page.errors, []);
 });
 
