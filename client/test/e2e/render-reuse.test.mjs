@@ -114,7 +114,8 @@ test('after edits, additions and removals the lists read as a fresh page shows t
   // A removal through the card's own button, then a filter that leaves few cards.
   await page.click('#timeline [data-del-ev="ev30"]');
   await assertSameAsFreshPage(page, 'deleted by its button');
-  await page.fill('#filterQuery', 'Gebeurtenis 1');
+  // Quoted, the two words must stand together.
+  await page.fill('#filterQuery', '"Gebeurtenis 1"');
   const filtered = await listsOf(page);
   const titles = await page.locator('#timeline article.event h3').allTextContents();
   assert.ok(titles.length > 0 && titles.every((t) => t.includes('Gebeurtenis 1')), filtered.timeline.slice(0, 200));

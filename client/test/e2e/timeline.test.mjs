@@ -224,7 +224,7 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
 
   // Typing re-renders while batches are pending: the newest selection wins, with no leftovers.
   await page.fill('#filterQuery', 'bulk');
-  await page.fill('#filterQuery', 'bulk 4');
+  await page.fill('#filterQuery', '"bulk 4"');
   await page.waitForTimeout(300);
   assert.equal(await cards.count(), 50);
 
