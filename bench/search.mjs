@@ -53,7 +53,11 @@ function column(events) {
   WORDS ||= vocabulary(random);
   const contents = new Map();
   for (const item of record.evidence) {
-    if (/\.(txt|eml)$/.test(item.name)) contents.set(item.id, distinctWords(searchableText([chatText(TEXT_KB, random)])));
+    if (/\.(txt|eml)$/.test(item.name)) {
+      const words = distinctWords();
+      words.add(searchableText([chatText(TEXT_KB, random)]));
+      contents.set(item.id, words.text());
+    }
   }
   return { events, record, contents };
 }

@@ -191,17 +191,35 @@ export const MAX_WORD_CHARS = 1_000_000;
  * What a file's text is searched in: the distinct words of its searchable form, in the order
  * they first occur, joined by spaces. A word is found in it as in the whole text, at a fraction
  * of the length (a chat repeats its words); words that stand together are not kept together.
+ * `add` takes the text piece by piece, so a long one can be folded between other work.
  */
-export function distinctWords(searchable, limit = MAX_WORD_CHARS) {
+export function distinctWords(limit = MAX_WORD_CHARS) {
   const seen = new Set();
   let length = 0;
-  for (const word of text(searchable).split(' ')) {
-    if (!word || seen.has(word)) continue;
-    if (length + word.length + 1 > limit) break;
-    seen.add(word);
-    length += word.length + 1;
+  return {
+    add(searchable) {
+      for (const word of text(searchable).split(' ')) {
+        if (!word || seen.has(word) || length + word.length + 1 > limit) continue;
+        seen.add(word);
+        length += word.length + 1;
+      }
+    },
+    text: () => [...seen].join(' '),
+  };
+}
+
+/** A long text in pieces of about `size` characters, each ending at a line break where there is one. */
+export function* textPieces(value, size = 256 * 1024) {
+  const s = text(value);
+  for (let start = 0; start < s.length;) {
+    let end = Math.min(s.length, start + size);
+    if (end < s.length) {
+      const lineEnd = s.lastIndexOf('\n', end);
+      if (lineEnd > start) end = lineEnd + 1;
+    }
+    yield s.slice(start, end);
+    start = end;
   }
-  return [...seen].join(' ');
 }
 
 const KEPT_TERMS = 64;
