@@ -3,6 +3,7 @@
 import { app } from './app.js';
 import { $, setTexts, setMarkup, replaceMarkup, fillList, completeLists } from './dom.js';
 import { focusSection } from './focus.js';
+import { definePanel } from './panels.js';
 import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
@@ -14,7 +15,7 @@ import {
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
 
-export function renderGaps({ state, analysis }) {
+function renderGaps({ state, analysis }) {
   const container = $('gapOverview');
   const coverage = evidenceCoverage(state);
   const findings = detectGaps(analysis);
@@ -34,14 +35,14 @@ export function renderGaps({ state, analysis }) {
   });
 }
 
-export function renderInsights({ analysis }) {
+function renderInsights({ analysis }) {
   setMarkup($('insights'), insightsMarkup(analysis.insights));
 }
 
 // A dot's level in words, for those who cannot tell the colours apart or do not see them.
 const LEVEL_WORDS = { g: 'In orde: ', o: 'Aandacht: ', r: 'Probleem: ', n: 'Neutraal: ' };
 
-export function setDot(id, level) {
+function setDot(id, level) {
   const dot = $(id);
   if (!dot) return;
   const name = `dot ${level}`;
@@ -51,13 +52,13 @@ export function setDot(id, level) {
   if (words && words.textContent !== said) words.textContent = said;
 }
 
-export function renderHealth({ analysis }) {
+function renderHealth({ analysis }) {
   const health = healthScore(analysis);
   setTexts(health.values);
   for (const [id, level] of Object.entries(health.dots)) setDot(id, level);
 }
 
-export function renderNow({ state, today, reminders = [], available }) {
+function renderNow({ state, today, reminders = [], available }) {
   const panel = priorityPanel(state, today, reminders, available);
   setTexts(panel.counters);
   // A handful of rows, always rebuilt: refreshing the priority panel alone (after a checklist
@@ -65,16 +66,16 @@ export function renderNow({ state, today, reminders = [], available }) {
   replaceMarkup($('nowList'), nowListMarkup(panel.rows));
 }
 
-export function renderStats({ analysis }) {
+function renderStats({ analysis }) {
   setTexts(dossierStats(analysis));
 }
 
-export function clearTargets() {
+function clearTargets() {
   for (const element of document.querySelectorAll('.targeted')) element.classList.remove('targeted');
 }
 
 /** Marks the matches and, 2 s later, unmarks exactly those (a later navigation's marks stay). */
-export function flashTargets(selector) {
+function flashTargets(selector) {
   const matched = [...document.querySelectorAll(selector)];
   for (const element of matched) element.classList.add('targeted');
   if (matched.length > 0) {
@@ -86,7 +87,7 @@ export function flashTargets(selector) {
 }
 
 /** Scrolls to the section and moves the focus to its heading, so Tab goes on from there. */
-export function goToSection(id) {
+function goToSection(id) {
   focusSection(id);
 }
 
@@ -110,7 +111,7 @@ const NAVIGATION = {
 // never marks cards after that one has run.
 let delayedHighlight = null;
 
-export function navigateHealth(kind) {
+function navigateHealth(kind) {
   clearTimeout(delayedHighlight);
   delayedHighlight = null;
   clearTargets();
@@ -139,9 +140,24 @@ function activateOnKey(keydown) {
   navigateHealth(keydown.currentTarget.dataset.nav);
 }
 
-export function wireHealthNavigation() {
+function wireHealthNavigation() {
   for (const item of document.querySelectorAll('[data-nav]')) {
     item.addEventListener('click', () => navigateHealth(item.dataset.nav));
     item.addEventListener('keydown', activateOnKey);
   }
 }
+
+// The top of the window when the page opens: the health card, the priorities and the dossier
+// card's counters (firstScreen).
+export const analysisPanel = definePanel({
+  name: 'analysis',
+  wire: wireHealthNavigation,
+  renders: [
+    { name: 'gaps', draw: renderGaps, places: ['gapOverview'] },
+    { name: 'insights', draw: renderInsights, places: ['insights'] },
+    { name: 'health', draw: renderHealth, firstScreen: true },
+    { name: 'now', draw: renderNow, places: ['nowList'], firstScreen: true },
+    { name: 'stats', draw: renderStats, firstScreen: true },
+  ],
+  readControls: ['[data-nav]'],
+});

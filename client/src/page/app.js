@@ -20,22 +20,24 @@ export const app = {
   /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */
   editing: { event: '', task: '', actor: '' },
   /**
-   * Set by the store at start: writes the whole record, true when it was stored. Every save
-   * closes the undo window, except the one of an undoable change (`{ undoable: true }`).
+   * Writes the whole record; true when it was stored. Every save closes the undo window, except
+   * the one of an undoable change (`{ undoable: true }`). Connected at start (see main.js).
    */
-  save: () => true,
-  /** Set at start: the record's text as last saved (or read at start), null when none. */
-  savedText: () => null,
-  /** Set at start: offers "Ongedaan maken" for the change just saved (see undo.js). */
-  remember: () => {},
-  /** Set at start: draws every panel, or only the panels named (see main.js). */
-  render: () => {},
+  save(options) {
+    return wired('save')(options);
+  },
+  /** The record's text as last saved (or read at start), null when none. */
+  savedText() {
+    return wired('savedText')();
+  },
+  /** Draws every panel, or only the panels named (see main.js). */
+  render(...panels) {
+    return wired('render')(...panels);
+  },
   /** Today's local date; read through here so tests can fix the clock of the page. */
   today: () => todayISO(),
   /** True while another window edits the dossier: this one shows it and saves nothing. */
   readOnly: false,
-  /** Set at start: closes the undo window (its kept files are then cleaned up). */
-  closeUndo: () => {},
   /**
    * Registers work in flight that changes the record over several steps (an intake, an
    * import): this window hands editing to another only once all of it is done.
@@ -54,6 +56,29 @@ export const app = {
 };
 
 const inFlight = new Set();
+
+// What the page connects at start, once: the store's save and saved text, the page's render, and
+// the undo bar's offer of "Ongedaan maken" (see undo.js). Used before that, or connected without
+// one of them, the page fails at once instead of silently doing nothing.
+const WIRES = ['save', 'savedText', 'render', 'remember'];
+let wires = null;
+
+/** Connects the functions the record's path goes through; throws when one is missing or unknown. */
+export function connect(given) {
+  if (wires) throw new Error('The page is connected once, at start');
+  const missing = WIRES.filter((name) => typeof given[name] !== 'function');
+  const unknown = Object.keys(given).filter((name) => !WIRES.includes(name));
+  if (missing.length || unknown.length) {
+    throw new Error(`connect() needs exactly ${WIRES.join(', ')}: ${[...missing.map((name) => `${name} missing`),
+      ...unknown.map((name) => `${name} unknown`)].join(', ')}`);
+  }
+  wires = Object.freeze({ ...given });
+}
+
+function wired(name) {
+  if (!wires) throw new Error(`app.${name}() was called before the page connected it at start`);
+  return wires[name];
+}
 
 /**
  * Saves the record, then draws the whole page or only the panels named; true when the record
@@ -74,6 +99,6 @@ export function commit(...args) {
   const before = app.savedText();
   const stored = app.save({ undoable: true });
   app.render(...args);
-  app.remember(change.undo, before, change.files || [], change.undoFiles || null);
+  wired('remember')(change.undo, before, change.files || [], change.undoFiles || null);
   return stored;
 }

@@ -12,7 +12,8 @@ import {
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
 import { clearFileDB, openRestoreSession } from './filestore.js';
-import { noteBackup, snapshotWontFit } from './budget.js';
+import { noteBackup, snapshotWontFit } from './storagebudget.js';
+import { definePanel } from './panels.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
@@ -241,7 +242,7 @@ function loadDemo() {
   commit({ undo: 'Demo geladen' });
 }
 
-export function wireBackup() {
+function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
   $('fullBackupBtn').addEventListener('click', () => backupRun.run(fullBackup));
   $('importBtn').addEventListener('click', () => $('importFile').click());
@@ -270,6 +271,14 @@ function downloadSnapshot(id) {
   statusLine(SNAPSHOT_STATUS, `Momentopname gedownload: ${snapshotFileName(snapshot.label)}`);
 }
 
-export function renderSnapshots({ state }) {
+function renderSnapshots({ state }) {
   setMarkup($('snapshotList'), snapshotsHTML(state));
 }
+
+export const backupPanel = definePanel({
+  name: 'backup',
+  wire: wireBackup,
+  renders: [{ name: 'snapshots', draw: renderSnapshots, places: ['snapshotList'] }],
+  // Saving copies elsewhere only reads the dossier.
+  readControls: ['#exportBtn', '#fullBackupBtn', '[data-snapshot-download]'],
+});

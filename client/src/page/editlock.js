@@ -6,6 +6,7 @@
 import { app } from './app.js';
 import { $ } from './dom.js';
 import { announce } from './tell.js';
+import { closeUndo } from './undo.js';
 
 const LOCK_NAME = 'zelvo_light_edit_v1';
 const CHANNEL_NAME = 'zelvo_light_edit_v1';
@@ -14,12 +15,10 @@ const ASK_AGAIN_MS = 2000;
 export const BANNER_TEXT = 'Dit dossier is geopend in een ander venster';
 const WAITING = 'Wachten tot het andere venster klaar is…';
 
-// What a read-only window may still use: reading, filtering, exporting and printing.
-const READ_CONTROLS = [
-  '#takeOverBtn', '#filterSection *', '#exportBtn', '#fullBackupBtn', '#printBtn', '#handoffReportBtn',
-  '#nameMapBtn', '#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn', '[data-snapshot-download]',
-  '[data-copy-name]', '[data-nav]', '#evidenceSearch', '[data-open-doc]',
-].join(', ');
+// What a read-only window may still use: reading, filtering, exporting and printing, as the
+// panels name them (claimEditing), and the banner's own button.
+const OWN_CONTROLS = ['#takeOverBtn'];
+let readControls = null;
 const CONTROLS = 'button, input, select, textarea';
 const GUARDED_EVENTS = ['click', 'change', 'input', 'submit', 'drop', 'paste'];
 
@@ -27,9 +26,14 @@ let release = null;
 let channel = null;
 let askTimer = null;
 
+function usableReadOnly(control) {
+  if (readControls === null) throw new Error('The read-only controls are named by claimEditing, at start');
+  return control.matches(readControls);
+}
+
 function editingControl(target) {
   const control = target && target.closest ? target.closest(`${CONTROLS}, label, form, [data-drop-zone]`) : null;
-  return control !== null && !control.matches(READ_CONTROLS);
+  return control !== null && !usableReadOnly(control);
 }
 
 const TYPED = new Set(['text', 'search', 'date', 'number', 'email', 'url', 'tel']);
@@ -40,7 +44,7 @@ const lockAttribute = (control) => (control.tagName === 'TEXTAREA'
 /** Locks what would change the record; after every render, since renders make new controls. */
 export function syncControls() {
   for (const control of document.querySelectorAll(CONTROLS)) {
-    if (control.matches(READ_CONTROLS)) continue;
+    if (usableReadOnly(control)) continue;
     const attribute = lockAttribute(control);
     if (app.readOnly) {
       if (!control[attribute]) {
@@ -87,7 +91,7 @@ async function handOver() {
   if (!release) return;
   await app.idle();
   if (!release) return;
-  app.closeUndo();
+  closeUndo();
   const letGo = release;
   release = null;
   enterReadOnly();
@@ -111,10 +115,14 @@ async function takeOver(adopt) {
 
 /**
  * Claims editing at start. `adopt()` takes over the latest stored record and draws it;
- * `onEditing()` runs whenever this window becomes the editing one (start included).
+ * `onEditing()` runs whenever this window becomes the editing one (start included);
+ * `controls` are the selectors of the controls a read-only window still offers.
  * Without the Web Locks API every window edits, as before.
  */
-export function claimEditing({ adopt, onEditing }) {
+export function claimEditing({ adopt, onEditing, controls }) {
+  readControls = [...OWN_CONTROLS, ...controls].join(', ');
+  // A selector the browser cannot read fails here, not at the first locked click.
+  document.querySelectorAll(readControls);
   for (const type of GUARDED_EVENTS) document.addEventListener(type, guard, true);
   if (!navigator.locks || typeof BroadcastChannel !== 'function') {
     onEditing();

@@ -17,6 +17,7 @@ import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
 import { searchEvidence } from '../domain/evidencesearch.js';
 import { html } from '../render/html.js';
+import { definePanel } from './panels.js';
 import {
   evidenceOptionList, evidenceCard, evidenceCardContext, searchSummary, EVIDENCE_EMPTY, documentControlMarkup,
   linkOptionsMarkup, COPY_LABEL, COPIED_LABEL,
@@ -208,7 +209,7 @@ function notStoredMessage(failed, total) {
     + `maar ${single ? 'kan' : 'kunnen'} niet mee in de hernoemde dossiermap of de analysemap.`;
 }
 
-export function wireEvidenceIntake() {
+function wireEvidenceIntake() {
   const input = $('fileInput');
   input.addEventListener('change', () => {
     const files = Array.from(input.files || []);
@@ -224,7 +225,7 @@ export function wireEvidenceIntake() {
 const carriesFiles = (event) => Boolean(event.dataTransfer) && Array.from(event.dataTransfer.types || []).includes('Files');
 const isEditable = (element) => element instanceof Element && Boolean(element.closest('input, textarea, [contenteditable="true"]'));
 
-export function wireEvidenceDrop() {
+function wireEvidenceDrop() {
   const card = $('evidenceCard');
   const setTarget = (on) => card.classList.toggle('drop-target', on);
   window.addEventListener('dragover', (event) => {
@@ -256,7 +257,7 @@ export function wireEvidenceDrop() {
 }
 
 // --- search -------------------------------------------------------------------------
-export function wireEvidenceSearch() {
+function wireEvidenceSearch() {
   const input = $('evidenceSearch');
   input.addEventListener('input', () => {
     app.evidenceQuery = input.value;
@@ -268,7 +269,7 @@ export function wireEvidenceSearch() {
   });
 }
 
-export function wireAutoNameAll() {
+function wireAutoNameAll() {
   $('autoNameAllBtn').addEventListener('click', () => {
     nameAllAutomatically(app.state);
     commit();
@@ -277,7 +278,7 @@ export function wireAutoNameAll() {
 
 // --- evidence select and list -------------------------------------------------
 
-export function renderEvidenceSelect({ state }) {
+function renderEvidenceSelect({ state }) {
   const select = $('eventEvidence');
   const previous = select.value;
   setChildren(select, evidenceOptionList(state));
@@ -477,7 +478,7 @@ function onItemOf(element, attribute, handler) {
   if (item) handler(item, element);
 }
 
-export function wireEvidenceList() {
+function wireEvidenceList() {
   trackPointer();
   onItems('data-del-doc', 'click', removeEvidence);
   for (const field of EVIDENCE_FIELDS) {
@@ -506,7 +507,7 @@ export function wireEvidenceList() {
 
 // Card by card: an edit replaces only the cards whose markup changed, so the focus is lost (and
 // given back) only when it was inside one of them.
-export function renderEvidence({ state, available, evidenceQuery }) {
+function renderEvidence({ state, available, evidenceQuery }) {
   const container = $('evidenceList');
   const items = state.evidence || [];
   const focused = focusedControl(container);
@@ -528,8 +529,27 @@ export function renderEvidence({ state, available, evidenceQuery }) {
   if (focused && !container.contains(document.activeElement)) restoreFocus(container, focused);
 }
 
-export function renderDocumentControl({ state }) {
+function renderDocumentControl({ state }) {
   const { duplicates, versions } = documentControlMarkup(state);
   setMarkup($('duplicateOverview'), duplicates);
   setMarkup($('versionOverview'), versions);
 }
+
+function wireEvidence() {
+  wireEvidenceIntake();
+  wireEvidenceDrop();
+  wireEvidenceSearch();
+  wireEvidenceList();
+  wireAutoNameAll();
+}
+
+export const evidencePanel = definePanel({
+  name: 'evidence',
+  wire: wireEvidence,
+  renders: [
+    { name: 'evidenceSelect', draw: renderEvidenceSelect },
+    { name: 'evidence', draw: renderEvidence, places: ['evidenceList'] },
+    { name: 'documentControl', draw: renderDocumentControl, places: ['duplicateOverview', 'versionOverview'] },
+  ],
+  readControls: ['#evidenceSearch', '[data-copy-name]', '[data-open-doc]'],
+});

@@ -25,6 +25,7 @@ import {
   createFolderNamer, placedPath, analysisFolderName,
   RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
 } from '../domain/exportnames.js';
+import { definePanel } from './panels.js';
 
 // The status line of the folder runs: the closing line of each, and why one failed.
 const FOLDER_STATUS = 'folderStatus';
@@ -495,8 +496,15 @@ async function checkFolder(job) {
   job.done(checkAnnouncement(reports));
 }
 
-export function wireFolderExports() {
+function wireFolderExports() {
   $('renameFolderBtn').addEventListener('click', () => folderRun.run(exportRenamedFolder));
   $('analysisFolderBtn').addEventListener('click', () => folderRun.run(exportAnalysisFolder));
   $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder));
 }
+
+export const foldersPanel = definePanel({
+  name: 'folders',
+  wire: wireFolderExports,
+  // The exports and the check only read the dossier and the file store.
+  readControls: ['#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn'],
+});

@@ -5,13 +5,14 @@ import { focusSection } from './focus.js';
 import { wireFieldErrors } from './forms.js';
 import { caseTitle } from '../domain/formats.js';
 import { fmtDate } from '../domain/util.js';
+import { definePanel } from './panels.js';
 
 /** The printout's first lines: the dossier's name and the day it was printed. */
-export function renderPrintTitle({ state, today }) {
+function renderPrintTitle({ state, today }) {
   setTexts({ printCaseName: caseTitle(state), printDate: `Afgedrukt op ${fmtDate(today)}` });
 }
 
-export function wireLayout() {
+function wireLayout() {
   wireFieldErrors(document);
   // A menu entry scrolls to its card and puts the focus on the card's heading.
   delegate($('sectionMenu'), 'a[href^="#"]', 'click', (link, click) => {
@@ -21,3 +22,9 @@ export function wireLayout() {
   // The name may have been typed since the last render, and the day may have turned.
   window.addEventListener('beforeprint', () => renderPrintTitle({ state: app.state, today: app.today() }));
 }
+
+export const layoutPanel = definePanel({
+  name: 'layout',
+  wire: wireLayout,
+  renders: [{ name: 'printTitle', draw: renderPrintTitle }],
+});

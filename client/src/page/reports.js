@@ -8,6 +8,7 @@ import { nameMapCSV } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';
 import { handoffReportFileName, NAME_MAP_FILE } from '../domain/exportnames.js';
 import { caseNameOf } from '../domain/record.js';
+import { definePanel } from './panels.js';
 
 function downloadHandoffReport() {
   const report = handoffReportHTML(app.state, new Date());
@@ -21,7 +22,13 @@ function downloadNameMap() {
   announce(`Naamoverzicht gedownload: ${NAME_MAP_FILE}`);
 }
 
-export function wireReports() {
+function wireReports() {
   $('handoffReportBtn').addEventListener('click', downloadHandoffReport);
   $('nameMapBtn').addEventListener('click', downloadNameMap);
 }
+
+export const reportsPanel = definePanel({
+  name: 'reports',
+  wire: wireReports,
+  readControls: ['#handoffReportBtn', '#nameMapBtn'],
+});

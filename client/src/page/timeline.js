@@ -12,6 +12,7 @@ import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { removedMessage } from '../domain/undo.js';
 import { html } from '../render/html.js';
 import { optionsMarkup, actorOptions } from '../render/forms.js';
+import { definePanel } from './panels.js';
 import {
   timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
   communicationTable, COMMUNICATION_EMPTY,
@@ -81,7 +82,7 @@ function wireEventEdits(timeline) {
   });
 }
 
-export function wireEventEntry() {
+function wireEventEntry() {
   $('eventForm').addEventListener('submit', addEvent);
   wireAddedStatus('eventAdded', $('eventForm'));
   filterOn('filterQuery', 'input', 'query');
@@ -92,9 +93,10 @@ export function wireEventEntry() {
   delegate($('timeline'), '[data-del-ev]', 'click', removeEvent);
   wireEventEdits($('timeline'));
   window.addEventListener('beforeprint', completeLists);
+  $('eventDate').value = app.today();
 }
 
-export function renderFilterOptions({ state, filters }) {
+function renderFilterOptions({ state, filters }) {
   const actors = actorOptions(state);
   const actorFilter = $('filterActor');
   setMarkup(actorFilter, optionsMarkup('Alle personen / instanties', actors));
@@ -118,7 +120,7 @@ function renderFilterState(shown, total, active) {
   $('filterSection').classList.toggle('filters-on', active);
 }
 
-export function renderTimeline({ analysis, filters, editing }) {
+function renderTimeline({ analysis, filters, editing }) {
   const container = $('timeline');
   const { ctx, events } = timelineView(analysis, filters, { editing: editing.event });
   renderFilterState(events.length, analysis.dossier.events.length, filtersActive(filters));
@@ -135,7 +137,7 @@ export function renderTimeline({ analysis, filters, editing }) {
   });
 }
 
-export function renderCommunication({ state, today }) {
+function renderCommunication({ state, today }) {
   const container = $('communicationOverview');
   const events = communicationEvents(state);
   if (events.length === 0) {
@@ -151,3 +153,15 @@ export function renderCommunication({ state, today }) {
     rows: true,
   });
 }
+
+export const timelinePanel = definePanel({
+  name: 'timeline',
+  wire: wireEventEntry,
+  renders: [
+    { name: 'filterOptions', draw: renderFilterOptions },
+    { name: 'timeline', draw: renderTimeline, places: ['timeline'] },
+    { name: 'communication', draw: renderCommunication, places: ['communicationOverview'] },
+  ],
+  // Filtering only reads.
+  readControls: ['#filterSection *'],
+});

@@ -8,6 +8,7 @@ import { announce } from './tell.js';
 import { deleteFileBlob } from './filestore.js';
 import { createUndoStack, recordFromSavedText, filesToRemove } from '../domain/undo.js';
 import { replaceContents } from '../domain/record.js';
+import { definePanel } from './panels.js';
 
 const UNDONE = 'Ongedaan gemaakt';
 const UNDONE_SHOWN_MS = 4000;
@@ -78,7 +79,7 @@ export function rememberChange(message, before, files, undoFiles = null) {
   schedule(stack.deadline());
 }
 
-export function undoLatest() {
+function undoLatest() {
   const entry = stack.take();
   if (!entry) return false;
   replaceContents(app.state, recordFromSavedText(entry.before));
@@ -120,8 +121,7 @@ function onKeydown(event) {
   undoLatest();
 }
 
-export function wireUndo() {
-  app.remember = rememberChange;
+function wireUndo() {
   $('undoBtn').addEventListener('click', undoLatest);
   const element = bar();
   const holdOn = () => stack.hold();
@@ -136,3 +136,5 @@ export function wireUndo() {
   element.addEventListener('pointerleave', holdOff);
   window.addEventListener('keydown', onKeydown);
 }
+
+export const undoPanel = definePanel({ name: 'undo', wire: wireUndo });

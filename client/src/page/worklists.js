@@ -12,6 +12,8 @@ import {
   newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor, sortTasks,
 } from '../domain/worklists.js';
 import { html } from '../render/html.js';
+import { caseNameOf, gapThresholdOf, reminderThresholdOf, financialStatusOf } from '../domain/record.js';
+import { definePanel } from './panels.js';
 import {
   taskEventOptionList, taskCardList, TASKS_EMPTY, actorsHTML, checklistHTML,
 } from '../render/worklists.js';
@@ -70,6 +72,14 @@ function saveCaseName(event) {
   app.save();
 }
 
+/** The record's values in the dossier's name and the three settings. */
+function renderSettings({ state }) {
+  $('caseName').value = caseNameOf(state);
+  $('gapThreshold').value = String(gapThresholdOf(state));
+  $('reminderThreshold').value = String(reminderThresholdOf(state));
+  $('financialStatus').value = financialStatusOf(state);
+}
+
 function wireSettings() {
   for (const id of ['gapThreshold', 'reminderThreshold', 'financialStatus']) {
     $(id).addEventListener('change', (event) => {
@@ -100,7 +110,7 @@ function wireLists() {
   });
 }
 
-export function wireWorklists() {
+function wireWorklists() {
   $('taskForm').addEventListener('submit', addTaskFromForm);
   $('actorForm').addEventListener('submit', addActorFromForm);
   wireAddedStatus('taskAdded', $('taskForm'));
@@ -112,7 +122,7 @@ export function wireWorklists() {
   wireWorklistEdits();
 }
 
-export function renderTaskEventOptions({ state }) {
+function renderTaskEventOptions({ state }) {
   // A half-filled task form keeps its linked event while that event exists.
   const select = $('taskEvent');
   const previous = select.value;
@@ -120,7 +130,7 @@ export function renderTaskEventOptions({ state }) {
   if (previous && Array.prototype.some.call(select.options, (option) => option.value === previous)) select.value = previous;
 }
 
-export function renderTasks({ state, today, editing }) {
+function renderTasks({ state, today, editing }) {
   const list = $('taskList');
   const cards = taskCardList(state, today, { id: editing.task });
   if (cards.length === 0) {
@@ -138,10 +148,24 @@ export function renderTasks({ state, today, editing }) {
   });
 }
 
-export function renderActors({ state, editing }) {
+function renderActors({ state, editing }) {
   setMarkup($('actorList'), actorsHTML(state, editing.actor));
 }
 
-export function renderChecklist({ state }) {
+function renderChecklist({ state }) {
   setMarkup($('checklist'), checklistHTML(state));
 }
+
+export const worklistsPanel = definePanel({
+  name: 'worklists',
+  wire: wireWorklists,
+  renders: [
+    // The dossier's name is in the dossier card, at the top of the window.
+    { name: 'settings', draw: renderSettings, firstScreen: true },
+    { name: 'taskEventOptions', draw: renderTaskEventOptions },
+    { name: 'actors', draw: renderActors, places: ['actorList'] },
+    { name: 'tasks', draw: renderTasks, places: ['taskList'] },
+    { name: 'checklist', draw: renderChecklist, places: ['checklist'] },
+  ],
+  readControls: ['#printBtn'],
+});

@@ -44,6 +44,7 @@
 //   file(name, content, mimeType, lastModifiedMs)  a file for setInputFiles
 //   download(page, action)              → { name, bytes, text } of the download that action (a function,
 //       or the id of a button to click) causes
+//   PANELS                              the ids of the panels' places, from the page's own list of panels
 //   markPanels(page), rebuiltPanels(page)  mark the panels' content; later, the ids of panels rebuilt since
 //   useHarness({ args, hostNames, page })  node:test hooks: before() starts launcher and browser,
 //       after() stops both; returns { launcher, browser, newContext(options), open(record, options) };
@@ -63,6 +64,8 @@ import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { PANELS as PAGE_PANELS } from '../../src/page/main.js';
+import { placeIds } from '../../src/page/panels.js';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -388,9 +391,9 @@ export function useHarness({ args, hostNames, launcherOptions, page: pageDefault
   return h;
 }
 
+/** The panels' places (the elements whose content the page rebuilds), as the page lists them. */
+export const PANELS = placeIds(PAGE_PANELS);
 /** Marks every panel's current content so a later check sees which panels were rebuilt. */
-export const PANELS = ['taskList', 'actorList', 'checklist', 'timeline', 'communicationOverview', 'gapOverview',
-  'insights', 'evidenceList', 'nowList', 'snapshotList'];
 export async function markPanels(page) {
   await page.evaluate((ids) => {
     for (const id of ids) for (const child of document.getElementById(id).children) child.dataset.mark = '1';
