@@ -5,6 +5,7 @@ import { fmtSize } from '../domain/util.js';
 import { recordBudget, lastBackupText } from '../domain/budget.js';
 import { readCeiling, measureCeiling, roomNow, recordChars, lastBackup } from './storagebudget.js';
 import { $, setTexts, afterFirstFrame } from './dom.js';
+import { editsHere } from './editlock.js';
 import { definePanel } from './panels.js';
 
 const PROBE_DELAY_MS = 1500;
@@ -45,6 +46,23 @@ function renderBudget() {
   refreshEvidenceSize();
 }
 
+/**
+ * Finds the ceiling, once per browser profile: it fills the origin's storage to the brim for a
+ * moment, so it runs only in the window that edits (in another one it would make the editing
+ * window's save fail). Another window waits until it edits, or takes the ceiling the editing
+ * one cached meanwhile.
+ */
+function probeWhenEditing() {
+  if (readCeiling()) {
+    drawLines();
+  } else if (editsHere()) {
+    measureCeiling();
+    drawLines();
+  } else {
+    setTimeout(probeWhenEditing, PROBE_DELAY_MS);
+  }
+}
+
 /** Asks for persistent storage and finds the ceiling once (cached for later starts). */
 function setupBudget() {
   // Its answer only changes a line far down the page.
@@ -55,13 +73,8 @@ function setupBudget() {
       drawLines();
     }, () => {});
   });
-  if (!readCeiling()) {
-    // Once per browser profile, when the page has settled: it writes megabytes.
-    setTimeout(() => {
-      measureCeiling();
-      drawLines();
-    }, PROBE_DELAY_MS);
-  }
+  // When the page has settled: the probe writes megabytes.
+  if (!readCeiling()) setTimeout(probeWhenEditing, PROBE_DELAY_MS);
 }
 
 export const budgetPanel = definePanel({

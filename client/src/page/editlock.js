@@ -23,6 +23,7 @@ const CONTROLS = 'button, input, select, textarea';
 const GUARDED_EVENTS = ['click', 'change', 'input', 'submit', 'drop', 'paste'];
 
 let release = null;
+let withoutLocks = false;
 let channel = null;
 let askTimer = null;
 
@@ -113,6 +114,9 @@ async function takeOver(adopt) {
   }));
 }
 
+/** Whether this window edits the dossier now: it holds the lock (or there are no locks to hold). */
+export const editsHere = () => withoutLocks || release !== null;
+
 /**
  * Claims editing at start. `adopt()` takes over the latest stored record and draws it;
  * `onEditing()` runs whenever this window becomes the editing one (start included);
@@ -125,6 +129,7 @@ export function claimEditing({ adopt, onEditing, controls }) {
   document.querySelectorAll(readControls);
   for (const type of GUARDED_EVENTS) document.addEventListener(type, guard, true);
   if (!navigator.locks || typeof BroadcastChannel !== 'function') {
+    withoutLocks = true;
     onEditing();
     return;
   }

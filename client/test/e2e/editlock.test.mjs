@@ -85,3 +85,28 @@ test('at start, stored files that no item lists are removed', async () => {
     };
   }), [kept.id]);
 });
+
+test('only the editing window probes the storage\'s ceiling: a probe elsewhere would fill the storage under its saves', async () => {
+  const CEILING_KEY = 'zelvo_light_storage_ceiling_v1';
+  const ceiling = (page) => page.evaluate((key) => localStorage.getItem(key), CEILING_KEY);
+  const context = await h.newContext();
+  const first = await openApp(context);
+  await first.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
+  await first.waitForFunction((key) => localStorage.getItem(key) !== null, CEILING_KEY);
+  // As if both windows had opened before either measured it.
+  await first.evaluate((key) => localStorage.removeItem(key), CEILING_KEY);
+  const second = await openApp(context, { now: Date.now() });
+  await second.clock.pauseAt(Date.now() + 1000);
+  await second.locator('#lockBanner').filter({ hasText: BANNER }).waitFor();
+  await second.clock.runFor(10000);
+  assert.equal(await ceiling(second), null, 'the window that only reads did not probe');
+  await addEvent(first, 'Tijdens het wachten');
+  assert.ok(await first.locator('#saveWarning').isHidden());
+
+  await first.close();
+  await second.click('#takeOverBtn');
+  await second.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
+  await second.clock.runFor(2000);
+  assert.match(await ceiling(second), /^\d+$/, 'once it edits, it probes');
+  assert.deepEqual((await readRecord(second)).events.map((e) => e.title), ['Tijdens het wachten']);
+});
