@@ -323,6 +323,10 @@ test('the section menu is the navigation landmark, sticky on a narrow window, an
       return top >= bottom - 1 || window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
     }, id, { timeout: 3000 });
   }
+  // The last jump's smooth scroll may still be carrying the page down: measure once it is there
+  // (a menu that never reaches the edge fails the assertion below).
+  await page.waitForFunction(() => document.getElementById('sectionMenu').getBoundingClientRect().top === 0, null, { timeout: 3000 })
+    .catch(() => {});
   assert.equal(await menuTop(), 0, 'far down the page the menu stays at the top edge');
 });
 
