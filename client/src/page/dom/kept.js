@@ -68,6 +68,17 @@ function controlAfterRebuild(container, key, completeList) {
   return keptControl(container, key);
 }
 
+/** Gives the control the focus it had, with its text selection. */
+function refocus(control, selection) {
+  if (document.activeElement === control) return;
+  control.focus({ preventScroll: true });
+  try {
+    if (selection) control.setSelectionRange(...selection);
+  } catch {
+    // not a text control
+  }
+}
+
 /** Puts the values takeKept took back into the rebuilt container's controls of the same keys. */
 function putKept(container, kept, completeList = () => false) {
   for (const { key, value, focused, selection } of kept) {
@@ -76,14 +87,7 @@ function putKept(container, kept, completeList = () => false) {
     const fits = control.tagName !== 'SELECT' || Array.prototype.some.call(control.options, (o) => o.value === value);
     if (fits && control.value !== value) control.value = value;
     touchedFields.set(key, control);
-    if (focused && document.activeElement !== control) {
-      control.focus({ preventScroll: true });
-      try {
-        if (selection) control.setSelectionRange(...selection);
-      } catch {
-        // not a text control
-      }
-    }
+    if (focused) refocus(control, selection);
   }
 }
 
@@ -115,30 +119,27 @@ function takeAttributes(field, copy) {
   for (const { name, value } of Array.from(copy.attributes)) if (field.getAttribute(name) !== value) field.setAttribute(name, value);
 }
 
-/** Puts the field holdFocusedField took in place of its new copy, or back where it stood. */
-function putHeld(container, { field, home, typed }, completeList = () => false) {
-  const copy = controlAfterRebuild(container, field.dataset.keep, completeList);
-  if (!copy) {
-    // Its card stayed as it was: the field goes back to its place; its card went: so does the field.
-    if (container.contains(home.parent) && (home.next === null || home.next.parentNode === home.parent)) {
-      home.parent.moveBefore(field, home.next);
-    } else {
-      field.remove();
-    }
-    return;
-  }
-  if (copy.tagName !== 'INPUT' || copy.type !== field.type) {
+/** The held field back where it stood when its card stayed as it was; gone with its card otherwise. */
+function putBack(container, { field, home }) {
+  if (container.contains(home.parent) && (home.next === null || home.next.parentNode === home.parent)) {
+    home.parent.moveBefore(field, home.next);
+  } else {
     field.remove();
-    if (typed) copy.value = field.value;
-    copy.focus({ preventScroll: true });
-    return;
   }
-  let selection = null;
+}
+
+const textSelection = (field) => {
   try {
-    selection = field.selectionStart === null ? null : [field.selectionStart, field.selectionEnd];
+    return field.selectionStart === null ? null : [field.selectionStart, field.selectionEnd];
   } catch {
     // date fields have no text selection
+    return null;
   }
+};
+
+/** The held field in place of its new copy, with the copy's attributes. */
+function takePlaceOf(copy, { field, typed }) {
+  const selection = textSelection(field);
   takeAttributes(field, copy);
   // What the user typed and has not committed stays; otherwise the field shows what the record holds now.
   if (!typed && field.value !== copy.value) {
@@ -151,6 +152,22 @@ function putHeld(container, { field, home, typed }, completeList = () => false) 
   }
   copy.parentNode.moveBefore(field, copy);
   copy.remove();
+}
+
+/** Puts the field holdFocusedField took in place of its new copy, or back where it stood. */
+function putHeld(container, held, completeList = () => false) {
+  const { field, typed } = held;
+  const copy = controlAfterRebuild(container, field.dataset.keep, completeList);
+  if (!copy) {
+    putBack(container, held);
+  } else if (copy.tagName !== 'INPUT' || copy.type !== field.type) {
+    // Its copy is another kind of control now: that one takes the value typed and the focus.
+    field.remove();
+    if (typed) copy.value = field.value;
+    copy.focus({ preventScroll: true });
+  } else {
+    takePlaceOf(copy, held);
+  }
 }
 
 /**

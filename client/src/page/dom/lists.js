@@ -181,12 +181,14 @@ export function setChildren(container, markups) {
   return keepingTyped(container, () => setChildrenNow(container, markups.map(String)), { completeList: completeListOf(container) });
 }
 
+const sameSources = (a, b) => a.length === b.length && a.every((source, k) => source === b[k]);
+
 function setChildrenNow(container, sources) {
   const last = lastWritten(container, 'children');
   const pending = pendingFor(container);
   const filling = Boolean(pending) && pending.target === container;
-  const whole = last && container.children.length === last.length;
-  if (last && (filling || whole) && last.length === sources.length && last.every((source, k) => source === sources[k])) return false;
+  const whole = Boolean(last) && container.children.length === last.length;
+  if (last && (filling || whole) && sameSources(last, sources)) return false;
   // Lined up against what it was filled with, the list must be whole.
   if (filling) finishJob(pending);
   if (last && container.children.length === last.length) {
@@ -196,12 +198,18 @@ function setChildrenNow(container, sources) {
       return true;
     }
   }
+  refillChildren(container, sources);
+  return true;
+}
+
+/** The first options at once, the rest in the slices of the long lists unless the choice is among them. */
+function refillChildren(container, sources) {
   dropPending(container);
   remember(container, 'children', sources);
   const chosen = container.value;
   const first = Math.min(sources.length, FIRST_BATCH);
   container.innerHTML = sources.slice(0, first).join('');
-  if (first === sources.length) return true;
+  if (first === sources.length) return;
   const job = {
     id: container.id, container, target: container, sources, built: sources.length, count: sources.length, next: first, step: FIRST_STEP,
   };
@@ -212,5 +220,4 @@ function setChildrenNow(container, sources) {
   } else {
     finishJob(job);
   }
-  return true;
 }

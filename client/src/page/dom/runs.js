@@ -27,26 +27,22 @@ function longestIncreasing(values) {
   return kept.reverse();
 }
 
-/**
- * The runs that turn the list of keys `before` into `after`: [{ from, to, at, items }] in order,
- * each replacing before[from..to) by after's `items` (which start at after[at]), everything
- * between them unchanged. `same(i, j)` says whether item i of before still reads as item j of
- * after (they have one key): one that does not is replaced where it stands. An item that
- * changed places is replaced at its new place; the items that stay are the most that can stay
- * in order. A key given twice is matched in order. Null when the runs would insert more than
- * `limit` items: the list has changed too much to patch.
- */
-export function changedRuns(before, after, limit, same = () => true) {
-  const unchanged = (i, j) => before[i] === after[j] && same(i, j);
-  // The items both lists start and end with are never part of a run.
+/** How many items the lists start with, and then end with, that read the same in both. */
+function sharedEnds(before, after, unchanged) {
   let head = 0;
   while (head < before.length && head < after.length && unchanged(head, head)) head += 1;
   let tail = 0;
   while (tail < before.length - head && tail < after.length - head
     && unchanged(before.length - 1 - tail, after.length - 1 - tail)) tail += 1;
-  const endBefore = before.length - tail;
-  const endAfter = after.length - tail;
-  // Each key of the new middle, matched to the first one left of the old middle.
+  return { head, endBefore: before.length - tail, endAfter: after.length - tail };
+}
+
+/**
+ * For each item of after's middle, the item of before's middle it stays as (the first one
+ * left with its key, when that one reads the same), or -1. Null once more than `limit` stay
+ * unmatched.
+ */
+function matchedByKey(before, after, { head, endBefore, endAfter }, same, limit) {
   const positions = new Map();
   for (let i = head; i < endBefore; i++) {
     const list = positions.get(before[i]);
@@ -62,12 +58,30 @@ export function changedRuns(before, after, limit, same = () => true) {
     matched.push(stays ? i : -1);
     if (!stays && (unmatched += 1) > limit) return null;
   }
+  return matched;
+}
+
+/**
+ * The runs that turn the list of keys `before` into `after`: [{ from, to, at, items }] in order,
+ * each replacing before[from..to) by after's `items` (which start at after[at]), everything
+ * between them unchanged. `same(i, j)` says whether item i of before still reads as item j of
+ * after (they have one key): one that does not is replaced where it stands. An item that
+ * changed places is replaced at its new place; the items that stay are the most that can stay
+ * in order. A key given twice is matched in order. Null when the runs would insert more than
+ * `limit` items: the list has changed too much to patch.
+ */
+export function changedRuns(before, after, limit, same = () => true) {
+  const middle = sharedEnds(before, after, (i, j) => before[i] === after[j] && same(i, j));
+  const matched = matchedByKey(before, after, middle, same, limit);
+  if (!matched) return null;
+  const { head, endBefore, endAfter } = middle;
+  // Between two items that stay (and the ends of the middle), whatever lies there is a run.
+  const stay = longestIncreasing(matched).map((k) => [matched[k], head + k]);
   const runs = [];
   let inserted = 0;
   let i = head;
   let j = head;
-  const anchors = longestIncreasing(matched).map((k) => [matched[k], head + k]);
-  for (const [a, b] of [...anchors, [endBefore, endAfter]]) {
+  for (const [a, b] of [...stay, [endBefore, endAfter]]) {
     if (a > i || b > j) {
       inserted += b - j;
       if (inserted > limit) return null;
