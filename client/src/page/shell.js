@@ -74,11 +74,24 @@ export function setupShell(win = window, later = undefined) {
   setupServiceWorker(win, later);
 }
 
+// A ping that has no answer by then counts as failed; the launcher answers at once.
+const PING_TIMEOUT_MS = 20000;
+
+/**
+ * A failed ping means the launcher has stopped: whoever holds the port next may be a stranger,
+ * so a reload could run someone else's page here. The warning stays for the life of the page,
+ * whatever later pings get, and offers nothing that reloads.
+ */
+function showStopped(win) {
+  win.document.getElementById('stoppedWarning')?.classList.remove('hidden');
+}
+
 export function ping(win = window) {
   try {
-    win.fetch(ALIVE_PATH, { method: 'GET', cache: 'no-store' }).catch(() => {});
+    const signal = typeof win.AbortSignal?.timeout === 'function' ? win.AbortSignal.timeout(PING_TIMEOUT_MS) : undefined;
+    win.fetch(ALIVE_PATH, { method: 'GET', cache: 'no-store', signal }).catch(() => showStopped(win));
   } catch {
-    // the service is gone; the next tick tries again
+    showStopped(win);
   }
 }
 
