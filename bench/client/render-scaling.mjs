@@ -21,8 +21,9 @@ import { dossierAnalysis } from '../../client/src/domain/analysis.js';
 import { healthScore } from '../../client/src/domain/health.js';
 import { priorityPanel, dossierStats } from '../../client/src/domain/priority.js';
 import { freshFilters, filteredEvents } from '../../client/src/domain/timeline.js';
-import { timelineMarkup, communicationMarkup } from '../../client/src/render/timeline.js';
-import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../client/src/render/analysis.js';
+import { timelineList, communicationList } from '../../client/src/render/timeline.js';
+import { gapList, insightsMarkup, nowListMarkup } from '../../client/src/render/analysis.js';
+import { listMarkup } from '../../client/test/unit/list-markup.js';
 import { option, median } from '../lib/cli.mjs';
 
 const SIZES = option('sizes', '1000,2000,10000').split(',').map(Number);
@@ -52,8 +53,8 @@ const ANALYSES = {
   detectInsights: (d) => dossierAnalysis(d, TODAY).insights,
   healthScore: (d) => healthScore(dossierAnalysis(d, TODAY)),
   priorityPanel: (d) => priorityPanel(d, TODAY),
-  timelineMarkup: (d) => timelineMarkup(d, freshFilters(), TODAY),
-  communicationMarkup: (d) => communicationMarkup(d, TODAY),
+  timelineMarkup: (d) => listMarkup(timelineList(dossierAnalysis(d, TODAY), freshFilters())),
+  communicationMarkup: (d) => listMarkup(communicationList(d, TODAY)),
   'rules, no markup': (d) => {
     const analysis = dossierAnalysis(d, TODAY);
     detectGaps(analysis);
@@ -64,9 +65,9 @@ const ANALYSES = {
   },
   'all analysis panels': (d) => {
     const analysis = dossierAnalysis(d, TODAY);
-    timelineMarkup(d, freshFilters(), TODAY);
-    communicationMarkup(d, TODAY);
-    gapsMarkup(evidenceCoverage(d), detectGaps(analysis));
+    listMarkup(timelineList(analysis, freshFilters()));
+    listMarkup(communicationList(d, TODAY));
+    listMarkup(gapList(evidenceCoverage(d), detectGaps(analysis)));
     insightsMarkup(analysis.insights);
     healthScore(analysis);
     nowListMarkup(priorityPanel(d, TODAY).rows);

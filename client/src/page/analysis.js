@@ -1,38 +1,21 @@
 // Gap panel, signals, health card with its navigation, priority panel and the side counters.
 // The time gaps, contradictions and signals come from the render's shared analysis.
 import { app } from './app.js';
-import { $, setTexts, setMarkup, replaceMarkup, fillList, completeLists } from './dom.js';
+import { $, setTexts, setMarkup, replaceMarkup, drawList, completeLists } from './dom.js';
 import { focusSection } from './focus.js';
 import { definePanel } from './panels.js';
 import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
-import { html } from '../render/html.js';
 import {
-  coverageCard, gapCard, gapsWithoutFindings, insightsMarkup, nowListMarkup,
+  gapList, insightsMarkup, nowListMarkup,
 } from '../render/analysis.js';
 
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
 
 function renderGaps({ state, analysis }) {
-  const container = $('gapOverview');
-  const coverage = evidenceCoverage(state);
-  const findings = detectGaps(analysis);
-  const whole = gapsWithoutFindings(coverage, findings);
-  if (whole) {
-    setMarkup(container, whole);
-    return;
-  }
-  // The coverage card leads the list as its first item: a changed count replaces that card alone.
-  fillList(container, {
-    shell: (cards) => html`${cards}`,
-    items: [coverage, ...findings],
-    // A finding belongs to no one record: what it says is its key.
-    keyOf: (entry) => (entry === coverage ? 'coverage' : `${entry.k}\n${entry.t}\n${entry.x}`),
-    markupOf: (entry) => (entry === coverage ? coverageCard(coverage) : gapCard(entry)),
-    targetOf: (box) => box,
-  });
+  drawList($('gapOverview'), gapList(evidenceCoverage(state), detectGaps(analysis)), { targetOf: (box) => box });
 }
 
 function renderInsights({ analysis }) {

@@ -2,6 +2,7 @@
 // markup text from the record; these functions put it in place:
 //   replaceMarkup  the container's content, always rebuilt
 //   setMarkup      the same, but a container that would come out unchanged keeps its elements
+//   drawList       a list as the renderers give it: its whole markup, or its cards by fillList
 //   fillList       a long list, each item with its key: the first cards at once, the rest in
 //                  batches, in chunks of a few dozen cards (rows: straight into the table); an
 //                  edit replaces only the cards whose key or markup changed
@@ -17,7 +18,7 @@
 // with `watchTypedValues()`.
 export { $, setTexts, delegate } from './dom/elements.js';
 export { replaceMarkup, setMarkup } from './dom/markup.js';
-export { fillList, setChildren } from './dom/lists.js';
+export { fillList, drawList, setChildren } from './dom/lists.js';
 export { changedRuns } from './dom/runs.js';
 export { completeLists, onListFailure } from './dom/slices.js';
 export { watchTypedValues } from './dom/kept.js';

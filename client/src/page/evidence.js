@@ -2,7 +2,7 @@
 // automatisch", the evidence list with its search, its card handlers ("Openen", the link to
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
-import { $, delegate, setChildren, setMarkup, replaceMarkup, fillList } from './dom.js';
+import { $, delegate, setChildren, setMarkup, replaceMarkup, drawList } from './dom.js';
 import { announce, tellFailure, offerToCopy } from './tell.js';
 import { longJob } from './longjob.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
@@ -15,11 +15,9 @@ import { deleteEvidence } from '../domain/worklists.js';
 import { EVIDENCE_FIELDS, cleanValue } from '../domain/fields.js';
 import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
-import { searchEvidence } from '../domain/evidencesearch.js';
-import { html } from '../render/html.js';
 import { definePanel } from './panels.js';
 import {
-  evidenceOptionList, evidenceCard, evidenceCardContext, searchSummary, EVIDENCE_EMPTY, documentControlMarkup,
+  evidenceOptionList, evidenceList, documentControlMarkup,
   linkOptionsMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
 
@@ -509,23 +507,10 @@ function wireEvidenceList() {
 // given back) only when it was inside one of them.
 function renderEvidence({ state, available, evidenceQuery }) {
   const container = $('evidenceList');
-  const items = state.evidence || [];
   const focused = focusedControl(container);
   // The events may have changed: a link select fills its options anew when next opened.
   linkOptionsRound += 1;
-  if (items.length === 0) {
-    setMarkup(container, EVIDENCE_EMPTY);
-  } else {
-    const shown = searchEvidence(state, evidenceQuery);
-    const context = evidenceCardContext(state, available);
-    fillList(container, {
-      shell: (cards) => html`${searchSummary(shown.length, items.length, evidenceQuery)}${cards}`,
-      items: shown,
-      keyOf: (item) => item.id,
-      markupOf: (item) => evidenceCard(item, context),
-      targetOf: (box) => box,
-    });
-  }
+  drawList(container, evidenceList(state, { available, query: evidenceQuery }), { targetOf: (box) => box });
   if (focused && !container.contains(document.activeElement)) restoreFocus(container, focused);
 }
 

@@ -1,6 +1,6 @@
 // Event entry, the filter bar, the timeline and the communication overview.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, fillList, completeLists, setTexts } from './dom.js';
+import { $, delegate, setMarkup, drawList, completeLists, setTexts } from './dom.js';
 import { announce } from './tell.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
@@ -10,13 +10,9 @@ import { findById, uniqueTags } from '../domain/util.js';
 import { buildEvent, deleteEvent, editEvent, freshFilters, filtersActive } from '../domain/timeline.js';
 import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { removedMessage } from '../domain/undo.js';
-import { html } from '../render/html.js';
 import { optionsMarkup, actorOptions } from '../render/forms.js';
 import { definePanel } from './panels.js';
-import {
-  timelineView, eventCard, TIMELINE_EMPTY, communicationEvents, communicationRow,
-  communicationTable, COMMUNICATION_EMPTY,
-} from '../render/timeline.js';
+import { timelineList, communicationList } from '../render/timeline.js';
 
 const eventCardOf = (id) => {
   completeLists();
@@ -121,37 +117,13 @@ function renderFilterState(shown, total, active) {
 }
 
 function renderTimeline({ analysis, filters, editing }) {
-  const container = $('timeline');
-  const { ctx, events } = timelineView(analysis, filters, { editing: editing.event });
-  renderFilterState(events.length, analysis.dossier.events.length, filtersActive(filters));
-  if (events.length === 0) {
-    setMarkup(container, TIMELINE_EMPTY);
-    return;
-  }
-  fillList(container, {
-    shell: (cards) => html`<div class="timeline">${cards}</div>`,
-    items: events,
-    keyOf: (event) => event.id,
-    markupOf: (event) => eventCard(event, ctx),
-    targetOf: (box) => box.firstElementChild,
-  });
+  const list = timelineList(analysis, filters, { editing: editing.event });
+  renderFilterState(list.items.length, analysis.dossier.events.length, filtersActive(filters));
+  drawList($('timeline'), list, { targetOf: (box) => box.firstElementChild });
 }
 
 function renderCommunication({ state, today }) {
-  const container = $('communicationOverview');
-  const events = communicationEvents(state);
-  if (events.length === 0) {
-    setMarkup(container, COMMUNICATION_EMPTY);
-    return;
-  }
-  fillList(container, {
-    shell: communicationTable,
-    items: events,
-    keyOf: (event) => event.id,
-    markupOf: (event) => communicationRow(event, state, today),
-    targetOf: (box) => box.querySelector('tbody'),
-    rows: true,
-  });
+  drawList($('communicationOverview'), communicationList(state, today), { targetOf: (box) => box.querySelector('tbody'), rows: true });
 }
 
 export const timelinePanel = definePanel({

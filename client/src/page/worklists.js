@@ -1,6 +1,6 @@
 // Actions, people, checklist, the dossier's name, the three settings and the print button.
 import { app, commit } from './app.js';
-import { $, delegate, setMarkup, setChildren, fillList } from './dom.js';
+import { $, delegate, setMarkup, setChildren, drawList } from './dom.js';
 import { cardIndex, focusAfterRemoval } from './focus.js';
 import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { wireEdits } from './editing.js';
@@ -9,13 +9,12 @@ import { uid, nowMoment, findById } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
 import { TASK_FORM, ACTOR_FORM } from '../domain/fields.js';
 import {
-  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor, sortTasks,
+  newTask, newActor, deleteTask, setTaskStatus, deleteActor, setChecklistStatus, changeSetting, editTask, editActor,
 } from '../domain/worklists.js';
-import { html } from '../render/html.js';
 import { caseNameOf, gapThresholdOf, reminderThresholdOf, financialStatusOf } from '../domain/record.js';
 import { definePanel } from './panels.js';
 import {
-  taskEventOptionList, taskCardList, TASKS_EMPTY, actorsHTML, checklistHTML,
+  taskEventOptionList, taskList, actorsHTML, checklistHTML,
 } from '../render/worklists.js';
 
 function addTaskFromForm(event) {
@@ -131,21 +130,7 @@ function renderTaskEventOptions({ state }) {
 }
 
 function renderTasks({ state, today, editing }) {
-  const list = $('taskList');
-  const cards = taskCardList(state, today, { id: editing.task });
-  if (cards.length === 0) {
-    setMarkup(list, TASKS_EMPTY);
-    return;
-  }
-  // The cards come in the order of the sorted tasks.
-  const keys = sortTasks(state.tasks).map((task) => task.id);
-  fillList(list, {
-    shell: (first) => html`${first}`,
-    items: cards,
-    keyOf: (card, k) => keys[k],
-    markupOf: (card) => card,
-    targetOf: (box) => box,
-  });
+  drawList($('taskList'), taskList(state, today, { id: editing.task }), { targetOf: (box) => box });
 }
 
 function renderActors({ state, editing }) {

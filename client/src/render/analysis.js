@@ -1,8 +1,9 @@
 // Markup of the gap panel, the signal list and the priority rows.
 import { html } from './html.js';
 import { NOTHING_URGENT } from '../domain/priority.js';
+import { wholeList, cardList } from './lists.js';
 
-export function coverageCard({ covered, total, pct }) {
+function coverageCard({ covered, total, pct }) {
   return html`<div class="gap-card"><div class="gap-head" style="display:flex;justify-content:space-between;gap:12px;align-items:center">
 <div><b>Bewijsdekking</b><div class="muted">${covered} van ${total} gebeurtenissen met gekoppeld bewijs</div></div><b>${pct}%</b></div>
 <div class="coverage"><div style="width:${pct}%"></div></div></div>`;
@@ -10,18 +11,18 @@ export function coverageCard({ covered, total, pct }) {
 
 const GAP_ICONS = { time: '⚫', evidence: '🔴', chain: '🔴' };
 
-export function gapCard(finding) {
+function gapCard(finding) {
   return html`<div class="gap-card ${finding.c}" data-gap-kind="${finding.k}"><b>${GAP_ICONS[finding.k]} ${finding.t}</b><div class="muted">${finding.x}</div></div>`;
 }
 
 /** Insight-shaped block; only signal blocks carry the text hook the navigation searches. */
-export function insightBlock(row, withTextHook = false) {
+function insightBlock(row, withTextHook = false) {
   const hook = withTextHook ? html` data-insight-text="${row.t}"` : '';
   return html`<div class="insight ${row.c}"${hook}><b>${row.t}</b><div>${row.x}</div></div>`;
 }
 
 /** The panel when it holds no finding cards; null when it does. */
-export function gapsWithoutFindings(coverage, findings) {
+function gapsWithoutFindings(coverage, findings) {
   const card = coverageCard(coverage);
   if (coverage.total === 0) return html`${card}<div class="empty">Voeg gebeurtenissen toe om gaten te detecteren.</div>`;
   if (findings.length === 0) {
@@ -30,8 +31,19 @@ export function gapsWithoutFindings(coverage, findings) {
   return null;
 }
 
-export function gapsMarkup(coverage, findings) {
-  return gapsWithoutFindings(coverage, findings) || html`${coverageCard(coverage)}${findings.map(gapCard)}`;
+/**
+ * The gap panel: the coverage card and the findings' cards, or the coverage card with a note
+ * when there are none. The coverage card leads the list as its first item, so a changed count
+ * replaces that card alone.
+ */
+export function gapList(coverage, findings) {
+  const whole = gapsWithoutFindings(coverage, findings);
+  if (whole) return wholeList(whole);
+  return cardList([coverage, ...findings], {
+    // A finding belongs to no one record: what it says is its key.
+    keyOf: (entry) => (entry === coverage ? 'coverage' : `${entry.k}\n${entry.t}\n${entry.x}`),
+    markupOf: (entry) => (entry === coverage ? coverageCard(coverage) : gapCard(entry)),
+  });
 }
 
 export function insightsMarkup(insights) {

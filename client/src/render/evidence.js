@@ -9,21 +9,18 @@ import { sortTimeline } from '../domain/timeline.js';
 import { showDate } from '../domain/followup.js';
 import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { evidenceFieldsMarkup } from './forms.js';
+import { wholeList, cardList } from './lists.js';
 
-export const NO_EVIDENCE_OPTION = fieldOf(EVENT_FORM, 'evidenceId').none;
+const NO_EVIDENCE_OPTION = fieldOf(EVENT_FORM, 'evidenceId').none;
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
-export const LINK_PROMPT = 'Koppel aan gebeurtenis…';
+const LINK_PROMPT = 'Koppel aan gebeurtenis…';
 
 /** The event form's evidence choices, one markup per option. */
 export function evidenceOptionList(dossier) {
   return [html`<option value="">${NO_EVIDENCE_OPTION}</option>`, ...(dossier.evidence || []).map(
     (item) => html`<option value="${text(item.id)}">${text(item.name)}</option>`,
   )];
-}
-
-export function evidenceSelectOptions(dossier) {
-  return html`${evidenceOptionList(dossier)}`;
 }
 
 function storageLine(item, available) {
@@ -68,14 +65,14 @@ function linkLine(titles) {
 }
 
 /** What every card of one list needs beyond its item: the ids the store holds, the events linked to each item. */
-export function evidenceCardContext(dossier, available = null) {
+function evidenceCardContext(dossier, available = null) {
   return { available, links: linkedTitles(dossier) };
 }
 
 const keptCards = markupKeeper();
 
 /** One card; `context` from evidenceCardContext (without it, the item's own flag tells availability). */
-export function evidenceCard(item, context = { available: null, links: new Map() }) {
+function evidenceCard(item, context = { available: null, links: new Map() }) {
   // Besides the item, a card reads whether its file is in the store and the events linked to it.
   const { available, links } = context;
   const inputs = [isFileAvailable(item, available), links.get(text(item.id)) || null];
@@ -118,10 +115,10 @@ function shownEvidenceCard(item, { available, links }) {
 </div>`;
 }
 
-export const EVIDENCE_EMPTY = html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
+const EVIDENCE_EMPTY = html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
 
 /** Above the cards while a search hides some: how many are shown, and a note when none is. */
-export function searchSummary(shown, total, query) {
+function searchSummary(shown, total, query) {
   if (shown === total) return html``;
   const count = html`<div class="mini search-count">${shown} van ${total} bewijsstukken</div>`;
   if (shown > 0) return count;
@@ -129,29 +126,34 @@ export function searchSummary(shown, total, query) {
 }
 
 /**
- * The cards, those matching `query` only. `available` is the set of ids the file store holds
- * (null while unknown: the items' own flags stand in).
+ * The evidence list: the cards of the items matching `query`, under the search's count while
+ * it hides some. `available` is the set of ids the file store holds (null while unknown: the
+ * items' own flags stand in).
  */
-export function evidenceListMarkup(dossier, { available = null, query = '' } = {}) {
+export function evidenceList(dossier, { available = null, query = '' } = {}) {
   const items = dossier.evidence || [];
-  if (!items.length) return EVIDENCE_EMPTY;
+  if (!items.length) return wholeList(EVIDENCE_EMPTY);
   const shown = searchEvidence(dossier, query);
   const context = evidenceCardContext(dossier, available);
-  return html`${searchSummary(shown.length, items.length, query)}${shown.map((item) => evidenceCard(item, context))}`;
+  return cardList(shown, {
+    keyOf: (item) => item.id,
+    markupOf: (item) => evidenceCard(item, context),
+    shell: (cards) => html`${searchSummary(shown.length, items.length, query)}${cards}`,
+  });
 }
 
 function groupAlert(group) {
   return html`<div class="doc-alert">${group.map((item) => html`<div>${displayName(item)}</div>`)}</div>`;
 }
 
-export function duplicateOverviewMarkup(groups) {
+function duplicateOverviewMarkup(groups) {
   if (!groups.length) {
     return html`<div class="doc-alert"><b>🟢 Geen identieke bestanden gevonden</b><div class="mini">Voor bestanden waarvoor een hash beschikbaar is.</div></div>`;
   }
   return html`<div class="doc-alert bad"><b>🔴 ${groups.length} groep(en) identieke bestanden</b><div class="mini">Zelfde SHA-256 hash: inhoud is byte-voor-byte identiek.</div></div>${groups.map(groupAlert)}`;
 }
 
-export function versionOverviewMarkup(groups) {
+function versionOverviewMarkup(groups) {
   if (!groups.length) return html`<div class="doc-alert"><b>🟢 Geen duidelijke versiegroepen gevonden</b></div>`;
   return html`<div class="doc-alert warn"><b>🟠 ${groups.length} mogelijke versiegroep(en)</b><div class="mini">Controleer of dit werkelijk verschillende versies van hetzelfde document zijn.</div></div>${groups.map(groupAlert)}`;
 }

@@ -29,7 +29,7 @@ export const LINKED_CHOICES = {
  * of the options (an imported record) gets an option of its own, so saving an edit of another
  * field never changes it.
  */
-export function choiceOptions(choices, stored, unknownLabel = stored) {
+function choiceOptions(choices, stored, unknownLabel = stored) {
   const value = text(stored);
   const known = choices.some((choice) => choice.value === value);
   const extra = known ? [] : [{ value, label: unknownLabel }];
@@ -38,7 +38,7 @@ export function choiceOptions(choices, stored, unknownLabel = stored) {
 }
 
 /** Save and cancel of an edit form; `what` names the card for screen readers. */
-export function editButtons(attribute, id, what) {
+function editButtons(attribute, id, what) {
   return html`<div class="toolbar"><button type="submit" class="btn" aria-label="${what} opslaan">Opslaan</button>${
     ''}<button type="button" class="btn ghost" data-edit-cancel="${attribute}" aria-label="${what}: annuleren">Annuleren</button></div>`;
 }

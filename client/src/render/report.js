@@ -21,7 +21,7 @@ th,td{border:1px solid #ddd;padding:7px;text-align:left;vertical-align:top}
  * The report is opened from disk, anywhere: it runs no script and loads nothing, whatever
  * its text holds. Its one style element is all the styling it needs.
  */
-export const REPORT_POLICY = html`default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'`;
+const REPORT_POLICY = html`default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'`;
 
 /** The report's escaping is the page's own `esc`, applied by `html` to every value. */
 const listOf = (items, emptyText) => html`<ul>${items.length ? items : html`<li>${emptyText}</li>`}</ul>`;

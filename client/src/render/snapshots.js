@@ -3,7 +3,7 @@ import { html } from './html.js';
 import { text } from '../domain/util.js';
 
 /** The creation moment in nl-BE's default date-and-time form, local time; any other text as it stands. */
-export function snapshotMoment(createdAt) {
+function snapshotMoment(createdAt) {
   const moment = new Date(text(createdAt));
   return Number.isNaN(moment.getTime()) ? text(createdAt) : moment.toLocaleString('nl-BE');
 }

@@ -6,12 +6,12 @@ import { reminderThresholdOf } from '../domain/record.js';
 import {
   signal, status, filteredEvents, sortTimeline, actorNames, eventFlags, hasFollowup,
 } from '../domain/timeline.js';
-import { dossierAnalysis } from '../domain/analysis.js';
 import { EVENT_FORM } from '../domain/fields.js';
 import { editFormMarkup } from './forms.js';
+import { wholeList, cardList } from './lists.js';
 
 /** Line breaks of a description as <br>, every line escaped. */
-export function multiline(value) {
+function multiline(value) {
   const lines = text(value).split(/\r\n|\r|\n/);
   return lines.map((line, i) => (i === 0 ? html`${line}` : html`<br>${line}`));
 }
@@ -19,7 +19,7 @@ export function multiline(value) {
 const flagValue = (on) => (on ? '1' : '0');
 
 /** Everything a render looks up per event, computed once over the whole dossier (from its analysis). */
-export function timelineContext({ dossier, today, contradictionKeys }, { editing = '' } = {}) {
+function timelineContext({ dossier, today, contradictionKeys }, { editing = '' } = {}) {
   return {
     dossier,
     today,
@@ -48,7 +48,7 @@ function followBlock(event, ctx) {
 }
 
 /** A timeline card turned into a form holding every field of the entry form, filled from the event. */
-export function eventEditCard(event, ctx) {
+function eventEditCard(event, ctx) {
   const flags = eventFlags(event, ctx.keys);
   return html`<article class="event editing" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
@@ -60,7 +60,7 @@ const keptCards = markupKeeper();
 const keptRows = markupKeeper();
 
 /** One timeline card. */
-export function eventCard(event, ctx) {
+function eventCard(event, ctx) {
   if (ctx.editing && ctx.editing === text(event.id)) return eventEditCard(event, ctx);
   // Besides the event, a card reads its person's name, its document's name, whether its title
   // is in a contradiction, and (for its follow-up) today and the reminder threshold.
@@ -90,19 +90,21 @@ function shownEventCard(event, ctx) {
 </article>`;
 }
 
-export const TIMELINE_EMPTY = html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
+const TIMELINE_EMPTY = html`<div class="empty">Geen gebeurtenissen voor deze selectie.</div>`;
 
-/** The events the timeline shows, in date order, and the lookups their cards need; from the dossier's analysis. */
-export function timelineView(analysis, filters, edit) {
+/**
+ * The timeline: the events the filters let through, in date order, from the dossier's
+ * analysis; `edit.editing` names the event whose card is open as a form.
+ */
+export function timelineList(analysis, filters, edit) {
   const ctx = timelineContext(analysis, edit);
-  return { ctx, events: sortTimeline(filteredEvents(analysis.dossier, filters, ctx.keys, ctx.names, ctx.items)) };
-}
-
-/** The timeline as filtered by the filter record, in date order. */
-export function timelineMarkup(dossier, filters, today) {
-  const { ctx, events } = timelineView(dossierAnalysis(dossier, today), filters);
-  if (events.length === 0) return TIMELINE_EMPTY;
-  return html`<div class="timeline">${events.map((event) => eventCard(event, ctx))}</div>`;
+  const events = sortTimeline(filteredEvents(analysis.dossier, filters, ctx.keys, ctx.names, ctx.items));
+  if (events.length === 0) return wholeList(TIMELINE_EMPTY);
+  return cardList(events, {
+    keyOf: (event) => event.id,
+    markupOf: (event) => eventCard(event, ctx),
+    shell: (cards) => html`<div class="timeline">${cards}</div>`,
+  });
 }
 
 function signalCell(value, date, extra = '') {
@@ -112,7 +114,7 @@ function signalCell(value, date, extra = '') {
 }
 
 /** One row of the communication table. */
-export function communicationRow(event, dossier, today) {
+function communicationRow(event, dossier, today) {
   return keptRows(event, [today, reminderThresholdOf(dossier)], () => shownCommunicationRow(event, dossier, today));
 }
 
@@ -125,21 +127,26 @@ function shownCommunicationRow(event, dossier, today) {
     signalCell(event.responseStatus, event.responseDate, html`${pending}${overdue}`)}</tr>`;
 }
 
-export const COMMUNICATION_EMPTY = html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
+const COMMUNICATION_EMPTY = html`<div class="empty">Nog geen opvolging geregistreerd.</div>`;
 
 /** Every event with follow-up, whatever the filters, in timeline order. */
-export function communicationEvents(dossier) {
+function communicationEvents(dossier) {
   return sortTimeline(dossier.events.filter(hasFollowup));
 }
 
 /** The table around the rows (the rows go into its tbody). */
-export function communicationTable(rows) {
+function communicationTable(rows) {
   return html`<div class="table-wrap" role="region" aria-label="Communicatie-overzicht (tabel)" tabindex="0"><table><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Bevestigd</th><th>Antwoord</th></tr></thead><tbody>${
     rows}</tbody></table></div>`;
 }
 
-export function communicationMarkup(dossier, today) {
+/** The communication table: one row per event with follow-up (the rows go into its tbody). */
+export function communicationList(dossier, today) {
   const events = communicationEvents(dossier);
-  if (events.length === 0) return COMMUNICATION_EMPTY;
-  return communicationTable(events.map((event) => communicationRow(event, dossier, today)));
+  if (events.length === 0) return wholeList(COMMUNICATION_EMPTY);
+  return cardList(events, {
+    keyOf: (event) => event.id,
+    markupOf: (event) => communicationRow(event, dossier, today),
+    shell: communicationTable,
+  });
 }

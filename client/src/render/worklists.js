@@ -1,6 +1,7 @@
 // Markup of the task list, the task form's event choices, the actor list and the checklist.
 import { html, markupKeeper } from './html.js';
 import { editFormMarkup } from './forms.js';
+import { wholeList, cardList } from './lists.js';
 import { text, byId } from '../domain/util.js';
 import { checklistItems } from '../domain/record.js';
 import { TASK_FORM, ACTOR_FORM, fieldOf } from '../domain/fields.js';
@@ -24,10 +25,6 @@ export function taskEventOptionList(dossier) {
     return option(value, label, false);
   }));
   return [option('', NO_EVENT_OPTION, true), ...options];
-}
-
-export function taskEventOptionsHTML(dossier) {
-  return html`${taskEventOptionList(dossier)}`;
 }
 
 /** A task card turned into a form with the task form's fields, filled from the task. */
@@ -68,18 +65,17 @@ function shownTaskCard(dossier, task, today, events) {
 </div>`;
 }
 
-export const TASKS_EMPTY = html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
+const TASKS_EMPTY = html`<div class="empty">Nog geen acties. Maak van een aandachtspunt een concrete volgende stap.</div>`;
 
-/** The task cards in the list's order, one markup each. */
-export function taskCardList(dossier, today, edit = null) {
+/** The task list in its order; `edit.id` names the task whose card is open as a form. */
+export function taskList(dossier, today, edit = null) {
+  if (!dossier.tasks.length) return wholeList(TASKS_EMPTY);
   // Each card names its linked event: looked up by id once for the list, not scanned per task.
   const events = byId(dossier.events);
-  return sortTasks(dossier.tasks).map((task) => taskCard(dossier, task, today, edit, events));
-}
-
-export function tasksHTML(dossier, today, edit = null) {
-  if (!dossier.tasks.length) return TASKS_EMPTY;
-  return html`${taskCardList(dossier, today, edit)}`;
+  const tasks = sortTasks(dossier.tasks);
+  // Built with the list: the cards are kept between renders, so all but the changed ones cost nothing.
+  const cards = tasks.map((task) => taskCard(dossier, task, today, edit, events));
+  return cardList(cards, { keyOf: (card, k) => tasks[k].id, markupOf: (card) => card });
 }
 
 /** An actor card turned into a form with the actor form's fields. */

@@ -5,11 +5,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { editEvent, buildEvent } from '../../src/domain/timeline.js';
 import { editTask, editActor, newTask } from '../../src/domain/worklists.js';
-import { eventCard, timelineContext } from '../../src/render/timeline.js';
-import { choiceOptions } from '../../src/render/forms.js';
-import { tasksHTML, actorsHTML } from '../../src/render/worklists.js';
+import { timelineList } from '../../src/render/timeline.js';
+import { editFormMarkup } from '../../src/render/forms.js';
+import { taskList, actorsHTML } from '../../src/render/worklists.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';
+import { freshFilters } from '../../src/domain/timeline.js';
 import { ev, dossier } from './analysis-fixtures.js';
+import { listMarkup } from './list-markup.js';
 
 const EVENT_FIELDS = {
   date: '2026-02-03', type: 'Brief', title: '  Nieuwe titel ', desc: ' regel 1\nregel 2 ', actorId: 'a1', tags: 'x, ,y',
@@ -45,14 +47,20 @@ test('edits replace the record in place with the shape of a new one; ids and unk
   }
 });
 
-test('choiceOptions chooses the stored value and adds an option for one the form does not offer', () => {
+test('an edit form\'s select chooses the stored value and adds an option for one the form does not offer', () => {
   const choices = [{ value: 'nvt', label: 'Niet van toepassing' }, { value: 'yes', label: 'Ja' }];
+  const form = {
+    kind: 'event', editPrefix: 'editEvent-', formAttribute: 'data-event-form', label: 'Gebeurtenis', titleField: 'title',
+    fields: [{ name: 'followupSent', label: 'Bevestigd', control: 'select', options: choices }],
+  };
+  const optionsShown = (stored) => /<select [^>]*>(.*)<\/select>/s
+    .exec(editFormMarkup(form, { id: 'e1', title: 'T', followupSent: stored }, dossier({})).source)[1];
   const cases = [
     ['yes', '<option value="nvt">Niet van toepassing</option><option value="yes" selected>Ja</option>'],
     [undefined, '<option value="" selected></option><option value="nvt">Niet van toepassing</option><option value="yes">Ja</option>'],
     ['"x"', '<option value="&quot;x&quot;" selected>&quot;x&quot;</option><option value="nvt">Niet van toepassing</option><option value="yes">Ja</option>'],
   ];
-  for (const [stored, markup] of cases) assert.equal(choiceOptions(choices, stored).source, markup, String(stored));
+  for (const [stored, markup] of cases) assert.equal(optionsShown(stored), markup, String(stored));
 });
 
 test('the edit cards hold every field filled from the record, escaped, with the card\'s flags', () => {
@@ -62,8 +70,11 @@ test('the edit cards hold every field filled from the record, escaped, with the 
     events: [ev({ id: 'e1', date: '2026-03-01', title: 'T "1"', desc: 'a\nb', tags: ['x', 'y'], actorId: 'a_gone', evidenceId: '', type: 'Oud type' })],
     tasks: [{ id: 't1', title: 'Taak', type: 'Andere', deadline: '2026-03-01', eventId: 'e1', priority: 'high', note: 'n', status: 'open' }],
   });
-  const ctx = timelineContext(dossierAnalysis(d, '2026-03-01'), { editing: 'e1' });
-  const card = eventCard(d.events[0], ctx).source;
+  const cardEditing = (id) => {
+    const list = timelineList(dossierAnalysis(d, '2026-03-01'), freshFilters(), { editing: id });
+    return list.markupOf(list.items[0]);
+  };
+  const card = cardEditing('e1').source;
   assert.match(card, /^<article class="event editing" data-id="e1" data-flag-missing="1"/);
   const expected = [
     'name="date" type="date" value="2026-03-01" required', 'name="title" type="text" value="T &quot;1&quot;" required',
@@ -74,9 +85,9 @@ test('the edit cards hold every field filled from the record, escaped, with the 
     '>Opslaan</button>', 'data-edit-cancel="event"',
   ];
   for (const piece of expected) assert.ok(card.includes(piece), piece);
-  assert.ok(!eventCard(d.events[0], { ...ctx, editing: 'other' }).source.includes('<form'), 'other cards stay cards');
+  assert.ok(!cardEditing('other').source.includes('<form'), 'other cards stay cards');
 
-  const task = tasksHTML(d, '2026-03-01', { id: 't1' }).source;
+  const task = listMarkup(taskList(d, '2026-03-01', { id: 't1' })).source;
   for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',
     '<option value="e1" selected>01/03/2026 — T &quot;1&quot;</option>', 'name="deadline" type="date" value="2026-03-01"', 'name="note" type="text" value="n"']) {
     assert.ok(task.includes(piece), piece);

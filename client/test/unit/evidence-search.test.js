@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { searchEvidence, isFileAvailable, foldForSearch } from '../../src/domain/evidencesearch.js';
 import { priorityPanel } from '../../src/domain/priority.js';
-import { evidenceListMarkup, linkOptionsMarkup } from '../../src/render/evidence.js';
+import { evidenceList, linkOptionsMarkup } from '../../src/render/evidence.js';
+import { listMarkup } from './list-markup.js';
 
 const item = (fields) => ({
   id: 'doc', name: 'x.pdf', size: 1, type: 'application/pdf', zelvoCode: '', zelvoNumber: '', zelvoContent: '',
@@ -66,7 +67,7 @@ test('cards: availability line and "Openen" follow the store, the count shows wh
     { id: 'e1', date: '2026-03-01', title: 'Eerder <b>', evidenceId: '' },
     { id: 'e0', date: '', title: 'Zonder datum', evidenceId: 'a' },
   ]);
-  const markup = evidenceListMarkup(d, { available: new Set(['b']) }).source;
+  const markup = listMarkup(evidenceList(d, { available: new Set(['b']) })).source;
   const cards = markup.split('data-doc="').slice(1);
   assert.match(cards[0], /⚠️ bestand niet lokaal opgeslagen/);
   assert.doesNotMatch(cards[0], /data-open-doc/);
@@ -74,7 +75,7 @@ test('cards: availability line and "Openen" follow the store, the count shows wh
   assert.match(cards[1], /✓ lokaal beschikbaar/);
   assert.match(cards[1], /aria-label="Openen: b.pdf">Openen</);
   assert.doesNotMatch(cards[1], /Gekoppeld aan/);
-  assert.match(evidenceListMarkup(d, { query: 'b.pdf' }).source, /^<div class="mini search-count">1 van 2 bewijsstukken<\/div>/);
+  assert.match(listMarkup(evidenceList(d, { query: 'b.pdf' })).source, /^<div class="mini search-count">1 van 2 bewijsstukken<\/div>/);
 
   const options = [...linkOptionsMarkup(d, 'a').source.matchAll(/<option value="([^"]*)">([^<]*(?:<[^/][^<]*)*)<\/option>/g)]
     .map(([, value, label]) => `${value}|${label}`);

@@ -28,6 +28,7 @@ const renderAnalysis = await import('../../src/render/analysis.js');
 const renderWorklists = await import('../../src/render/worklists.js');
 const renderSnapshots = await import('../../src/render/snapshots.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
+const { listMarkup } = await import('./list-markup.js');
 
 const TODAY = '2026-08-22';
 const NOW = new Date('2026-08-22T10:00:00.000Z');
@@ -146,17 +147,17 @@ function everyOutput(d) {
     versions: versionGroups(d),
     filtered: FILTERS.map((f) => filteredEvents(d, f).length),
     tags: uniqueTags(d),
-    timeline: FILTERS.map((f) => String(renderTimeline.timelineMarkup(d, f, TODAY))),
-    communication: String(renderTimeline.communicationMarkup(d, TODAY)),
+    timeline: FILTERS.map((f) => String(listMarkup(renderTimeline.timelineList(dossierAnalysis(d, TODAY), f)))),
+    communication: String(listMarkup(renderTimeline.communicationList(d, TODAY))),
     actorOptions: String(renderForms.optionsMarkup('Alle', renderForms.actorOptions(d))),
-    evidenceList: String(renderEvidence.evidenceListMarkup(d)),
-    evidenceOptions: String(renderEvidence.evidenceSelectOptions(d)),
+    evidenceList: String(listMarkup(renderEvidence.evidenceList(d))),
+    evidenceOptions: renderEvidence.evidenceOptionList(d).join(''),
     documentControl: Object.values(renderEvidence.documentControlMarkup(d)).map(String),
-    gaps: String(renderAnalysis.gapsMarkup(coverage, findings)),
+    gaps: String(listMarkup(renderAnalysis.gapList(coverage, findings))),
     insightsMarkup: String(renderAnalysis.insightsMarkup(insights)),
     nowList: String(renderAnalysis.nowListMarkup(panel.rows)),
-    tasks: String(renderWorklists.tasksHTML(d, TODAY)),
-    taskEvents: String(renderWorklists.taskEventOptionsHTML(d)),
+    tasks: String(listMarkup(renderWorklists.taskList(d, TODAY))),
+    taskEvents: renderWorklists.taskEventOptionList(d).join(''),
     actors: String(renderWorklists.actorsHTML(d)),
     checklist: String(renderWorklists.checklistHTML(d)),
     snapshots: String(renderSnapshots.snapshotsHTML(d)),

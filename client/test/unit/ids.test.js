@@ -8,9 +8,11 @@ const { buildRecord } = await import('../../src/domain/record.js');
 const { freshFilters } = await import('../../src/domain/timeline.js');
 const { taskLine, deleteEvidence, deleteActor } = await import('../../src/domain/worklists.js');
 const { timelineCSV, nameMapCSV, actionListCSV } = await import('../../src/domain/formats.js');
-const { timelineMarkup } = await import('../../src/render/timeline.js');
+const { timelineList } = await import('../../src/render/timeline.js');
+const { dossierAnalysis } = await import('../../src/domain/analysis.js');
+const { listMarkup } = await import('./list-markup.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
-const { tasksHTML } = await import('../../src/render/worklists.js');
+const { taskList } = await import('../../src/render/worklists.js');
 const { byId, findById } = await import('../../src/domain/util.js');
 
 const GENERATED = 'JRB01-verslag-2026-08-01.pdf';
@@ -47,7 +49,7 @@ test('every view of a link finds it, whether ids and references are numbers or t
   for (const [name, id, ref] of ID_FORMS) {
     await t.test(name, () => {
       const dossier = linkedDossier(id, ref);
-      const card = timelineMarkup(dossier, freshFilters(), '2026-08-22').source;
+      const card = listMarkup(timelineList(dossierAnalysis(dossier, '2026-08-22'), freshFilters())).source;
       assert.match(card, /<span class="tag good">📎 verslag\.pdf<\/span>/, 'the card shows the attachment');
       assert.match(card, /01\/08\/2026 · E-mail · Consulent Y/, 'the card names the actor');
 
@@ -86,6 +88,6 @@ test('of two records with one id, the first is the one every view shows: the tas
   assert.equal(findById(events, 'ev_1').title, 'Eerste');
 
   const dossier = buildRecord({ events, tasks: [{ id: 'task_1', title: 'Bellen', type: 'Andere', eventId: 'ev_1', status: 'open' }] });
-  assert.match(tasksHTML(dossier, '2026-08-22').source, /<div class="mini">Andere · 01\/08\/2026 Eerste<\/div>/, 'the task card');
+  assert.match(listMarkup(taskList(dossier, '2026-08-22')).source, /<div class="mini">Andere · 01\/08\/2026 Eerste<\/div>/, 'the task card');
   assert.equal(actionListCSV(dossier).split('\n')[1].split(';')[5], '"Eerste"', 'the action list');
 });

@@ -1,9 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  evidenceSelectOptions, evidenceListMarkup, duplicateOverviewMarkup, versionOverviewMarkup,
-  documentControlMarkup,
-} from '../../src/render/evidence.js';
+import { evidenceOptionList, evidenceList, documentControlMarkup } from '../../src/render/evidence.js';
+import { html } from '../../src/render/html.js';
+import { listMarkup } from './list-markup.js';
 import { displayName } from '../../src/domain/naming.js';
 
 const HASH = '0123456789abcdef'.repeat(4);
@@ -11,6 +10,7 @@ const item = (fields) => ({
   id: 'doc_1', name: 'verslag.pdf', size: 2048, type: 'application/pdf', zelvoCode: 'JRB', zelvoNumber: '01',
   zelvoContent: 'verslag', zelvoDate: '2024-03-14', zelvoDateSource: 'bestandsnaam', stored: true, hash: HASH, ...fields,
 });
+const evidenceListMarkup = (dossier) => listMarkup(evidenceList(dossier));
 const cardOf = (fields) => evidenceListMarkup({ evidence: [item(fields)] }).source;
 
 test('an empty list shows the empty note', () => {
@@ -62,7 +62,8 @@ test('every record value on a card is escaped, attributes included', () => {
 });
 
 test('the select lists "Geen document gekoppeld" and then each item by its registered name', () => {
-  const markup = evidenceSelectOptions({ evidence: [item({ id: 'a', name: 'één & "twee".pdf' }), item({ id: 'b', name: 'x.pdf' })] }).source;
+  const options = evidenceOptionList({ evidence: [item({ id: 'a', name: 'één & "twee".pdf' }), item({ id: 'b', name: 'x.pdf' })] });
+  const markup = html`${options}`.source;
   assert.equal(
     markup,
     '<option value="">Geen document gekoppeld</option><option value="a">één &amp; &quot;twee&quot;.pdf</option><option value="b">x.pdf</option>',
@@ -80,10 +81,15 @@ test('document control lists each group by display name under a toned heading', 
   const b = item({ id: 'b', name: 'brief <v2>.pdf', zelvoCode: '' });
   assert.equal(displayName(a), 'OCJ01-brief-datum.pdf');
   assert.equal(displayName(b), 'brief <v2>.pdf');
-  const dup = duplicateOverviewMarkup([[a, b]]).source;
+  // a and b hold the same bytes; a and c, d and e are versions of one document each.
+  const c = item({ id: 'c', name: 'brief final.pdf', hash: 'c'.repeat(64) });
+  const d = item({ id: 'd', name: 'verslag v1.pdf', hash: 'd'.repeat(64) });
+  const e = item({ id: 'e', name: 'verslag v2.pdf', hash: 'e'.repeat(64) });
+  const { duplicates, versions } = documentControlMarkup({ evidence: [a, b, c, d, e] });
+  const dup = duplicates.source;
   assert.ok(dup.startsWith('<div class="doc-alert bad"><b>🔴 1 groep(en) identieke bestanden</b><div class="mini">Zelfde SHA-256 hash: inhoud is byte-voor-byte identiek.</div></div>'));
   assert.ok(dup.endsWith('<div class="doc-alert"><div>OCJ01-brief-datum.pdf</div><div>brief &lt;v2&gt;.pdf</div></div>'));
-  const ver = versionOverviewMarkup([[a, b], [b, a]]).source;
+  const ver = versions.source;
   assert.ok(ver.startsWith('<div class="doc-alert warn"><b>🟠 2 mogelijke versiegroep(en)</b><div class="mini">Controleer of dit werkelijk verschillende versies van hetzelfde document zijn.</div></div>'));
   assert.equal(ver.split('<div class="doc-alert">').length - 1, 2);
 });

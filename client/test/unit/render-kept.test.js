@@ -2,26 +2,25 @@
 // from the same dossier, whatever changed in place since.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { timelineView, eventCard, communicationRow } from '../../src/render/timeline.js';
-import { evidenceCard, evidenceCardContext } from '../../src/render/evidence.js';
+import { timelineList, communicationList } from '../../src/render/timeline.js';
+import { evidenceList } from '../../src/render/evidence.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { freshFilters } from '../../src/domain/timeline.js';
 import { markupKeeper } from '../../src/render/html.js';
-import { taskEventOptionList, tasksHTML } from '../../src/render/worklists.js';
+import { taskEventOptionList, taskList } from '../../src/render/worklists.js';
 import { ev, dossier } from './analysis-fixtures.js';
+import { listMarkup, cardSources } from './list-markup.js';
 
 const TODAY = '2026-08-22';
 
 /** Every card and row of the dossier, as text, the way a render on that day draws them. */
 function drawn(d, today = TODAY, available = null) {
-  const { ctx, events } = timelineView(dossierAnalysis(d, today), freshFilters());
-  const context = evidenceCardContext(d, available);
   return [
-    ...events.map((event) => eventCard(event, ctx).source),
-    ...d.events.map((event) => communicationRow(event, d, today).source),
-    ...d.evidence.map((item) => evidenceCard(item, context).source),
+    ...cardSources(timelineList(dossierAnalysis(d, today), freshFilters())),
+    ...cardSources(communicationList(d, today)),
+    ...cardSources(evidenceList(d, { available })),
     ...taskEventOptionList(d).map(String),
-    tasksHTML(d, today).source,
+    listMarkup(taskList(d, today)).source,
   ];
 }
 

@@ -1,20 +1,23 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { timelineMarkup, communicationMarkup } from '../../src/render/timeline.js';
+import { timelineList, communicationList } from '../../src/render/timeline.js';
 import { optionsMarkup, actorOptions } from '../../src/render/forms.js';
-import { gapsMarkup, insightsMarkup, nowListMarkup } from '../../src/render/analysis.js';
+import { gapList, insightsMarkup, nowListMarkup } from '../../src/render/analysis.js';
 import { detectGaps, evidenceCoverage } from '../../src/domain/gaps.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { priorityPanel } from '../../src/domain/priority.js';
 import { freshFilters } from '../../src/domain/timeline.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
+import { listMarkup } from './list-markup.js';
 
 const TODAY = '2026-08-22';
 const HOSTILE = `<img src=x onerror="alert('x')">&`;
 const HOSTILE_ESCAPED = '&lt;img src=x onerror=&quot;alert(&#039;x&#039;)&quot;&gt;&amp;';
 
 const cards = (markup) => markup.source.split('<article').slice(1);
-const timeline = (d, filters = {}) => timelineMarkup(d, { ...freshFilters(), ...filters }, TODAY);
+const timeline = (d, filters = {}) => listMarkup(timelineList(dossierAnalysis(d, TODAY), { ...freshFilters(), ...filters }));
+const communicationMarkup = (d, today) => listMarkup(communicationList(d, today));
+const gapsMarkup = (coverage, findings) => listMarkup(gapList(coverage, findings));
 
 test('cards carry the four flags as "1"/"0", in date order', () => {
   const d = dossier({

@@ -1,7 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { tasksHTML, taskEventOptionsHTML, actorsHTML, checklistHTML } from '../../src/render/worklists.js';
-import { snapshotsHTML, snapshotMoment } from '../../src/render/snapshots.js';
+import { taskList, taskEventOptionList, actorsHTML, checklistHTML } from '../../src/render/worklists.js';
+import { snapshotsHTML } from '../../src/render/snapshots.js';
+import { html } from '../../src/render/html.js';
+import { listMarkup } from './list-markup.js';
 import { buildRecord } from '../../src/domain/record.js';
 
 const TODAY = '2026-03-27';
@@ -9,6 +11,8 @@ const HOSTILE = `<img src=x onerror="alert('x')">&`;
 const ESCAPED = '&lt;img src=x onerror=&quot;alert(&#039;x&#039;)&quot;&gt;&amp;';
 const dossierOf = (members) => buildRecord({ events: [], evidence: [], ...members });
 const s = (markup) => String(markup);
+const tasksHTML = (dossier, today) => listMarkup(taskList(dossier, today));
+const taskEventOptionsHTML = (dossier) => html`${taskEventOptionList(dossier)}`;
 
 test('empty lists show their empty notes', () => {
   const empty = dossierOf({});
@@ -93,5 +97,7 @@ test('snapshots are listed newest first with their moment in local nl-BE form an
   const moment = new Date('2026-01-05T13:03:04.512Z').toLocaleString('nl-BE');
   assert.ok(out.includes(`<b>Eerste</b><div class="mini">${moment} · 2 gebeurtenissen · 1 bestanden</div>`));
   assert.ok(out.includes('class="tinybtn" data-snapshot-download="snap_1" aria-label="Download momentopname ‘Eerste’">Download<'));
-  assert.equal(snapshotMoment('gisteren'), 'gisteren');
+  // A moment that is no date shows as it stands.
+  const odd = s(snapshotsHTML(dossierOf({ snapshots: [{ id: 'snap_3', label: 'Oud', createdAt: 'gisteren', eventCount: 1, fileCount: 0 }] })));
+  assert.ok(odd.includes('<div class="mini">gisteren · 1 gebeurtenissen'));
 });

@@ -13,6 +13,7 @@ import {
   FIRST_STEP, CHUNK_CLASS, chunkMarkup, buildUpTo, finishJob, fillLater, pendingFor, dropPending, completePending,
 } from './slices.js';
 import { lastWritten, remember, forget } from './written.js';
+import { setMarkup } from './markup.js';
 
 // The first cards of a list, put in at once.
 const AT_ONCE = 12;
@@ -85,6 +86,15 @@ function patchRows(target, runs, sources, count) {
 
 const sameList = (last, keys, sources) => last.keys.length === keys.length
   && keys.every((key, k) => key === last.keys[k] && sources[k] === last.sources[k]);
+
+/**
+ * Draws a list as render/lists.js gives it: its whole markup (setMarkup), or its cards filled in
+ * batches (fillList) into `targetOf(container)`; `rows` for table rows.
+ */
+export function drawList(container, list, { targetOf, rows = false }) {
+  if (list.whole) setMarkup(container, list.whole);
+  else fillList(container, { ...list, targetOf, rows });
+}
 
 /**
  * Fills a container with a list: `shell(markup of the first items)` as its content, the later
