@@ -156,15 +156,29 @@ test('the page pings the alive route at once and every 30 seconds, GET and uncac
   context.on('request', (request) => {
     if (new URL(request.url()).pathname === ALIVE_PATH) pings.push({ method: request.method(), at: Date.now() });
   });
-  const page = await openApp(context, { now: '2026-08-22T10:00:00+02:00' });
+  // The pings the page has sent so far, counted as it sends them: the requests seen above reach
+  // the test later, so they cannot tell that none was sent.
+  await context.addInitScript((path) => {
+    const send = window.fetch;
+    window.pingsSent = 0;
+    window.fetch = function fetch(resource, ...rest) {
+      if (resource === path) window.pingsSent += 1;
+      return send.call(this, resource, ...rest);
+    };
+  }, ALIVE_PATH);
+  const sent = () => page.evaluate(() => window.pingsSent);
+  // The clock stands still from the start: the ticks come when the test moves it, however
+  // long the page took to start.
+  const page = await openApp(context, { now: '2026-08-22T10:00:00+02:00', paused: true });
   await page.waitForLoadState('load');
   await expectCount(() => pings.length, 1);
   await page.clock.runFor(29000);
-  await page.waitForTimeout(200);
-  assert.equal(pings.length, 1, 'not before 30 s');
+  assert.equal(await sent(), 1, 'not before 30 s');
   await page.clock.runFor(1000);
+  assert.equal(await sent(), 2);
   await expectCount(() => pings.length, 2);
   await page.clock.runFor(60000);
+  assert.equal(await sent(), 4);
   await expectCount(() => pings.length, 4);
   assert.ok(pings.every((p) => p.method === 'GET'));
   const response = await page.evaluate(async (path) => {

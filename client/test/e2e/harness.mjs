@@ -25,10 +25,12 @@
 //       resolve to 127.0.0.1 and count as secure origins on port 38421
 //   launchPersistent(dir, { args, hostNames, ...contextOptions })  a persistent context
 //   contextOptions(extra)               locale nl-BE, timezone Europe/Brussels, downloads on
-//   openApp(context, { now, fixedTime, url, dialogs })  → page on APP_URL (or url), its errors
-//       gathered in page.errors from the start; resolves (and so does its page.reload()) once the
-//       start has drawn every panel (startDrawn);
+//   openApp(context, { now, paused, fixedTime, url, dialogs })  → page on APP_URL (or url), its
+//       errors gathered in page.errors from the start; resolves (and so does its page.reload())
+//       once the start has drawn every panel (startDrawn);
 //       now: install the page clock at that moment (timers can then be fast-forwarded);
+//       paused: with now, the clock stands still at that moment from the page's first script on,
+//       so timers the start sets fire exactly when the test runs the clock past them;
 //       fixedTime: freeze Date at that moment; dialogs: see handleDialogs
 //   handleDialogs(page, answers)        one dialog listener; each dialog takes the next answer
 //       ('accept', 'dismiss' or a text for a prompt; accept when none is left) and its
@@ -234,11 +236,12 @@ export function handleDialogs(page, answers = []) {
   return seen;
 }
 
-export async function openApp(context, { now, fixedTime, url = APP_URL, dialogs } = {}) {
+export async function openApp(context, { now, paused = false, fixedTime, url = APP_URL, dialogs } = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   if (now !== undefined) await page.clock.install({ time: new Date(now) });
+  if (now !== undefined && paused) await page.clock.pauseAt(new Date(now));
   if (fixedTime !== undefined) await page.clock.setFixedTime(new Date(fixedTime));
   if (dialogs !== undefined) page.dialogs = handleDialogs(page, dialogs);
   await page.goto(url);
