@@ -63,7 +63,8 @@ test('a page on another port of 127.0.0.1 cannot frame the app', async (t) => {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(`<!doctype html><title>elders</title><iframe id="app" src="${APP_URL}" width="800" height="600"></iframe>`);
   });
-  await new Promise((resolve) => server.listen(PORT + 1, '127.0.0.1', resolve));
+  // A port of the system's choosing: a fixed one may be held by some client's socket.
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => new Promise((resolve) => server.close(resolve)));
 
   // Not a harness context: the refusal is itself reported as a violation.
@@ -71,17 +72,16 @@ test('a page on another port of 127.0.0.1 cannot frame the app', async (t) => {
   t.after(() => context.close());
   const refused = watchPolicy(context);
   const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${PORT + 1}/`);
-  await page.locator('#app').evaluate((frame) => new Promise((resolve) => {
-    if (frame.contentDocument === null || frame.dataset.loaded) resolve();
-    frame.addEventListener('load', resolve, { once: true });
-    setTimeout(resolve, 3000);
-  }));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const reported = () => refused.some((v) => v.includes('frame-ancestors'));
+  for (const deadline = Date.now() + 20000; !reported() && Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  assert.ok(reported(), `refusal reported: ${refused.join(' | ')}`);
   for (const frame of page.frames().filter((f) => f !== page.mainFrame())) {
     const shown = await frame.evaluate(() => document.getElementById('installBtn') !== null).catch(() => false);
     assert.equal(shown, false, `the app shows inside the frame (${frame.url()})`);
   }
-  assert.ok(refused.some((v) => v.includes('frame-ancestors')), `refusal reported: ${refused.join(' | ')}`);
 });
 
 test('the worker of a copy on another address passes the launcher\'s own routes to the network', async (t) => {
