@@ -316,12 +316,22 @@ test('the section menu is the navigation landmark, sticky on a narrow window, an
     await page.click(`nav#sectionMenu a[href="#${id}"]`);
     const focus = await page.evaluate(() => [document.activeElement.closest('section')?.id, document.activeElement.tagName]);
     assert.deepEqual(focus, [id, 'H2'], `${id}: focus on its heading`);
-    // Once scrolled, the heading sits below the sticky menu, not under it (or the page ends).
+    // The jump scrolls smoothly: only where it ends does the position say anything. It ends where
+    // the section's scroll margin meets the top edge, or where the page can scroll no further.
     await page.waitForFunction((sectionId) => {
+      const section = document.getElementById(sectionId);
+      const margin = parseFloat(getComputedStyle(section).scrollMarginTop) || 0;
+      const end = Math.min(section.getBoundingClientRect().top + window.scrollY - margin,
+        document.documentElement.scrollHeight - window.innerHeight);
+      return Math.abs(window.scrollY - Math.max(0, end)) <= 1;
+    }, id);
+    // There, the heading sits below the sticky menu, not under it (or the page ends).
+    const placed = await page.evaluate((sectionId) => {
       const top = document.getElementById(sectionId).querySelector('h2').getBoundingClientRect().top;
       const bottom = document.getElementById('sectionMenu').getBoundingClientRect().bottom;
       return top >= bottom - 1 || window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
-    }, id, { timeout: 3000 });
+    }, id);
+    assert.ok(placed, `${id}: heading below the menu`);
   }
   // The last jump's smooth scroll may still be carrying the page down: measure once it is there
   // (a menu that never reaches the edge fails the assertion below).
