@@ -17,6 +17,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
@@ -115,8 +116,8 @@ public:
 
     tcp::socket& socket() { return socket_; }
 
-    // Reads exactly size bytes, or less when the connection ends or stalls; the
-    // first ones a little at a time with pauses.
+    // Reads exactly size bytes, or less when the connection ends; the first ones a
+    // little at a time with pauses.
     std::string read(std::size_t size) {
         std::string out;
         std::array<char, 64 * 1024> chunk;
@@ -142,6 +143,15 @@ public:
         return head;
     }
 
+    // Waits until more than size bytes have come, taking none of them: the window
+    // the reader offers stays as the sender left it.
+    void wait_for_more_than(std::size_t size) {
+        std::vector<char> seen(size + 1);
+        std::error_code ec;
+        while (!ec && socket_.receive(asio::buffer(seen), asio::socket_base::message_peek, ec) <= size) {
+        }
+    }
+
     // Resets the connection at once, as a browser that is closed mid-answer.
     void abort() {
         socket_.set_option(asio::socket_base::linger(true, 0));
@@ -149,18 +159,11 @@ public:
     }
 
 private:
-    // 0 on close, error, or when nothing comes for a while (a stalled sender).
+    // 0 on close or error. A sender that stalls holds the test until its time limit.
     std::size_t read_some(asio::mutable_buffer into) {
-        std::size_t got = 0;
-        socket_.async_read_some(into, [&](std::error_code ec, std::size_t n) { got = ec ? 0 : n; });
-        io_.restart();
-        io_.run_for(3s);
-        if (!io_.stopped()) {
-            socket_.cancel();
-            io_.restart();
-            io_.run();
-        }
-        return got;
+        std::error_code ec;
+        std::size_t got = socket_.read_some(into, ec);
+        return ec ? 0 : got;
     }
 
     asio::io_context io_;
@@ -190,6 +193,10 @@ public:
         server_.read_some(asio::buffer(chunk), ec);
     }
 
+    // Returns once the first send has gone as far as the socket let it and waits for
+    // room: until the reader reads, nothing more happens on the connection.
+    void wait_until_first_send_waits() { first_send_waits_.get_future().wait(); }
+
     // Queues the sends in order on the server thread; the future holds one result each.
     std::future<std::vector<bool>> send(BodySender& sender,
                                         std::vector<std::pair<std::string_view, std::string_view>> answers) {
@@ -207,7 +214,11 @@ private:
     asio::awaitable<std::vector<bool>> run(BodySender& sender,
                                            std::vector<std::pair<std::string_view, std::string_view>> answers) {
         std::vector<bool> results;
-        for (auto [head, body] : answers) results.push_back(co_await sender.send(server_, head, body));
+        for (auto [head, body] : answers) {
+            // Runs on this thread right after the send below has started.
+            if (results.empty()) asio::post(io_, [this] { first_send_waits_.set_value(); });
+            results.push_back(co_await sender.send(server_, head, body));
+        }
         co_return results;
     }
 
@@ -215,6 +226,7 @@ private:
     tcp::acceptor acceptor_;
     tcp::socket server_;
     std::unique_ptr<SlowReader> reader_;
+    std::promise<void> first_send_waits_;
     std::thread thread_;
 };
 
@@ -344,7 +356,12 @@ TEST(BodySender, AReaderThatGoesAwayMidBodyFailsThatSendOnly) {
     {
         Connection connection;
         auto results = connection.send(sender, {{head, page}, {head, page}});
-        connection.reader().read(64 * 1024);
+        // The head and the start of the body have come, and the sender waits for room
+        // that only the reader can make; then the reader goes away. (Under Wine a reset
+        // that comes while a send is being resumed is lost and that send never ends,
+        // so the reset must find the send waiting, as it does here.)
+        connection.reader().wait_for_more_than(head.size());
+        connection.wait_until_first_send_waits();
         connection.reader().abort();
         // Still here: the broken pipe did not end the process.
         EXPECT_EQ(results.get(), (std::vector<bool>{false, false}));
