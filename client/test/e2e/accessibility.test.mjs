@@ -333,10 +333,6 @@ test('the section menu is the navigation landmark, sticky on a narrow window, an
     }, id);
     assert.ok(placed, `${id}: heading below the menu`);
   }
-  // The last jump's smooth scroll may still be carrying the page down: measure once it is there
-  // (a menu that never reaches the edge fails the assertion below).
-  await page.waitForFunction(() => document.getElementById('sectionMenu').getBoundingClientRect().top === 0, null, { timeout: 3000 })
-    .catch(() => {});
   assert.equal(await menuTop(), 0, 'far down the page the menu stays at the top edge');
 });
 
