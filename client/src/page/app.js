@@ -15,6 +15,8 @@ export const app = {
   available: null,
   /** The evidence list's search text; never saved. */
   evidenceQuery: '',
+  /** Item id → the words of its file's text, for the files read so far (see textindex.js); replaced, never changed. */
+  texts: new Map(),
   /** Transient timeline filters; never saved. */
   uiFilters: freshFilters(),
   /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */

@@ -5,6 +5,7 @@
 // kept up to date by the intake and the deletes in between.
 import { app } from './app.js';
 import { storedIds } from './filestore.js';
+import { indexTexts } from './textindex.js';
 import { isFileAvailable } from '../domain/evidencesearch.js';
 import { missingFilesRow } from '../domain/priority.js';
 
@@ -36,6 +37,8 @@ export async function refreshAvailability() {
   const before = app.available;
   app.available = ids;
   if (changesTheScreen(before, ids)) app.render('evidence', 'now');
+  // Files that came in (an import, a restore) may be text whose words are not read yet.
+  indexTexts();
   return ids;
 }
 

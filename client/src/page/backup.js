@@ -15,6 +15,7 @@ import { clearFileDB, openRestoreSession } from './filestore.js';
 import { noteBackup, snapshotWontFit } from './storagebudget.js';
 import { definePanel } from './panels.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
+import { clearTextIndex } from './textindex.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
   NotAFullBackup, RestoreStepError, settledWithin, fileSource,
@@ -232,6 +233,8 @@ async function wipeDossier() {
   } catch {
     // The record is wiped all the same; unlisted files in the store harm nothing.
   }
+  // What was read from the files goes with them.
+  await clearTextIndex().catch(() => {});
   commit();
   statusLine(BACKUP_STATUS, 'Dossier gewist');
 }

@@ -15,6 +15,8 @@ import { deleteEvidence } from '../domain/worklists.js';
 import { EVIDENCE_FIELDS, cleanValue } from '../domain/fields.js';
 import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
+import { indexTexts } from './textindex.js';
+import { isTextEvidence } from '../domain/textcontent.js';
 import { definePanel } from './panels.js';
 import {
   evidenceOptionList, evidenceList, documentControlMarkup,
@@ -41,6 +43,7 @@ const intake = {
   done: 0, // files handled in this run
   total: 0, // files handled and waiting in this run
   failed: 0, // files of this run whose copy could not be stored
+  texts: new Map(), // id → file of this run's stored text evidence, read once the run is done
   renderPending: false,
 };
 
@@ -109,6 +112,8 @@ function register(id, file, hash, stored) {
   app.state.evidence.push(item);
   applyAutomaticNaming(app.state, item, file, false);
   if (stored) markAvailable(id);
+  // The text is read from the file in hand once the intake is done, not back from the store.
+  if (stored && isTextEvidence(item)) intake.texts.set(id, file);
 }
 
 // Small files already read and digested are stored together in one transaction: a transaction
@@ -175,9 +180,10 @@ async function runIntake() {
   } finally {
     if (session) session.close();
   }
-  const { done, total, failed } = intake;
-  Object.assign(intake, { done: 0, total: 0, failed: 0 });
+  const { done, total, failed, texts } = intake;
+  Object.assign(intake, { done: 0, total: 0, failed: 0, texts: new Map() });
   commit();
+  indexTexts(texts);
   intakeRun.done(addedMessage(done));
   if (failed) intakeRun.failed(notStoredMessage(failed, total));
 }
@@ -505,12 +511,12 @@ function wireEvidenceList() {
 
 // Card by card: an edit replaces only the cards whose markup changed, so the focus is lost (and
 // given back) only when it was inside one of them.
-function renderEvidence({ state, available, evidenceQuery }) {
+function renderEvidence({ state, available, evidenceQuery, texts }) {
   const container = $('evidenceList');
   const focused = focusedControl(container);
   // The events may have changed: a link select fills its options anew when next opened.
   linkOptionsRound += 1;
-  drawList(container, evidenceList(state, { available, query: evidenceQuery }), { targetOf: (box) => box });
+  drawList(container, evidenceList(state, { available, query: evidenceQuery, contents: texts }), { targetOf: (box) => box });
   if (focused && !container.contains(document.activeElement)) restoreFocus(container, focused);
 }
 

@@ -26,6 +26,7 @@ import { budgetPanel } from './budget.js';
 import { reportsPanel } from './reports.js';
 import { foldersPanel } from './folders.js';
 import { layoutPanel } from './layout.js';
+import { startTextIndex, pruneTextIndex } from './textindex.js';
 
 /**
  * Every panel of the page (see panels.js), in the order the start wires them and a full render
@@ -86,6 +87,7 @@ export function render(...panels) {
   const today = app.today();
   const view = {
     state, today, filters: app.uiFilters, editing: app.editing, available: app.available, evidenceQuery: app.evidenceQuery,
+    texts: app.texts,
     analysis: dossierAnalysis(state, today), reminders: backupRows(state),
   };
   for (const name of panels.length > 0 ? panels : tables.order) guarded(name, () => tables.draws.get(name)(view));
@@ -147,7 +149,10 @@ function start() {
 
   drawFirstScreen();
   // Every window shows what the store holds; the editing one checks again after its clean-up.
-  afterFirstFrame(refreshAvailability);
+  afterFirstFrame(async () => {
+    await refreshAvailability();
+    await startTextIndex();
+  });
   claimEditing({
     adopt: () => {
       replaceContents(app.state, store.buildState());
@@ -165,6 +170,8 @@ async function cleanUpFileStore() {
   } catch {
     // The store is unavailable: nothing to clean.
   }
+  // The texts read go with their files.
+  await pruneTextIndex(() => new Set(app.state.evidence.map((item) => text(item.id)))).catch(() => {});
   await refreshAvailability();
 }
 

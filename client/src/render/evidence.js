@@ -128,12 +128,12 @@ function searchSummary(shown, total, query) {
 /**
  * The evidence list: the cards of the items matching `query`, under the search's count while
  * it hides some. `available` is the set of ids the file store holds (null while unknown: the
- * items' own flags stand in).
+ * items' own flags stand in); `contents` the words of the files' texts read so far (id → words).
  */
-export function evidenceList(dossier, { available = null, query = '' } = {}) {
+export function evidenceList(dossier, { available = null, query = '', contents = null } = {}) {
   const items = dossier.evidence || [];
   if (!items.length) return wholeList(EVIDENCE_EMPTY);
-  const shown = searchEvidence(dossier, query);
+  const shown = searchEvidence(dossier, query, { contents });
   const context = evidenceCardContext(dossier, available);
   return cardList(shown, {
     keyOf: (item) => item.id,
