@@ -176,7 +176,7 @@ export function indexTexts(files = new Map()) {
 /** At start: the texts the store holds, then those still to read. */
 export async function startTextIndex() {
   try {
-    known = await storedEntries();
+    known = (await textIndexExists()) ? await storedEntries() : new Map();
   } catch {
     known = new Map();
   }
@@ -185,20 +185,30 @@ export async function startTextIndex() {
   return indexTexts();
 }
 
-/** Takes out the entries of items no longer in the record (as the file store's clean-up does its files). */
+/**
+ * Takes out the entries of items no longer in the record (as the file store's clean-up does
+ * its files). Writes only when there is one to take out, and creates no database.
+ */
 export async function pruneTextIndex(listedIds) {
+  if (!(await textIndexExists())) return;
+  const keys = await withTexts('readonly', (store) => store.getAllKeys());
+  const listed = listedIds();
+  const unlisted = keys.filter((key) => !listed.has(String(key)));
+  if (!unlisted.length) return;
   await withTexts('readwrite', (store) => {
-    const keys = store.getAllKeys();
-    keys.onsuccess = () => {
-      const listed = listedIds();
-      for (const key of keys.result) {
-        if (!listed.has(String(key))) {
-          store.delete(key);
-          known.delete(String(key));
-        }
-      }
-    };
+    for (const key of unlisted) store.delete(key);
   });
+  for (const key of unlisted) known.delete(String(key));
+}
+
+/** False when the database was never made; true where the browser cannot tell. */
+async function textIndexExists() {
+  try {
+    if (typeof indexedDB.databases !== 'function') return true;
+    return (await indexedDB.databases()).some((db) => db.name === TEXT_DB_NAME);
+  } catch {
+    return true;
+  }
 }
 
 /** The dossier was wiped: every text read goes with it. */
@@ -208,6 +218,7 @@ export async function clearTextIndex() {
   unreadable.clear();
   handed.clear();
   app.texts = new Map();
+  if (!(await textIndexExists())) return;
   await withTexts('readwrite', (store) => {
     store.clear();
   });
