@@ -114,11 +114,18 @@ export function realisticNames(random = seeded(25)) {
   return [...names];
 }
 
-const proposal = (rules, name) => ({
-  code: rules.inferCodeFromFilename(name),
-  content: rules.inferContentFromFilename(name),
-  date: rules.inferDateFromFilename(name),
-});
+function proposal(rules, name) {
+  const found = {
+    code: rules.inferCodeFromFilename(name),
+    content: rules.inferContentFromFilename(name),
+    date: rules.inferDateFromFilename(name),
+  };
+  // As the card shows it with the number 01 and, without a date in the name, no date.
+  const generated = rules.generatedZelvoName({
+    name, zelvoCode: found.code, zelvoNumber: '01', zelvoContent: found.content, zelvoDate: found.date,
+  });
+  return { ...found, generated };
+}
 
 async function main() {
   const before = await rulesAt(REV);
@@ -132,10 +139,12 @@ async function main() {
   }
   const misread = changed.filter(({ a }) => a.code !== before.DEFAULT_CODE);
   console.log(`# ${names.length} names; ${changed.length} proposals changed against ${REV}`);
-  console.log('| File name | Before: code, content, date | After: code, content, date |');
-  console.log('|---|---|---|');
+  console.log('| File name | Before: code, content, date | After: code, content, date | Generated name before → after |');
+  console.log('|---|---|---|---|');
   const cell = ({ code, content, date }) => `${code}, ‘${content}’, ${date || '—'}`;
-  for (const { name, a, b } of changed) console.log(`| \`${name}\` | ${cell(a)} | ${cell(b)} |`);
+  for (const { name, a, b } of changed) {
+    console.log(`| \`${name}\` | ${cell(a)} | ${cell(b)} | \`${a.generated}\` → \`${b.generated}\` |`);
+  }
   if (misread.length) {
     console.error(`${misread.length} names that the old rules read changed:`, misread.map((c) => c.name));
     process.exit(1);
