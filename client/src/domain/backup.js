@@ -4,6 +4,8 @@
 import { text, uid, nowMoment, localNoon } from './util.js';
 import { RECORD_MEMBERS, buildRecord, caseNameOf } from './record.js';
 import { safePart } from './naming.js';
+import { withBothLinks, setEvidenceLinks, linkedEvidenceIds } from './links.js';
+import { nextPieceNumber } from './pieces.js';
 
 export const APP_NAME = 'ZELVO Light';
 export const APP_VERSION = '2.1';
@@ -47,14 +49,21 @@ function putMember(target, name, value) {
   Object.defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
 }
 
-/** Envelope first, then the ten record members, then the record's own extra members. */
+/**
+ * Envelope first, then the ten record members, then the record's own extra members. Every
+ * event is written with both its link members, also one an older file gave only `evidenceId`.
+ */
 export function exportObject(dossier, now = new Date()) {
   const out = { app: APP_NAME, version: APP_VERSION, exportedAt: momentText(now) };
-  for (const name of RECORD_MEMBERS) out[name] = dossier[name];
+  for (const name of RECORD_MEMBERS) out[name] = name === 'events' ? eventsToWrite(dossier.events) : dossier[name];
   for (const [name, value] of Object.entries(dossier)) {
     if (!RECORD_MEMBERS.includes(name) && !ENVELOPE.includes(name)) putMember(out, name, value);
   }
   return out;
+}
+
+function eventsToWrite(events) {
+  return Array.isArray(events) ? events.map((event) => (event && typeof event === 'object' ? withBothLinks(event) : event)) : events;
 }
 
 /** The export file's exact text: two-space indentation, no closing line break. Throws RecordNotSerializableError. */
@@ -189,6 +198,9 @@ export function demoContent(now = new Date(), newId = uid) {
 export function addDemo(dossier, now = new Date(), newId = uid) {
   const demo = demoContent(now, newId);
   if (!caseNameOf(dossier)) dossier.caseName = 'Demo dossier';
+  // The demo joins as anything the user adds would: a piece number, both link members.
+  demo.evidence.pieceNumber = nextPieceNumber(dossier);
+  for (const event of demo.events) setEvidenceLinks(event, linkedEvidenceIds(event));
   dossier.evidence.push(demo.evidence);
   dossier.actors.push(demo.actor);
   dossier.events.push(...demo.events);

@@ -144,6 +144,16 @@ export const EVIDENCE_FIELDS = Object.freeze([
   { name: 'date', member: 'zelvoDate', label: 'Datum', control: 'date' },
 ].map(Object.freeze));
 
+/**
+ * A stored code in the words the page shows for it ("pending" → "Nog in afwachting"); a value
+ * that is none of the options (an imported file's own) as it stands.
+ */
+export function labelOf(options, code) {
+  const value = text(code);
+  const option = options.find((o) => o.value === value);
+  return option ? option.label : value;
+}
+
 /** The record kinds whose entry form the page's template holds. */
 export const ENTRY_FORMS = Object.freeze([EVENT_FORM, TASK_FORM, ACTOR_FORM]);
 

@@ -2,6 +2,7 @@
 // priority panel and summary. Pure functions of a dossier and today's date.
 import { text, localNoon, isoDateOf, daysBetween, fmtDate, memoByText } from './util.js';
 import { reminderThresholdOf } from './record.js';
+import { hasEvidenceLink } from './links.js';
 
 // A render asks about the same dates and titles many times (sort, flags, cards, panels), and
 // local-time Date arithmetic is slow: the answers are kept per text.
@@ -64,7 +65,8 @@ const normalizedTitles = memoByText((title) =>
 /** Shorter keys recur by chance ("Gesprek", "Mail 12") and never take part. */
 const MIN_KEY_LENGTH = 8;
 
-export const isWithoutEvidence = (event) => text(event.evidenceId) === '';
+/** No link at all; a link to an item that is gone still counts as one. */
+export const isWithoutEvidence = (event) => !hasEvidenceLink(event);
 
 export function isUnanswered(event) {
   const status = text(event.responseStatus);

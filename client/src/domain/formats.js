@@ -2,13 +2,18 @@
 // lookups and counts that the handover report (render/report.js) shares with them. Each is
 // a contract with whoever opens the file, so the texts, orders and separators here are
 // fixed; always over the whole dossier.
-import { text, byId, findById } from './util.js';
+import { text, byId, findById, actorName } from './util.js';
 import { checklistItems, caseNameOf, financialStatusOf } from './record.js';
 import { generatedZelvoName, displayName } from './naming.js';
 import { timeGaps, evidenceCoverage } from './gaps.js';
-import { detectContradictions, isUnanswered, isWithoutEvidence } from './followup.js';
+import { detectContradictions, isUnanswered, isWithoutEvidence, showDate } from './followup.js';
 import { duplicateGroups, versionGroups } from './doccontrol.js';
 import { sortTimeline } from './timeline.js';
+import { linkedItems, eventsByItem } from './links.js';
+import { FOLLOWUP_SENT, RESPONSE_STATUSES, labelOf } from './fields.js';
+import {
+  piecesInOrder, pieceNumberOf, pieceDescription, pieceNumbersOf, piecesText,
+} from './pieces.js';
 
 // --- CSV ----------------------------------------------------------------------
 const BOM = '\uFEFF';
@@ -38,9 +43,9 @@ export function csvText(header, rows) {
 }
 
 // --- shared lookups ---------------------------------------------------------------
-/** The EvidenceItem an Event links to (items from byId); undefined when it has none or it is gone. */
-export function linkedItem(items, event) {
-  return items.get(text(event.evidenceId));
+/** The names of the items an event links to that exist, in link order, as one cell. */
+export function linkedNames(items, event) {
+  return linkedItems(items, event).map(displayName).join(' | ');
 }
 
 function linkedEventTitle(dossier, task) {
@@ -76,11 +81,9 @@ const TIMELINE_HEADER = ['Datum', 'Type', 'Titel', 'Beschrijving', 'Bewijs', 'Be
 
 export function timelineCSV(dossier) {
   const items = byId(dossier.evidence);
-  const rows = sortTimeline(dossier.events).map((event) => {
-    const item = linkedItem(items, event);
-    return [event.date, event.type, event.title, event.desc, item ? displayName(item) : '',
-      event.confidence, event.followupSent, event.followupDate, event.responseStatus, event.responseDate];
-  });
+  const rows = sortTimeline(dossier.events).map((event) => [event.date, event.type, event.title, event.desc,
+    linkedNames(items, event), event.confidence, event.followupSent, event.followupDate, event.responseStatus,
+    event.responseDate]);
   return csvText(TIMELINE_HEADER, rows);
 }
 
@@ -117,6 +120,72 @@ export function actorListCSV(dossier) {
 export function checklistCSV(dossier) {
   const rows = checklistItems().map(({ id, label }) => [label, storedStatus(dossier, id) || 'unknown']);
   return csvText(['Documentsoort', 'Status'], rows);
+}
+
+// --- in words, for whoever reads the dossier without the program -----------------------
+
+/** A follow-up value in the page's words, with its date: "Ja, op 01/08/2026"; '' when none is stored. */
+function answerInWords(options, code, date) {
+  const words = labelOf(options, code);
+  const when = text(date) ? showDate(date) : '';
+  if (!words) return when;
+  return when ? `${words}, op ${when}` : words;
+}
+
+export const followupInWords = (event) => answerInWords(FOLLOWUP_SENT, event.followupSent, event.followupDate);
+export const responseInWords = (event) => answerInWords(RESPONSE_STATUSES, event.responseStatus, event.responseDate);
+
+/** "stukken 3, 7, 12": the pieces an event rests on (items from byId). */
+export const eventPiecesText = (items, event) => piecesText(pieceNumbersOf(event, items));
+
+/**
+ * One line of the list of pieces per item, in number order: the item, its number, date,
+ * description, code, name (generated, or the original one), whole digest and the events it
+ * supports, in timeline order.
+ */
+export function pieceRows(dossier) {
+  const supported = eventsByItem(sortTimeline(dossier.events));
+  return piecesInOrder(dossier).map((item) => ({
+    item,
+    number: pieceNumberOf(item),
+    date: showDate(item.zelvoDate),
+    description: pieceDescription(item),
+    code: text(item.zelvoCode).trim().toUpperCase(),
+    name: displayName(item),
+    hash: text(item.hash),
+    events: supported.get(text(item.id)) || [],
+  }));
+}
+
+/** An event as the list of pieces names it: "01/08/2026 Telefoongesprek met school". */
+export const supportedEventText = (event) => `${showDate(event.date)} ${text(event.title)}`.trim();
+
+const PIECES_HEADER = ['Stuk', 'Datum', 'Omschrijving', 'Code', 'Naam', 'SHA-256', 'Gebeurtenissen'];
+/** Extra column of the bundle's list: the copy's name in that folder, empty when it was not copied. */
+export const BUNDLE_FILE_HEADER = 'Bestand in deze map';
+
+/** The list of pieces; `placedFiles` (item id → file name) adds the bundle's column. */
+export function piecesCSV(dossier, placedFiles = null) {
+  const header = placedFiles ? [...PIECES_HEADER, BUNDLE_FILE_HEADER] : PIECES_HEADER;
+  const rows = pieceRows(dossier).map((row) => {
+    const cells = [row.number || '', row.date, row.description, row.code, row.name, row.hash,
+      row.events.map(supportedEventText).join('; ')];
+    if (placedFiles) cells.push(placedFiles.get(text(row.item.id)) || '');
+    return cells;
+  });
+  return csvText(header, rows);
+}
+
+const CHRONOLOGY_HEADER = ['Datum', 'Type', 'Titel', 'Beschrijving', 'Persoon / instantie', 'Stukken',
+  'Schriftelijk bevestigd', 'Antwoord ontvangen'];
+
+/** The timeline for reading: every value in words, dates as dd/mm/jjjj, pieces by number. */
+export function chronologyCSV(dossier) {
+  const items = byId(dossier.evidence);
+  const rows = sortTimeline(dossier.events).map((event) => [showDate(event.date), event.type, event.title,
+    event.desc, actorName(dossier, event.actorId), eventPiecesText(items, event), followupInWords(event),
+    responseInWords(event)]);
+  return csvText(CHRONOLOGY_HEADER, rows);
 }
 
 // --- the plain-text summary ---------------------------------------------------------

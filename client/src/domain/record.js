@@ -1,5 +1,6 @@
 // The Dossier record: its defaults, the checklist table and the start-up build/repair.
 import { text, finiteNumber } from './util.js';
+import { withPieceNumbers } from './pieces.js';
 
 export const KEY = 'zelvo_light_app_v1';
 
@@ -41,7 +42,8 @@ function putMember(target, name, value) {
 
 /**
  * Builds a record from a loaded or imported value: defaults first, every member of
- * the value laid over them (extra members after the ten), then the containers repaired.
+ * the value laid over them (extra members after the ten), then the containers repaired and
+ * every evidence item without a piece number given one.
  * Beyond the false-like repair, a container of the wrong kind becomes empty and list
  * entries that are not objects are dropped: such shapes cannot be shown or counted.
  */
@@ -55,6 +57,8 @@ export function buildRecord(loaded) {
     record[name] = Array.isArray(value) ? value.filter(isPlainObject) : [];
   }
   if (!isPlainObject(record.checklist)) record.checklist = {};
+  // Every item joins with a piece number; those of older files get theirs here, in stored order.
+  record.evidence = withPieceNumbers(record.evidence);
   return record;
 }
 

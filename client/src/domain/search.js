@@ -4,6 +4,7 @@
 import { text, eventTags } from './util.js';
 import { showDate } from './followup.js';
 import { generatedZelvoName } from './naming.js';
+import { linkedEvidenceIds } from './links.js';
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 const NON_ASCII = /[^ -~\t\n\r]/;
@@ -14,16 +15,6 @@ export function foldForSearch(value) {
   // Most texts are plain ASCII: decomposing them changes nothing and costs the most.
   if (!NON_ASCII.test(s)) return s.toLowerCase();
   return s.normalize('NFD').replace(COMBINING_MARKS, '').toLowerCase();
-}
-
-/**
- * The ids of the evidence items an event links to, as text: its `evidenceIds` when that is a
- * list, else its one `evidenceId` (none when empty).
- */
-export function linkedEvidenceIds(event) {
-  if (Array.isArray(event.evidenceIds)) return event.evidenceIds.map(text).filter(Boolean);
-  const id = text(event.evidenceId);
-  return id ? [id] : [];
 }
 
 // --- dates ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 import { text, dueDays, fmtDate, findById, indexById, replaceRecord } from './util.js';
 import { sortTimeline } from './timeline.js';
 import { TASK_FORM, ACTOR_FORM, recordValues } from './fields.js';
+import { unlinkEverywhere } from './links.js';
 
 export const TASK_STATUSES = Object.freeze([
   { value: 'open', label: 'Open' },
@@ -135,8 +136,7 @@ export function deleteEvidence(dossier, id) {
   const at = indexById(dossier.evidence, id);
   if (at < 0) return null;
   const [item] = dossier.evidence.splice(at, 1);
-  const key = text(item.id);
-  for (const ev of dossier.events) if (text(ev.evidenceId) === key) ev.evidenceId = '';
+  unlinkEverywhere(dossier.events, item.id);
   return item;
 }
 

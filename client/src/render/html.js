@@ -1,6 +1,6 @@
 // The one escaping choke point for markup: every value interpolated into `html`
 // passes through `esc` unless it already is markup built by `html`.
-import { esc } from '../domain/util.js';
+import { esc, text } from '../domain/util.js';
 
 export class Markup {
   constructor(source) {
@@ -35,6 +35,18 @@ export function html(strings, ...values) {
   let out = strings[0];
   for (let i = 0; i < values.length; i++) out += piece(values[i]) + strings[i + 1];
   return new Markup(out);
+}
+
+/**
+ * A value as a quoted CSS string, for a style element's `content` (a printed page's margin
+ * box): every character but letters, digits, space and a few safe signs as a hexadecimal
+ * escape, so that neither a quote, a backslash, a line break nor "</style>" can leave the
+ * string. Gives markup: the escapes are already safe inside a style element.
+ */
+export function cssString(value) {
+  const escaped = Array.from(text(value), (c) => (/^[\p{L}\p{N} .,:;!?()_-]$/u.test(c)
+    ? c : `\\${c.codePointAt(0).toString(16)} `)).join('');
+  return new Markup(`"${escaped}"`);
 }
 
 /** Markup from several parts (strings are escaped). */

@@ -1,27 +1,19 @@
-// The handover report: one self-contained HTML page for whoever takes the dossier over.
-// Its texts and order are a contract like the CSV tables' (domain/formats.js), with which it
-// shares its counts and lookups.
+// The handover report: one self-contained HTML page for whoever takes the dossier over, in
+// plain Dutch: every stored code in the words the page uses, every date as dd/mm/jjjj, each
+// event with the numbered pieces it rests on, and the whole list of pieces. It shares its
+// counts and lookups with the CSV tables (domain/formats.js).
 import { html } from './html.js';
 import { text, fmtDate, byId, actorName } from '../domain/util.js';
 import { checklistItems } from '../domain/record.js';
-import { displayName } from '../domain/naming.js';
-import { isUnanswered, isWithoutEvidence } from '../domain/followup.js';
-import { sortTimeline } from '../domain/timeline.js';
+import { isUnanswered, isWithoutEvidence, showDate } from '../domain/followup.js';
+import { sortTimeline, hasFollowup } from '../domain/timeline.js';
+import { RESPONSE_STATUSES, labelOf } from '../domain/fields.js';
+import { TASK_STATUSES, CHECK_STATUSES } from '../domain/worklists.js';
 import {
-  structureCounts, linkedItem, openTasks, storedStatus, caseTitle, reportMoment,
+  structureCounts, openTasks, storedStatus, caseTitle, pieceRows, eventPiecesText, followupInWords, responseInWords,
 } from '../domain/formats.js';
-
-const REPORT_STYLE = html`body{font:14px/1.5 Arial,sans-serif;max-width:1100px;margin:30px auto;color:#18211d}
-h1,h2{color:#246b55}
-table{width:100%;border-collapse:collapse}
-th,td{border:1px solid #ddd;padding:7px;text-align:left;vertical-align:top}
-.box{background:#f4f7f5;padding:12px;border-radius:8px;margin:10px 0}`;
-
-/**
- * The report is opened from disk, anywhere: it runs no script and loads nothing, whatever
- * its text holds. Its one style element is all the styling it needs.
- */
-const REPORT_POLICY = html`default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'`;
+import { multiline } from './timeline.js';
+import { printablePage, titleBlock, pieceTable } from './printed.js';
 
 /** The report's escaping is the page's own `esc`, applied by `html` to every value. */
 const listOf = (items, emptyText) => html`<ul>${items.length ? items : html`<li>${emptyText}</li>`}</ul>`;
@@ -34,7 +26,7 @@ function structureBox(dossier) {
 function openActionsList(dossier) {
   const items = openTasks(dossier).map((task) => {
     const deadline = text(task.deadline);
-    return html`<li><b>${task.title}</b>${deadline ? html` — deadline ${fmtDate(deadline)}` : ''} — ${task.status}</li>`;
+    return html`<li><b>${task.title}</b>${deadline ? html` — deadline ${showDate(deadline)}` : ''} — ${labelOf(TASK_STATUSES, task.status)}</li>`;
   });
   return listOf(items, 'Geen open acties');
 }
@@ -48,19 +40,35 @@ function actorsList(dossier) {
   return listOf(items, 'Geen');
 }
 
+const UNCHECKED = 'unknown';
+
+/** The items answered, in their words, then how many are still to be checked. */
 function checklistList(dossier) {
-  const items = checklistItems().map(({ id, label }) =>
-    html`<li>${label}: <b>${storedStatus(dossier, id) || 'nog controleren'}</b></li>`);
-  return html`<ul>${items}</ul>`;
+  const items = checklistItems();
+  const answered = items.filter(({ id }) => (storedStatus(dossier, id) || UNCHECKED) !== UNCHECKED);
+  const open = items.length - answered.length;
+  const lines = answered.map(({ id, label }) => html`<li>${label}: <b>${labelOf(CHECK_STATUSES, storedStatus(dossier, id))}</b></li>`);
+  lines.push(html`<li>${open} ${open === 1 ? 'punt' : 'punten'} nog te controleren</li>`);
+  return html`<ul>${lines}</ul>`;
+}
+
+function followupCell(event) {
+  if (!hasFollowup(event)) return '—';
+  return html`Schriftelijk bevestigd: ${followupInWords(event) || '—'}<br>Antwoord ontvangen: ${responseInWords(event) || '—'}`;
 }
 
 function timelineTable(dossier) {
   const items = byId(dossier.evidence);
   const rows = sortTimeline(dossier.events).map((event) => {
-    const item = linkedItem(items, event);
-    return html`<tr><td>${fmtDate(event.date)}</td><td>${event.type}</td><td>${event.title}</td><td>${actorName(dossier, event.actorId)}</td><td>${item ? displayName(item) : '—'}</td></tr>`;
+    const desc = text(event.desc) ? html`<div>${multiline(event.desc)}</div>` : '';
+    return html`<tr><td class="nowrap">${fmtDate(event.date)}</td><td>${event.type}</td><td><b>${event.title}</b>${desc}</td><td>${actorName(dossier, event.actorId)}</td><td>${eventPiecesText(items, event) || '—'}</td><td>${followupCell(event)}</td></tr>`;
   });
-  return html`<table><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Actor</th><th>Bewijs</th></tr>${rows}</table>`;
+  return html`<table><thead><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Persoon / instantie</th><th>Stukken</th><th>Opvolging</th></tr></thead><tbody>${rows}</tbody></table>`;
+}
+
+function piecesPart(dossier) {
+  const rows = pieceRows(dossier);
+  return rows.length ? pieceTable(rows) : html`<p>Nog geen stukken.</p>`;
 }
 
 function missingEvidenceList(dossier) {
@@ -71,25 +79,16 @@ function missingEvidenceList(dossier) {
 
 function unansweredList(dossier) {
   const items = dossier.events.filter(isUnanswered)
-    .map((event) => html`<li>${fmtDate(event.date)} — ${event.title} — ${event.responseStatus}</li>`);
+    .map((event) => html`<li>${fmtDate(event.date)} — ${event.title} — ${labelOf(RESPONSE_STATUSES, event.responseStatus)}</li>`);
   return listOf(items, 'Geen');
 }
 
 export function handoffReportHTML(dossier, now = new Date()) {
-  return html`<!doctype html>
-<html lang="nl-BE">
-<head>
-<meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="${REPORT_POLICY}">
-<title>ZELVO overdrachtsrapport</title>
-<style>
-${REPORT_STYLE}
-</style>
-</head>
-<body>
-<main>
-<h1>ZELVO — overdrachtsrapport</h1>
-<p><b>Dossier:</b> ${caseTitle(dossier)}<br><b>Gemaakt:</b> ${reportMoment(now)}</p>
+  const name = caseTitle(dossier);
+  return printablePage({
+    title: 'ZELVO overdrachtsrapport',
+    caseTitle: name,
+    body: html`${titleBlock('ZELVO — overdrachtsrapport', name, now)}
 ${structureBox(dossier)}
 <p><i>Dit rapport ordent ingevoerde gegevens en vormt geen juridisch oordeel of garantie over juistheid of slaagkans.</i></p>
 <h2>Open acties</h2>
@@ -100,12 +99,11 @@ ${actorsList(dossier)}
 ${checklistList(dossier)}
 <h2>Tijdlijn</h2>
 ${timelineTable(dossier)}
+<h2>Stukkenlijst</h2>
+${piecesPart(dossier)}
 <h2>Ontbrekend bewijs</h2>
 ${missingEvidenceList(dossier)}
 <h2>Openstaande antwoorden</h2>
-${unansweredList(dossier)}
-</main>
-</body>
-</html>
-`.toString();
+${unansweredList(dossier)}`,
+  });
 }

@@ -154,7 +154,7 @@ test('an imported file replaces everything, odd shapes repaired and the rest kep
     app: 'ZELVO Light',
   }));
   assert.deepEqual(record.events, [{ id: 'ev_1', title: { nested: true } }]);
-  assert.deepEqual(record.evidence, [{ id: 'doc_1', stored: false }]);
+  assert.deepEqual(record.evidence, [{ id: 'doc_1', stored: false, pieceNumber: 1 }], 'numbered as it joins');
   assert.deepEqual(record.tasks, []);
   assert.deepEqual(record.actors, []);
   assert.deepEqual(record.checklist, {});
@@ -168,7 +168,7 @@ test('an imported file replaces everything, odd shapes repaired and the rest kep
 });
 
 test('an export file imports back to the same record, snapshots included', () => {
-  const dossier = buildRecord({ caseName: 'Terug', events: [{ id: 'ev_1' }], evidence: [], extra: [1] });
+  const dossier = buildRecord({ caseName: 'Terug', events: [{ id: 'ev_1', evidenceId: 'doc_1', evidenceIds: ['doc_1'] }], evidence: [], extra: [1] });
   dossier.snapshots.push(makeSnapshot(dossier, 'een', MOMENT, counterIds()));
   const back = recordFromImportText(exportText(dossier, MOMENT));
   const { app, version, exportedAt, ...rest } = back;

@@ -6,7 +6,7 @@ process.env.TZ = 'Europe/Brussels';
 
 const {
   csvEscape, timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV,
-  dossierSummaryText, structureCounts,
+  dossierSummaryText, structureCounts, piecesCSV, chronologyCSV,
 } = await import('../../src/domain/formats.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
 const { buildRecord } = await import('../../src/domain/record.js');
@@ -116,6 +116,8 @@ test('every CSV the program writes neutralises formula cells from any member', (
     actionListCSV: actionListCSV(d),
     actorListCSV: actorListCSV(d),
     checklistCSV: checklistCSV(d),
+    piecesCSV: piecesCSV(d, new Map([['d1', '=x.pdf']])),
+    chronologyCSV: chronologyCSV(d),
   };
   for (const [writer, csv] of Object.entries(csvs)) {
     const cells = csvCells(csv);
@@ -189,7 +191,7 @@ function bodyOf(report) {
   return report.slice(report.indexOf('<body>'), report.indexOf('</body>') + 7);
 }
 
-test('the report of an empty dossier: empty states, every checklist item unchecked, zeros', () => {
+test('the report of an empty dossier: the title block, empty states, ten points to check, zeros', () => {
   const report = handoffReportHTML(buildRecord(null), NOW);
   assert.ok(report.startsWith('<!doctype html>\n<html lang="nl-BE">'));
   assert.match(report, /<title>ZELVO overdrachtsrapport<\/title>/);
@@ -200,12 +202,17 @@ test('the report of an empty dossier: empty states, every checklist item uncheck
     'table{width:100%;border-collapse:collapse}',
     'th,td{border:1px solid #ddd;padding:7px;text-align:left;vertical-align:top}',
     '.box{background:#f4f7f5;padding:12px;border-radius:8px;margin:10px 0}',
+    '@top-left{content:"Naamloos dossier";',
+    '@bottom-right{content:"pagina " counter(page) " van " counter(pages);',
+    'tr,li,.box,.title-block{break-inside:avoid}',
   ]) assert.ok(report.includes(rule), rule);
 
   assert.equal(bodyOf(report), `<body>
 <main>
+<header class="title-block">
 <h1>ZELVO — overdrachtsrapport</h1>
-<p><b>Dossier:</b> Naamloos dossier<br><b>Gemaakt:</b> 21/8/2026, 14:05:09</p>
+<p><b>Dossier:</b> Naamloos dossier<br><b>Gemaakt:</b> 21/08/2026 om 14:05</p>
+</header>
 <div class="box"><b>Dossierstructuur:</b> 0 gebeurtenissen · 0 documenten · 0% bewijsdekking · 0 zonder bewijs · 0 onbeantwoorde communicatie.</div>
 <p><i>Dit rapport ordent ingevoerde gegevens en vormt geen juridisch oordeel of garantie over juistheid of slaagkans.</i></p>
 <h2>Open acties</h2>
@@ -213,9 +220,11 @@ test('the report of an empty dossier: empty states, every checklist item uncheck
 <h2>Personen &amp; instanties</h2>
 <ul><li>Geen</li></ul>
 <h2>Documentchecklist</h2>
-<ul><li>Vonnis / beslissing: <b>nog controleren</b></li><li>PV / proces-verbaal: <b>nog controleren</b></li><li>Bewijs van verzending / ontvangst: <b>nog controleren</b></li><li>Belangrijke e-mails / brieven: <b>nog controleren</b></li><li>Verslagen van hulpverlening / instanties: <b>nog controleren</b></li><li>Medische stukken indien relevant: <b>nog controleren</b></li><li>Foto&#039;s / video / andere media: <b>nog controleren</b></li><li>Financiële stukken indien relevant: <b>nog controleren</b></li><li>Eerdere / gewijzigde documentversies: <b>nog controleren</b></li><li>Dossierinventaris / stukkenlijst: <b>nog controleren</b></li></ul>
+<ul><li>10 punten nog te controleren</li></ul>
 <h2>Tijdlijn</h2>
-<table><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Actor</th><th>Bewijs</th></tr></table>
+<table><thead><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Persoon / instantie</th><th>Stukken</th><th>Opvolging</th></tr></thead><tbody></tbody></table>
+<h2>Stukkenlijst</h2>
+<p>Nog geen stukken.</p>
 <h2>Ontbrekend bewijs</h2>
 <ul><li>Geen</li></ul>
 <h2>Openstaande antwoorden</h2>
@@ -224,22 +233,27 @@ test('the report of an empty dossier: empty states, every checklist item uncheck
 </body>`);
 });
 
-test('the report of a full dossier: every part in order, imported markup shown as text', () => {
-  const body = bodyOf(handoffReportHTML(fullDossier(), NOW));
+test('the report of a full dossier: every part in order, in words, imported markup shown as text', () => {
+  const report = handoffReportHTML(fullDossier(), NOW);
+  const body = bodyOf(report);
   assert.ok(!body.includes('<script>') && !body.includes('<b>X</b>') && !body.includes('<X>'));
+  assert.ok(report.includes('@top-left{content:"Dossier \\3c b\\3e X\\3c \\2f b\\3e  \\26  \\22 co\\22 ";'), 'the name in every page’s margin, as a CSS string');
   const expectedParts = [
-    '<p><b>Dossier:</b> Dossier &lt;b&gt;X&lt;/b&gt; &amp; &quot;co&quot;<br><b>Gemaakt:</b> 21/8/2026, 14:05:09</p>',
+    '<p><b>Dossier:</b> Dossier &lt;b&gt;X&lt;/b&gt; &amp; &quot;co&quot;<br><b>Gemaakt:</b> 21/08/2026 om 14:05</p>',
     '<b>Dossierstructuur:</b> 4 gebeurtenissen · 2 documenten · 75% bewijsdekking · 1 zonder bewijs · 2 onbeantwoorde communicatie.',
-    '<ul><li><b>Mail &lt;sturen&gt;</b> — deadline 25/08/2026 — open</li><li><b>Bezig</b> — doing</li></ul>',
+    '<ul><li><b>Mail &lt;sturen&gt;</b> — deadline 25/08/2026 — Open</li><li><b>Bezig</b> — Bezig</li></ul>',
     '<ul><li><b>Hulpverlener &lt;X&gt;</b> — CLB</li><li><b>Advocaat Y</b> — R/123</li></ul>',
-    '<li>Vonnis / beslissing: <b>present</b></li><li>PV / proces-verbaal: <b>unknown</b></li><li>Bewijs van verzending / ontvangst: <b>nog controleren</b></li>',
-    '<li>Financiële stukken indien relevant: <b>nvt</b></li>',
-    '<tr><td>Geen datum</td><td>E-mail</td><td>Zonder datum</td><td></td><td>—</td></tr>'
-      + '<tr><td>01/08/2026</td><td>Gesprek / telefoon</td><td>&lt;script&gt;alert(1)&lt;/script&gt;</td><td>Hulpverlener &lt;X&gt;</td><td>foto &quot;1&quot;.jpg</td></tr>'
-      + '<tr><td>01/08/2026</td><td>E-mail</td><td>Zelfde dag</td><td></td><td>—</td></tr>'
-      + '<tr><td>20/08/2026</td><td>E-mail</td><td>Vraag; &quot;verslag&quot;</td><td></td><td>JRB01-bevestiging-2026-08-01.pdf</td></tr></table>',
+    // "unknown" stored counts as still to check, like an item never touched.
+    '<ul><li>Vonnis / beslissing: <b>Aanwezig</b></li><li>Financiële stukken indien relevant: <b>Niet van toepassing</b></li><li>8 punten nog te controleren</li></ul>',
+    '<tbody><tr><td class="nowrap">Geen datum</td><td>E-mail</td><td><b>Zonder datum</b></td><td></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Nee</td></tr>'
+      + '<tr><td class="nowrap">01/08/2026</td><td>Gesprek / telefoon</td><td><b>&lt;script&gt;alert(1)&lt;/script&gt;</b></td><td>Hulpverlener &lt;X&gt;</td><td>stuk 2</td><td>—</td></tr>'
+      + '<tr><td class="nowrap">01/08/2026</td><td>E-mail</td><td><b>Zelfde dag</b></td><td></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Ja, op 02/08/2026</td></tr>'
+      + '<tr><td class="nowrap">20/08/2026</td><td>E-mail</td><td><b>Vraag; &quot;verslag&quot;</b><div>Lijn 1<br>lijn &quot;2&quot;; einde</div></td><td></td><td>stuk 1</td><td>Schriftelijk bevestigd: Ja, op 21/08/2026<br>Antwoord ontvangen: Nog in afwachting</td></tr></tbody></table>',
+    '<h2>Stukkenlijst</h2>',
+    '<tr><td class="nowrap">Stuk 1</td><td class="nowrap">01/08/2026</td><td>bevestiging</td><td>JRB</td><td>JRB01-bevestiging-2026-08-01.pdf</td><td class="hash">—</td><td><ul><li>20/08/2026 Vraag; &quot;verslag&quot;</li></ul></td></tr>'
+      + '<tr><td class="nowrap">Stuk 2</td><td class="nowrap">Geen datum</td><td></td><td></td><td>foto &quot;1&quot;.jpg</td><td class="hash">—</td><td><ul><li>01/08/2026 &lt;script&gt;alert(1)&lt;/script&gt;</li></ul></td></tr>',
     '<h2>Ontbrekend bewijs</h2>\n<ul><li>Geen datum — Zonder datum</li></ul>',
-    '<h2>Openstaande antwoorden</h2>\n<ul><li>20/08/2026 — Vraag; &quot;verslag&quot; — pending</li><li>Geen datum — Zonder datum — no</li></ul>',
+    '<h2>Openstaande antwoorden</h2>\n<ul><li>20/08/2026 — Vraag; &quot;verslag&quot; — Nog in afwachting</li><li>Geen datum — Zonder datum — Nee</li></ul>',
   ];
   let from = 0;
   for (const part of expectedParts) {
@@ -247,6 +261,68 @@ test('the report of a full dossier: every part in order, imported markup shown a
     assert.ok(at >= 0, `missing or out of order: ${part}`);
     from = at + part.length;
   }
+});
+
+/** What a reader of the page sees: the body's text without its tags. */
+const shownText = (report) => bodyOf(report).replace(/<[^>]+>/g, ' ').replace(/&[a-z]+;|&#\d+;/g, ' ');
+
+test('no stored code reaches the report: every status, answer and checklist value is in words', () => {
+  const codes = {
+    followupSent: ['nvt', 'yes', 'no'],
+    responseStatus: ['nvt', 'yes', 'pending', 'no'],
+    status: ['open', 'doing', 'done'],
+    checklist: ['unknown', 'present', 'missing', 'nvt'],
+  };
+  const events = [];
+  for (const followupSent of codes.followupSent) {
+    for (const responseStatus of codes.responseStatus) {
+      events.push(event({ id: `${followupSent}-${responseStatus}`, title: 'Gebeurtenis', followupSent, responseStatus,
+        confidence: 'aanwijzing', followupDate: '2026-08-02', responseDate: '2026-08-03' }));
+    }
+  }
+  const d = buildRecord({
+    events,
+    evidence: [{ id: 'd1', name: 'a.pdf', zelvoCode: 'JRB', zelvoContent: 'verslag', hash: 'a'.repeat(64) }],
+    tasks: codes.status.map((status, i) => ({ id: `t${i}`, title: 'Taak', deadline: '2026-08-25', priority: 'high', status })),
+    checklist: Object.fromEntries(['decision', 'pv', 'send', 'emails'].map((id, i) => [id, codes.checklist[i]])),
+    financialStatus: 'partial',
+  });
+  const words = shownText(handoffReportHTML(d, NOW));
+  assert.doesNotMatch(words, /\b(nvt|yes|no|pending|doing|done|unknown|present|missing|high|normal|low|aanwijzing|onbevestigd|vaststaand|partial|complete)\b/);
+  assert.doesNotMatch(words, /\d{4}-\d{2}-\d{2}/, 'every date as dd/mm/jjjj');
+  assert.match(words, /Schriftelijk bevestigd: Nee, op 02\/08\/2026/);
+  assert.match(words, /Antwoord ontvangen: Nog in afwachting, op 03\/08\/2026/);
+  assert.match(words, /Bewijs van verzending \/ ontvangst: +Ontbreekt/);
+  assert.match(words, /7 punten nog te controleren/);
+  assert.match(words, /a{64}/, 'the whole digest of each piece');
+});
+
+test('the list of pieces and the chronology as CSV: number order, words, pieces by number', () => {
+  const d = fullDossier();
+  d.evidence.push({ id: 'd3', name: '=cmd.pdf', zelvoCode: 'FOTO', zelvoNumber: '01', zelvoContent: 'plek', description: 'Foto; "plek"', zelvoDate: '2026-08-03', hash: 'b'.repeat(64), pieceNumber: 9 });
+  d.evidence[1].pieceNumber = 5;
+  d.events[0].evidenceIds = ['d1', 'd3', 'd2'];
+  assert.equal(piecesCSV(d), [
+    `${BOM}"Stuk";"Datum";"Omschrijving";"Code";"Naam";"SHA-256";"Gebeurtenissen"`,
+    '"1";"01/08/2026";"bevestiging";"JRB";"JRB01-bevestiging-2026-08-01.pdf";"";"20/08/2026 Vraag; ""verslag"""',
+    '"5";"Geen datum";"";"";"foto ""1"".jpg";"";"01/08/2026 <script>alert(1)</script>; 20/08/2026 Vraag; ""verslag"""',
+    `"9";"03/08/2026";"Foto; ""plek""";"FOTO";"FOTO01-plek-2026-08-03.pdf";"${'b'.repeat(64)}";"20/08/2026 Vraag; ""verslag"""`,
+  ].join('\n'));
+  assert.equal(piecesCSV(d, new Map([['d1', 'Stuk 01 - JRB01-bevestiging-2026-08-01.pdf']])).split('\n').slice(0, 3).join('\n'), [
+    `${BOM}"Stuk";"Datum";"Omschrijving";"Code";"Naam";"SHA-256";"Gebeurtenissen";"Bestand in deze map"`,
+    '"1";"01/08/2026";"bevestiging";"JRB";"JRB01-bevestiging-2026-08-01.pdf";"";"20/08/2026 Vraag; ""verslag""";"Stuk 01 - JRB01-bevestiging-2026-08-01.pdf"',
+    '"5";"Geen datum";"";"";"foto ""1"".jpg";"";"01/08/2026 <script>alert(1)</script>; 20/08/2026 Vraag; ""verslag""";""',
+  ].join('\n'));
+  assert.equal(chronologyCSV(d), [
+    `${BOM}"Datum";"Type";"Titel";"Beschrijving";"Persoon / instantie";"Stukken";"Schriftelijk bevestigd";"Antwoord ontvangen"`,
+    '"Geen datum";"E-mail";"Zonder datum";"";"";"";"Niet van toepassing";"Nee"',
+    '"01/08/2026";"Gesprek / telefoon";"<script>alert(1)</script>";"";"Hulpverlener <X>";"stuk 5";"Niet van toepassing";"Niet van toepassing"',
+    '"01/08/2026";"E-mail";"Zelfde dag";"";"";"";"Niet van toepassing";"Ja, op 02/08/2026"',
+    '"20/08/2026";"E-mail";"Vraag; ""verslag""";"Lijn 1\nlijn ""2""; einde";"";"stukken 1, 5, 9";"Ja, op 21/08/2026";"Nog in afwachting"',
+  ].join('\n'));
+  const empty = buildRecord(null);
+  assert.equal(piecesCSV(empty), `${BOM}"Stuk";"Datum";"Omschrijving";"Code";"Naam";"SHA-256";"Gebeurtenissen"`);
+  assert.equal(chronologyCSV(empty).split('\n').length, 1);
 });
 
 test('a non-date text from an imported file cannot carry markup into the report', () => {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  searchTerms, datesIn, dateOfTerm, linkedEvidenceIds, eventMatcher, searchEvidence, searchableText, foldedTexts,
+  searchTerms, datesIn, dateOfTerm, eventMatcher, searchEvidence, searchableText, foldedTexts,
 } from '../../src/domain/search.js';
 
 test('a query is its words, folded, each once; quotes keep words together; a whole date becomes year-month-day', () => {
@@ -38,19 +38,6 @@ test('dates written day first in a text are found, digits and impossible days as
   assert.equal(dateOfTerm('29/02/2024'), '2024-02-29');
 });
 
-test('the linked ids: the list when there is one, else the single id', () => {
-  const cases = [
-    [{ evidenceId: 'doc_1' }, ['doc_1']],
-    [{ evidenceId: '' }, []],
-    [{}, []],
-    [{ evidenceId: 7 }, ['7']],
-    [{ evidenceIds: ['doc_1', 'doc_2'], evidenceId: 'doc_9' }, ['doc_1', 'doc_2']],
-    [{ evidenceIds: [], evidenceId: 'doc_9' }, []],
-    [{ evidenceIds: 'doc_1', evidenceId: 'doc_9' }, ['doc_9']], // not a list: the single id stands
-  ];
-  for (const [event, ids] of cases) assert.deepEqual(linkedEvidenceIds(event), ids, JSON.stringify(event));
-});
-
 const DOSSIER = {
   actors: [{ id: 'a1', name: 'Consulent Janssens', ref: 'OCJ/2026/117' }],
   evidence: [
@@ -62,7 +49,7 @@ const DOSSIER = {
     { id: 'e1', date: '2025-03-12', type: 'Politie / parket', title: 'Agressie bij overdracht', desc: 'Politie kwam ter plaatse.',
       actorId: '', tags: ['politie'], evidenceId: 'd1' },
     { id: 'e2', date: '2025-03-20', type: 'Gesprek / telefoon', title: 'Telefoon consulent', desc: 'Afspraak gemaakt',
-      actorId: 'a1', tags: [], evidenceIds: ['d2', 'd3'], evidenceId: '' },
+      actorId: 'a1', tags: [], evidenceIds: ['d2', 'd3'], evidenceId: 'd2' },
     { id: 'e3', date: '2025-04-02', type: 'E-mail', title: 'Mail aan school', desc: 'Vraag om het verslag van 02/04/2025',
       actorId: '', tags: ['school'], evidenceId: '' },
   ],
