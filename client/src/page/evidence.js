@@ -12,6 +12,8 @@ import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
+import { nextPieceNumber } from '../domain/pieces.js';
+import { addEvidenceLink } from '../domain/links.js';
 import { EVIDENCE_FIELDS, cleanValue } from '../domain/fields.js';
 import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
@@ -109,6 +111,7 @@ function renderSoon() {
 function register(id, file, hash, stored) {
   const item = newEvidenceItem(id, file, hash);
   if (!stored) item.stored = false;
+  item.pieceNumber = nextPieceNumber(app.state);
   app.state.evidence.push(item);
   applyAutomaticNaming(app.state, item, file, false);
   if (stored) markAvailable(id);
@@ -443,9 +446,12 @@ function linkEvent(item, select) {
   if (!eventId) return;
   const event = findById(app.state.events, eventId);
   if (!event) return;
-  event.evidenceId = item.id;
-  commit();
-  announce(`Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’`);
+  if (!addEvidenceLink(event, item.id)) {
+    select.value = '';
+    announce(`Bewijsstuk ‘${text(item.name)}’ is al gekoppeld aan gebeurtenis ‘${text(event.title)}’`);
+    return;
+  }
+  commit({ undo: `Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’` });
 }
 
 const WALKING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);

@@ -12,7 +12,7 @@ import { caseNameOf } from '../domain/record.js';
 import { displayName, folderCode } from '../domain/naming.js';
 import { exportText } from '../domain/backup.js';
 import {
-  nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV,
+  nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV, piecesCSV, chronologyCSV,
 } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';
 import { folderCheckHTML } from '../render/foldercheck.js';
@@ -338,13 +338,15 @@ async function exportRenamedFolder(job) {
 }
 
 // --- the analysis folder ------------------------------------------------------------------
+const STATUS_FILE = '09_EXPORTSTATUS.txt';
+// Written in this order; the status file first (saying the folder is incomplete) and last.
 const OVERVIEW_FILES = [
   '00_LEESMIJ.txt', '01_DOSSIEROVERZICHT.txt', '02_TIJDLIJN.csv', '03_NAAMREGISTER.csv',
   '04_ZELVO_DATA.json', '05_ACTIELIJST.csv', '06_ACTOREN.csv', '07_DOCUMENTCHECKLIST.csv',
-  '08_OVERDRACHTSRAPPORT.html', '09_EXPORTSTATUS.txt',
+  '08_OVERDRACHTSRAPPORT.html', '10_STUKKENLIJST.csv', '11_CHRONOLOGIE.csv',
 ];
-const STATUS_FILE = OVERVIEW_FILES[9];
 
+/** [content, type] of each of the overview files, in their order. */
 function overviewContents(dossier, now, plan) {
   return [
     [README_TEXT, 'text/plain'],
@@ -356,6 +358,8 @@ function overviewContents(dossier, now, plan) {
     [actorListCSV(dossier), 'text/csv'],
     [checklistCSV(dossier), 'text/csv'],
     [handoffReportHTML(dossier, now), 'text/html'],
+    [piecesCSV(dossier), 'text/csv'],
+    [chronologyCSV(dossier), 'text/csv'],
   ];
 }
 
@@ -382,7 +386,7 @@ async function exportAnalysisFolder(job) {
   try {
     job.step('Analysemap: de bewaarde bestanden lezen…');
     const namer = createFolderNamer();
-    for (const name of OVERVIEW_FILES) namer.reserve(OVERVIEW_FOLDER, name);
+    for (const name of [...OVERVIEW_FILES, STATUS_FILE]) namer.reserve(OVERVIEW_FOLDER, name);
     const plan = await planCopies(dossier, namer, journal);
 
     const folderName = analysisFolderName(caseNameOf(dossier), now);

@@ -10,6 +10,7 @@ import { showDate } from '../domain/followup.js';
 import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { evidenceFieldsMarkup } from './forms.js';
 import { wholeList, cardList } from './lists.js';
+import { eventsByItem, linkedEvidenceIds } from '../domain/links.js';
 
 const NO_EVIDENCE_OPTION = fieldOf(EVENT_FORM, 'evidenceId').none;
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
@@ -31,11 +32,8 @@ function storageLine(item, available) {
 /** Item id → titles of the events linked to it, worked out once per list. */
 function linkedTitles(dossier) {
   const titles = new Map();
-  for (const event of dossier.events || []) {
-    const id = text(event.evidenceId);
-    if (!id) continue;
-    if (!titles.has(id)) titles.set(id, []);
-    titles.get(id).push(text(event.title) || '(zonder titel)');
+  for (const [id, events] of eventsByItem(dossier.events)) {
+    titles.set(id, events.map((event) => text(event.title) || '(zonder titel)'));
   }
   return titles;
 }
@@ -48,7 +46,7 @@ function linkedTitles(dossier) {
 export function linkOptionsMarkup(dossier, itemId) {
   const id = text(itemId);
   return html`<option value="">${LINK_PROMPT}</option>${sortTimeline(dossier.events || []).map((event) => {
-    const linked = text(event.evidenceId) === id;
+    const linked = linkedEvidenceIds(event).includes(id);
     const date = showDate(event.date);
     return html`<option value="${text(event.id)}">${linked ? '✓ ' : ''}${date ? `${date} · ` : ''}${text(event.title) || '(zonder titel)'}</option>`;
   })}`;

@@ -9,9 +9,10 @@ import {
 import { EVENT_FORM } from '../domain/fields.js';
 import { editFormMarkup } from './forms.js';
 import { wholeList, cardList } from './lists.js';
+import { linkedItems } from '../domain/links.js';
 
 /** Line breaks of a description as <br>, every line escaped. */
-function multiline(value) {
+export function multiline(value) {
   const lines = text(value).split(/\r\n|\r|\n/);
   return lines.map((line, i) => (i === 0 ? html`${line}` : html`<br>${line}`));
 }
@@ -64,8 +65,8 @@ function eventCard(event, ctx) {
   if (ctx.editing && ctx.editing === text(event.id)) return eventEditCard(event, ctx);
   // Besides the event, a card reads its person's name, its document's name, whether its title
   // is in a contradiction, and (for its follow-up) today and the reminder threshold.
-  const item = ctx.items.get(text(event.evidenceId));
-  const inputs = [ctx.names.get(text(event.actorId)), item ? [item.name] : 0, belongsToContradiction(event, ctx.keys),
+  const files = linkedItems(ctx.items, event).map((item) => text(item.name));
+  const inputs = [ctx.names.get(text(event.actorId)), files, belongsToContradiction(event, ctx.keys),
     ctx.today, reminderThresholdOf(ctx.dossier)];
   return keptCards(event, inputs, () => shownEventCard(event, ctx));
 }
@@ -78,15 +79,14 @@ function shownEventCard(event, ctx) {
   const chips = tags.length
     ? html`<div class="tags">${tags.map((tag) => html`<span class="tag-chip">${tag}</span>`)}</div>` : '';
   const st = status(event);
-  const item = ctx.items.get(text(event.evidenceId));
-  const attachment = item ? html`<span class="tag good">📎 ${item.name}</span>` : '';
+  const attachments = linkedItems(ctx.items, event).map((item) => html`<span class="tag good">📎 ${item.name}</span>`);
   return html`<article class="event" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
 <div class="event-top"><div><h3>${event.title}</h3><div class="date">${showDate(event.date)} · ${event.type}${actor}</div>${chips}</div>
 <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-ev="${event.id}" aria-label="Gebeurtenis ‘${event.title}’ van ${showDate(event.date)} bewerken">Bewerken</button>${
   ''}<button type="button" class="iconbtn no-print" data-del-ev="${event.id}" title="Verwijderen" aria-label="Verwijder gebeurtenis ‘${event.title}’ van ${showDate(event.date)}">✕</button></div></div>
 <div class="desc">${multiline(event.desc)}</div>
-<div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachment}</div>${followBlock(event, ctx)}
+<div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachments}</div>${followBlock(event, ctx)}
 </article>`;
 }
 

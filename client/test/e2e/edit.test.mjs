@@ -25,7 +25,7 @@ function dossier() {
     actors: [{ id: 'actor_1', name: 'Consulent Janssens', role: 'OCJ', ref: 'OCJ/1' }],
     evidence: [{
       id: 'doc_1', name: 'verslag_school.pdf', size: 10, type: 'application/pdf', zelvoCode: 'SCHOOL', zelvoNumber: '01',
-      zelvoContent: 'verslag', zelvoDate: '2026-03-05', zelvoDateSource: 'handmatig', stored: false, hash: '',
+      zelvoContent: 'verslag', zelvoDate: '2026-03-05', zelvoDateSource: 'handmatig', stored: false, hash: '', pieceNumber: 1,
     }],
     events: [
       event('ev_a', { date: '2026-01-10', title: 'Gesprek consulent', type: 'Gesprek / telefoon', actorId: 'actor_1', tags: ['ocj'] }),

@@ -113,8 +113,9 @@ test('several files at once: numbers, types, digests, stored copies and document
   assert.match(briefDate, /^\d{4}-\d{2}-\d{2}$/);
   assert.equal(evidence[1].zelvoDateSource, 'bestandsdatum');
   assert.deepEqual(Object.keys(evidence[0]), [
-    'id', 'name', 'size', 'type', 'zelvoCode', 'zelvoNumber', 'zelvoContent', 'zelvoDate', 'zelvoDateSource', 'stored', 'hash',
+    'id', 'name', 'size', 'type', 'zelvoCode', 'zelvoNumber', 'zelvoContent', 'zelvoDate', 'zelvoDateSource', 'stored', 'hash', 'pieceNumber',
   ]);
+  assert.deepEqual(evidence.map((i) => i.pieceNumber), [1, 2, 3, 4, 5, 6, 7, 8], 'numbered as they joined');
 
   // The copies outlive a reload, with their content and properties.
   await page.reload();

@@ -10,7 +10,7 @@ import {
 process.env.TZ = 'Europe/Brussels';
 const { buildRecord } = await import('../../src/domain/record.js');
 const { generatedZelvoName, displayName } = await import('../../src/domain/naming.js');
-const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText } =
+const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText, piecesCSV, chronologyCSV } =
   await import('../../src/domain/formats.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
 const { exportText } = await import('../../src/domain/backup.js');
@@ -119,7 +119,7 @@ test('the report and the name list download byte for byte, and the report shows 
   const report = await download(page, 'handoffReportBtn');
   assert.equal(report.name, 'ZELVO_Overdrachtsrapport_zorg-ecole-b.html');
   assert.equal(report.bytes.toString('utf8'), handoffReportHTML(record, new Date(moment)));
-  assert.ok(report.bytes.toString('utf8').includes('<b>Gemaakt:</b> 21/8/2026, 14:05:09'));
+  assert.ok(report.bytes.toString('utf8').includes('<b>Gemaakt:</b> 21/08/2026 om 14:05'));
 
   const names = await download(page, 'nameMapBtn');
   assert.equal(names.name, 'ZELVO_naamoverzicht.csv');
@@ -144,9 +144,11 @@ test('the report and the name list download byte for byte, and the report shows 
     scripts: 0,
     images: 0,
     title: 'ZELVO overdrachtsrapport',
-    cells: ['01/08/2026', 'E-mail', '<script>window.pwned=1</script>', '<img src=x onerror="window.pwned=1">',
-      'JRB01-verslag-kort-2026-08-01.pdf'],
-    dossier: 'Dossier: Zorg & école <b>Gemaakt: 21/8/2026, 14:05:09',
+    cells: ['01/08/2026', 'E-mail', '<script>window.pwned=1</script>zei "ja";nee', '<img src=x onerror="window.pwned=1">',
+      'stuk 1', 'Schriftelijk bevestigd: Niet van toepassingAntwoord ontvangen: Nog in afwachting',
+      'Stuk 1', '01/08/2026', 'verslag-kort', 'JRB', 'JRB01-verslag-kort-2026-08-01.pdf', '—',
+      '01/08/2026 <script>window.pwned=1</script>'],
+    dossier: 'Dossier: Zorg & école <b>Gemaakt: 21/08/2026 om 14:05',
   });
 });
 
@@ -201,7 +203,7 @@ test('renamed folder of a dossier without evidence holds only the header of the 
 });
 
 // --- the analysis folder ------------------------------------------------------------------
-test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview files, copies beside them', async () => {
+test('analysis folder at 00:30 Brussels summer time: UTC date, twelve overview files, copies beside them', async () => {
   const moment = '2026-08-02T00:30:00+02:00';
   const page = await newPage({ fixedTime: moment });
   const stored = await dossierWithEvidence(page);
@@ -223,7 +225,7 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
     root, ov,
     ...['00_LEESMIJ.txt', '01_DOSSIEROVERZICHT.txt', '02_TIJDLIJN.csv', '03_NAAMREGISTER.csv', '04_ZELVO_DATA.json',
       '05_ACTIELIJST.csv', '06_ACTOREN.csv', '07_DOCUMENTCHECKLIST.csv', '08_OVERDRACHTSRAPPORT.html',
-      '09_EXPORTSTATUS.txt'].map((name) => ov + name),
+      '09_EXPORTSTATUS.txt', '10_STUKKENLIJST.csv', '11_CHRONOLOGIE.csv'].map((name) => ov + name),
     `${root}JRB/`, `${root}JRB/${generatedZelvoName(jrb)}`,
     `${root}OVERIG/`, `${root}OVERIG/foto.jpg`,
     `${root}PARKET/`, `${root}PARKET/${generatedZelvoName(parket)}`,
@@ -250,7 +252,9 @@ test('analysis folder at 00:30 Brussels summer time: UTC date, ten overview file
   assert.equal(textOf('06_ACTOREN.csv'), actorListCSV(d));
   assert.equal(textOf('07_DOCUMENTCHECKLIST.csv'), checklistCSV(d));
   assert.equal(textOf('08_OVERDRACHTSRAPPORT.html'), handoffReportHTML(d, now));
-  for (const csv of ['02_TIJDLIJN.csv', '03_NAAMREGISTER.csv', '05_ACTIELIJST.csv']) {
+  assert.equal(textOf('10_STUKKENLIJST.csv'), piecesCSV(d));
+  assert.equal(textOf('11_CHRONOLOGIE.csv'), chronologyCSV(d));
+  for (const csv of ['02_TIJDLIJN.csv', '03_NAAMREGISTER.csv', '05_ACTIELIJST.csv', '10_STUKKENLIJST.csv', '11_CHRONOLOGIE.csv']) {
     assert.deepEqual(tree.get(ov + csv).subarray(0, 3), BOM, csv);
   }
   assert.deepEqual(tree.get(`${root}JRB/${generatedZelvoName(jrb)}`), JRB_FILE.buffer);
@@ -395,7 +399,7 @@ test('a write that fails part-way stops with a message naming the failure and wh
     `Mislukt: het bewijsbestand "PARKET/${parketName}" schrijven — er is niet genoeg vrije ruimte op de schijf.`,
     `Al geschreven in "${root}": 00_LEESMIJ.txt, 01_DOSSIEROVERZICHT.txt, 02_TIJDLIJN.csv, 03_NAAMREGISTER.csv, `
       + '04_ZELVO_DATA.json, 05_ACTIELIJST.csv, 06_ACTOREN.csv, 07_DOCUMENTCHECKLIST.csv, 08_OVERDRACHTSRAPPORT.html, '
-      + '2 bewijsbestand(en).',
+      + '10_STUKKENLIJST.csv, 11_CHRONOLOGIE.csv, 2 bewijsbestand(en).',
     'De export werd gestopt. Los het probleem op en start de export opnieuw.',
   ].join('\n'));
   const tree = await readTree(page);

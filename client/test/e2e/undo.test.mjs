@@ -18,7 +18,7 @@ const event = (id, title, actorId, evidenceId) => ({
 const DOSSIER = {
   caseName: 'Zorg',
   events: [event('ev_1', 'Gesprek', 'actor_1', 'doc_1'), event('ev_2', 'Mail', 'actor_1', '')],
-  evidence: [{ id: 'doc_1', name: 'verslag.pdf', size: 3, type: 'application/pdf', zelvoCode: 'JRB', zelvoNumber: '01', zelvoContent: 'verslag', zelvoDate: '2026-01-02', zelvoDateSource: '', stored: false, hash: '' }],
+  evidence: [{ id: 'doc_1', name: 'verslag.pdf', size: 3, type: 'application/pdf', zelvoCode: 'JRB', zelvoNumber: '01', zelvoContent: 'verslag', zelvoDate: '2026-01-02', zelvoDateSource: '', stored: false, hash: '', pieceNumber: 1 }],
   tasks: [{ id: 'task_1', title: 'Bellen', type: 'Actie', deadline: '', eventId: 'ev_2', priority: 'normal', note: '', status: 'open', createdAt: '2026-01-01T00:00:00.000Z' }],
   actors: [{ id: 'actor_1', name: 'Hulpverlener X', role: 'Hulpverlening', ref: '' }],
   checklist: { pv: 'present' },
