@@ -35,6 +35,24 @@ export function pacer(sliceMs = SLICE_MS) {
  */
 export const readerState = () => ({ pace: pacer(), buffer: null });
 
+// Chromium collects a blob's stream whose only holder is a read still pending on it, and that
+// read then never settles: with a few thousand files read at once, about half of them hung.
+// Every open reader is held here until it is done with.
+const openReaders = new Set();
+
+/** A byte reader of `blob`'s stream, held until closeReader; throws where there is no byte stream. */
+export function openByteReader(blob) {
+  const reader = blob.stream().getReader({ mode: 'byob' });
+  openReaders.add(reader);
+  return reader;
+}
+
+/** Ends the reader (an open stream holds its pipe's buffer) and lets it go. */
+export async function closeReader(reader) {
+  openReaders.delete(reader);
+  await reader.cancel().catch(() => {});
+}
+
 /**
  * Reads `blob` through the state's buffer of `PIECE` bytes, calling `onPiece(bytes)` with each
  * piece in order (the bytes are valid only during the call). Throws when the content cannot
@@ -44,7 +62,7 @@ export async function readPieces(blob, onPiece, state = readerState()) {
   const size = blob.size;
   let reader;
   try {
-    reader = blob.stream().getReader({ mode: 'byob' });
+    reader = openByteReader(blob);
   } catch {
     reader = null;
   }
@@ -72,8 +90,7 @@ export async function readPieces(blob, onPiece, state = readerState()) {
         await state.pace();
       }
     } finally {
-      // Ended rather than left to the collector: an open stream holds its pipe's buffer.
-      await reader.cancel().catch(() => {});
+      await closeReader(reader);
     }
   }
   if (read !== size) throw new Error('het bestand kon niet volledig gelezen worden');

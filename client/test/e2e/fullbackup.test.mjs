@@ -7,6 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createHash } from 'node:crypto';
+import { zipSync, strToU8 } from 'fflate';
 import { useHarness, readRecord, KEY, file, download, answerNextDialog, handleDialogs, dialogMessage } from './harness.mjs';
 
 const MOMENT = '2026-01-05T10:00:00.000Z';
@@ -336,4 +338,33 @@ test('a restore whose read never ends is stopped after two minutes, the dossier 
   await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
   assert.ok(await page.isEnabled('#importBtn'), 'a new attempt can be made');
   assert.deepEqual(page.errors, []);
+});
+
+/** A full backup made outside the page: `count` tiny text files, each listed in the record with its digest and size. */
+function backupOfTinyFiles(count) {
+  const evidence = [];
+  const entries = {};
+  const sums = [];
+  for (let i = 0; i < count; i++) {
+    const id = `doc_${i}`;
+    const name = `notitie ${i}.txt`;
+    const content = strToU8(`notitie ${i}`);
+    const digest = createHash('sha256').update(content).digest('hex');
+    evidence.push({ id, name, size: content.length, type: 'text/plain', stored: true, hash: digest });
+    entries[`bestanden/${id}/${name}`] = [content, { level: 0 }];
+    sums.push(`${digest}  bestanden/${id}/${name}\n`);
+  }
+  const record = JSON.stringify({ app: 'ZELVO Light', version: '2.1', caseName: 'Veel', events: [], evidence }, null, 2);
+  return Buffer.from(zipSync({ 'ZELVO_Veel.json': strToU8(record), ...entries, 'SHA256SUMS.txt': strToU8(sums.join('')) }));
+}
+
+test('a restore of 20,000 small files puts every one of them back', async () => {
+  const count = 20000;
+  const page = await h.open(null, { dialogs: [] });
+  await page.setInputFiles('#importFile', { name: 'veel.zip', mimeType: 'application/zip', buffer: backupOfTinyFiles(count) });
+  // A restore whose reads hang ends with the stall's failure after two minutes: no wait here runs out first.
+  await page.locator('#backupStatus').filter({ hasText: /back-up teruggezet:|mislukt/ }).waitFor({ timeout: 0 });
+  assert.equal(await page.textContent('#backupStatus'), `Volledige back-up teruggezet: 0 gebeurtenissen, ${count} bewijsstukken en 0 acties.`);
+  await storeHoldsEntries(page, count);
+  assert.deepEqual(page.dialogs, []);
 });

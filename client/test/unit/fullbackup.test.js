@@ -8,8 +8,9 @@ import { join } from 'node:path';
 import { zipSync, strToU8 } from 'fflate';
 import {
   planFullBackup, writeFullBackup, openFullBackup, restoreFiles, BackupStepError, NotAFullBackup, RestoreStepError, STALLED_REASON,
-  fileSource,
+  fileSource, readAhead,
 } from '../../src/page/fullbackup.js';
+import { READ_AHEAD_FILES } from '../../src/page/fullbackup/readahead.js';
 import { readZipEntries, ZipFormatError } from '../../src/domain/zipread.js';
 import {
   fullBackupName, evidencePath, restoreProblems, zipBounds, zipLimitProblem, deflates, compressionForDownload, restoreFailedMessage,
@@ -366,4 +367,33 @@ test('a restore in which nothing is read or stored for the stall time stops, nam
   assert.equal(restoreFailedMessage({ done: 1, total: 4, name: 'notitie.txt', reason: STALLED_REASON, undone: true }),
     'Het terugzetten van de volledige back-up is mislukt bij bestand 2 van 4 ("notitie.txt"): er werd 2 minuten lang niets meer '
     + 'gelezen of geschreven. Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.');
+});
+
+test('reading ahead keeps at most a bounded number of tiny files under way, and gives each one in order', async () => {
+  let open = 0;
+  let most = 0;
+  const tiny = (i) => {
+    const blob = new Blob([`bestand ${i}`]);
+    return {
+      size: blob.size,
+      stream() {
+        open += 1;
+        most = Math.max(most, open);
+        const reader = blob.stream().getReader();
+        return new ReadableStream({
+          type: 'bytes',
+          pull: async (controller) => {
+            const { value, done } = await reader.read();
+            if (done) controller.close();
+            else controller.enqueue(value);
+          },
+          cancel: () => { open -= 1; },
+        });
+      },
+    };
+  };
+  const items = Array.from({ length: 1000 }, (_, i) => i);
+  const next = readAhead(items, tiny, () => {});
+  for (const i of items) assert.equal(new TextDecoder().decode((await next()).bytes), `bestand ${i}`);
+  assert.ok(most <= READ_AHEAD_FILES, `${most} files read at once`);
 });
