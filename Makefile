@@ -10,6 +10,8 @@ ASAN_DIR    := build/asan
 FUZZ_DIR    := build/fuzz
 PACKAGE_DIR := build/package
 DIST_DIR    := dist
+# The Node that tools/install-deps.sh fetches where the system's own is too old.
+export PATH := $(CURDIR)/build/node/node_modules/.bin:$(PATH)
 
 .PHONY: all deps build client native windows package run test test-unit test-launcher \
         test-windows test-e2e test-fuzz test-asan test-package lint lint-js lint-cpp bench screenshots clean
@@ -47,7 +49,7 @@ test: deps build
 	$(MAKE) test-unit test-launcher test-windows test-e2e test-asan test-fuzz test-package
 
 test-unit:
-	node --test client/test/unit/
+	node --test client/test/unit/*.test.js
 
 # Launcher unit tests and the end-to-end runs of the native binary (port 38421, serial).
 test-launcher:
@@ -60,7 +62,7 @@ test-windows:
 
 # The page in real Chromium against the real launcher binary.
 test-e2e:
-	ZELVO_LAUNCHER=$(CURDIR)/$(NATIVE_DIR)/zelvo-light node --test --test-concurrency=1 client/test/e2e/
+	ZELVO_LAUNCHER=$(CURDIR)/$(NATIVE_DIR)/zelvo-light node --test --test-concurrency=1 client/test/e2e/*.test.mjs
 
 test-asan:
 	CC=clang CXX=clang++ cmake -S launcher -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELVO_WEB_DIR=$(WEB) \
