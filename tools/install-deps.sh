@@ -71,6 +71,11 @@ else
 fi
 
 # --- npm packages ------------------------------------------------------------------------------
+# A Node from nodejs.org trusts its own list of authorities only, Debian's the system's: let
+# npm on the fetched one trust what the system trusts (a network's own authority included).
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
 # Installed as package-lock.json pins them? npm records what it installed in
 # node_modules/.package-lock.json; packages for other platforms are left out there.
 installed_as_locked() {
