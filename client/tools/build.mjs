@@ -2,10 +2,11 @@
 // the service worker, the manifest and the two icons, and nothing else.
 //   node client/tools/build.mjs [--out DIR]      (default: web/ at the repository root)
 import { createHash } from 'node:crypto';
-import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, rm } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
+import { writeIfChanged } from './files.mjs';
 import { iconPNG } from './icons.mjs';
 import { ENTRY_FORMS } from '../src/domain/fields.js';
 import { entryFieldsMarkup } from '../src/render/forms.js';
@@ -166,12 +167,12 @@ export async function build({ out = join(ROOT, 'web') } = {}) {
   const page = assemblePage(withEntryFields(template), css, script);
   await clearFolder(out);
   await Promise.all([
-    writeFile(join(out, 'index.html'), page),
-    writeFile(policyFileFor(out), `${pagePolicy(page)}\n`),
-    writeFile(join(out, 'sw.js'), sw),
-    writeFile(join(out, 'manifest.webmanifest'), manifest),
-    writeFile(join(out, 'icon-192.png'), iconPNG(192)),
-    writeFile(join(out, 'icon-512.png'), iconPNG(512)),
+    writeIfChanged(join(out, 'index.html'), page),
+    writeIfChanged(policyFileFor(out), `${pagePolicy(page)}\n`),
+    writeIfChanged(join(out, 'sw.js'), sw),
+    writeIfChanged(join(out, 'manifest.webmanifest'), manifest),
+    writeIfChanged(join(out, 'icon-192.png'), iconPNG(192)),
+    writeIfChanged(join(out, 'icon-512.png'), iconPNG(512)),
   ]);
   return out;
 }

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, readdir, readFile, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
@@ -54,6 +54,22 @@ test('the served folder holds exactly the five files, anything else is removed',
   // The policy lies beside the folder, made for exactly this page.
   assert.equal(await readFile(policyFileFor(out), 'utf8'), `${pagePolicy(page)}\n`);
   t.after(() => rm(policyFileFor(out), { force: true }));
+});
+
+test('a second build of unchanged sources writes nothing: the files keep their times, so the launcher is not built again', async (t) => {
+  const out = await mkdtemp(join(tmpdir(), 'zelvo-build-'));
+  t.after(() => rm(out, { recursive: true, force: true }));
+  await build({ out });
+  const files = [...SERVED_FILES.map((name) => join(out, name)), policyFileFor(out)];
+  const past = new Date('2020-01-01T00:00:00Z');
+  for (const file of files) await utimes(file, past, past);
+  await writeFile(join(out, 'sw.js'), 'changed by hand');
+
+  await build({ out });
+  const kept = [];
+  for (const file of files) if ((await stat(file)).mtime.getTime() === past.getTime()) kept.push(file);
+  assert.deepEqual(kept, files.filter((file) => !file.endsWith('sw.js')), 'only the changed file is written');
+  assert.equal(await readFile(join(out, 'sw.js'), 'utf8'), await readFile(new URL('../../src/shell/sw.js', import.meta.url), 'utf8'));
 });
 
 test('the page carries, word for word, the licence of every npm package bundled into it', async (t) => {
