@@ -9,11 +9,12 @@ WINDOWS_DIR := build/windows
 ASAN_DIR    := build/asan
 FUZZ_DIR    := build/fuzz
 PACKAGE_DIR := build/package
+ICON_DIR    := $(CURDIR)/build/icons
 DIST_DIR    := dist
 # The Node that tools/install-deps.sh fetches where the system's own is too old.
 export PATH := $(CURDIR)/build/node/node_modules/.bin:$(PATH)
 
-.PHONY: all deps build client native windows package run test test-unit test-launcher \
+.PHONY: all deps build client icons native windows package run test test-unit test-launcher \
         test-windows test-e2e test-fuzz test-asan test-package lint lint-js lint-cpp bench screenshots clean
 
 all: build
@@ -25,20 +26,24 @@ deps:
 client:
 	node client/tools/build.mjs --out $(WEB)
 
+# The desktop icon set: the Windows icon's frames and the Linux menu's icons.
+icons:
+	node client/tools/icons.mjs --out $(ICON_DIR)
+
 native: client
 	cmake -S launcher -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELVO_WEB_DIR=$(WEB) >/dev/null
 	cmake --build $(NATIVE_DIR) -j $(JOBS)
 
-windows: client
-	cmake -S launcher -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DZELVO_WEB_DIR=$(WEB) \
+windows: client icons
+	cmake -S launcher -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DZELVO_WEB_DIR=$(WEB) -DZELVO_ICON_DIR=$(ICON_DIR) \
 	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/launcher/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 build: native windows
 
 # The Windows installer and the Debian package, into dist/.
-package: deps client windows
-	./packaging/build.sh $(WEB) $(WINDOWS_DIR) $(DIST_DIR) $(PACKAGE_DIR)
+package: deps client icons windows
+	./packaging/build.sh $(WEB) $(WINDOWS_DIR) $(ICON_DIR) $(DIST_DIR) $(PACKAGE_DIR)
 
 # --- run -------------------------------------------------------------------
 run: deps native

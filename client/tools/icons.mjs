@@ -1,11 +1,20 @@
-// Draws the two app icons and encodes them as PNG (8-bit RGBA, not interlaced).
-// Every pixel is decided by its centre alone, without anti-aliasing, so an icon holds
-// exactly two pixel values: the opaque theme green and the slightly translucent white.
+// Draws the app icons and encodes them as PNG (8-bit RGBA, not interlaced), and the same
+// drawing as SVG. Every pixel is decided by its centre alone, without anti-aliasing, so an
+// icon holds exactly two pixel values: the opaque theme green and the slightly translucent
+// white. The web folder has the two sizes of its manifest; the desktop set (the Windows
+// icon's frames, the Linux menu's icons) is written apart:
+//   node client/tools/icons.mjs --out DIR     icon-16.png … icon-512.png and icon.svg
+import { mkdir } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { deflateSync } from 'node:zlib';
+import { writeIfChanged } from './files.mjs';
 
 export const GREEN = Object.freeze([0x24, 0x6b, 0x55, 255]);
 export const WHITE = Object.freeze([255, 255, 255, 245]);
 export const ICON_SIZES = Object.freeze([192, 512]);
+/** The Windows icon's frames are 16 to 256; the Linux icon theme takes 48 to 512. */
+export const DESKTOP_SIZES = Object.freeze([16, 24, 32, 48, 64, 128, 256, 512]);
 
 const MARGIN = 0.18; // of the icon's side
 const CORNER = 0.22; // of the white square's side
@@ -106,4 +115,51 @@ export function encodePNG(width, height, rgba) {
 
 export function iconPNG(size) {
   return encodePNG(size, size, drawIcon(size));
+}
+
+const hex = (color) => `#${color.slice(0, 3).map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+const num = (value) => String(Math.round(value * 1000) / 1000);
+
+/**
+ * The drawing as SVG, on a 512 grid: the green outside the white square and the line, the
+ * white square as translucent as the PNG's white pixels (what lies behind the icon shows
+ * through it, not the green), the line with the round ends and joins of its pixel form.
+ */
+export function iconSVG(size = 512) {
+  const left = Math.round(size * MARGIN);
+  const side = size - 2 * left;
+  const r = side * CORNER;
+  const square = `M${num(left + r)} ${left}H${num(left + side - r)}A${num(r)} ${num(r)} 0 0 1 ${left + side} ${num(left + r)}`
+    + `V${num(left + side - r)}A${num(r)} ${num(r)} 0 0 1 ${num(left + side - r)} ${left + side}`
+    + `H${num(left + r)}A${num(r)} ${num(r)} 0 0 1 ${left} ${num(left + side - r)}`
+    + `V${num(left + r)}A${num(r)} ${num(r)} 0 0 1 ${num(left + r)} ${left}Z`;
+  const points = PATH.map(([u, v]) => `${num(left + u * side)},${num(left + v * side)}`).join(' ');
+  return [
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${size}" height="${size}" viewBox="0 0 ${size} ${size}">`,
+    `<path fill="${hex(GREEN)}" fill-rule="evenodd" d="M0 0H${size}V${size}H0Z${square}"/>`,
+    `<path fill="${hex(WHITE)}" fill-opacity="${num(WHITE[3] / 255)}" d="${square}"/>`,
+    `<polyline fill="none" stroke="${hex(GREEN)}" stroke-width="${num(size * LINE)}" stroke-linecap="round"`
+      + ` stroke-linejoin="round" points="${points}"/>`,
+    '</svg>',
+    '',
+  ].join('\n');
+}
+
+/** The desktop set: one PNG per size of DESKTOP_SIZES and the SVG, into `out`. */
+export async function writeDesktopIcons(out, write = writeIfChanged) {
+  await mkdir(out, { recursive: true });
+  await Promise.all([
+    ...DESKTOP_SIZES.map((size) => write(join(out, `icon-${size}.png`), iconPNG(size))),
+    write(join(out, 'icon.svg'), iconSVG()),
+  ]);
+  return out;
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
+  const i = process.argv.indexOf('--out');
+  if (i === -1 || !process.argv[i + 1]) {
+    console.error('usage: node client/tools/icons.mjs --out DIR');
+    process.exit(2);
+  }
+  await writeDesktopIcons(resolve(process.argv[i + 1]));
 }

@@ -7,13 +7,23 @@ enable_language(RC)
 target_compile_definitions(zelvo_asio INTERFACE
   _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(zelvo_asio INTERFACE ws2_32 mswsock iphlpapi bcrypt advapi32 user32)
-# No runtime DLLs: the .exe must start on a bare Windows.
-target_link_options(zelvo_asio INTERFACE -static)
+# No runtime DLLs: the .exe must start on a bare Windows. No link time in the header either:
+# two builds of one commit give the same bytes.
+target_link_options(zelvo_asio INTERFACE -static -Wl,--no-insert-timestamp)
 
-# --- Icon from the served web folder, with a fallback of our own ---------------------
+# --- Icon: the frames Windows shows (16 to 256 px) from the client's desktop icon set -----
+# (client/tools/icons.mjs --out DIR); without it the served folder's icons, else a fallback.
+set(ZELVO_ICON_DIR "" CACHE PATH "Folder with icon-16.png … icon-256.png for the Windows icon")
 set(ZELVO_RES_DIR "${CMAKE_BINARY_DIR}/res")
 set(ZELVO_ICO "${ZELVO_RES_DIR}/zelvo-light.ico")
-set(ZELVO_ICON_PNGS "${ZELVO_SERVED_WEB_DIR}/icon-192.png" "${ZELVO_SERVED_WEB_DIR}/icon-512.png")
+if(ZELVO_ICON_DIR AND EXISTS "${ZELVO_ICON_DIR}/icon-256.png")
+  set(ZELVO_ICON_PNGS "")
+  foreach(size 16 24 32 48 64 256)
+    list(APPEND ZELVO_ICON_PNGS "${ZELVO_ICON_DIR}/icon-${size}.png")
+  endforeach()
+else()
+  set(ZELVO_ICON_PNGS "${ZELVO_SERVED_WEB_DIR}/icon-192.png" "${ZELVO_SERVED_WEB_DIR}/icon-512.png")
+endif()
 set(ZELVO_ICON_FALLBACK "${CMAKE_CURRENT_SOURCE_DIR}/res/fallback-icon-256.png")
 set(ZELVO_ICON_DEPENDS "${ZELVO_ICON_FALLBACK}" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_ico.cmake"
     "${ZELVO_WEB_LIST_FILE}")

@@ -1,7 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inflateSync } from 'node:zlib';
-import { iconPNG, crc32, GREEN, WHITE } from '../../tools/icons.mjs';
+import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { iconPNG, iconSVG, crc32, writeDesktopIcons, DESKTOP_SIZES, GREEN, WHITE } from '../../tools/icons.mjs';
 
 /** Reads a PNG far enough to check it: chunks with their CRCs, the header, the pixel rows. */
 function readPNG(bytes) {
@@ -90,3 +93,31 @@ for (const size of [192, 512]) {
     assert.ok(greenShare > 0.08 && greenShare < 0.35, `line covers ${greenShare.toFixed(2)} of the white square`);
   });
 }
+
+test('the desktop set holds the Windows frames and the Linux sizes, each drawn at its own size, and the SVG', async (t) => {
+  const out = await mkdtemp(join(tmpdir(), 'zelvo-icons-'));
+  t.after(() => rm(out, { recursive: true, force: true }));
+  await writeDesktopIcons(out);
+  for (const size of [16, 24, 32, 48, 64, 256]) assert.ok(DESKTOP_SIZES.includes(size), `${size} px for the Windows icon`);
+  assert.deepEqual((await readdir(out)).sort(), [...DESKTOP_SIZES.map((size) => `icon-${size}.png`), 'icon.svg'].sort());
+  for (const size of DESKTOP_SIZES) {
+    const png = await readFile(join(out, `icon-${size}.png`));
+    assert.deepEqual(png, iconPNG(size), `icon-${size}.png`);
+    assert.deepEqual([readPNG(png).header.width, readPNG(png).header.height], [size, size]);
+  }
+  assert.equal(await readFile(join(out, 'icon.svg'), 'utf8'), iconSVG());
+});
+
+test('the SVG has the PNG\'s geometry: the 18 % margin, corners of 22 %, a line of a sixteenth, the two colours', () => {
+  const svg = iconSVG(512);
+  assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="512" height="512" viewBox="0 0 512 512">/);
+  // The white square from 92 to 420, its corners rounded at 22 % of its 328 px.
+  assert.match(svg, /<path fill="#ffffff" fill-opacity="0.961" d="M164.16 92H347.84A72.16 72.16 0 0 1 420 164.16V/);
+  assert.match(svg, /<path fill="#246b55" fill-rule="evenodd" d="M0 0H512V512H0ZM164.16 92H/);
+  const line = /<polyline fill="none" stroke="#246b55" stroke-width="32" stroke-linecap="round" stroke-linejoin="round" points="([^"]+)"/.exec(svg);
+  assert.ok(line, 'the line');
+  const points = line[1].split(' ').map((p) => p.split(',').map(Number));
+  assert.equal(points.length, 10, 'nine strokes');
+  assert.ok(points[0][0] > points.at(-1)[0] && points[0][1] < points.at(-1)[1], 'from upper right to lower left');
+  assert.ok(points.flat().every((v) => v > 92 && v < 420), 'inside the white square');
+});

@@ -61,9 +61,20 @@ for dll in $imports; do
 done
 check "imports only system DLLs ($(echo $imports))" test -z "$foreign"
 resources="$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc 2>/dev/null || true)"
-icons=$(ls "$web_dir"/icon-192.png "$web_dir"/icon-512.png 2>/dev/null | wc -l)
-check "icon holds the web folder's icons, else the fallback" \
-    grep -q "Has $(( icons > 0 ? icons : 1 )) elements" <<<"$resources"
+# The frames' widths as the icon group declares them (one byte each, 0 for 256).
+frame_widths() {
+    sed -n '/RT_GROUP_ICON/,/^END/s/^ *"\\\([0-7]\{3\}\).*Element no.*/\1/p' <<<"$resources" |
+        while read -r octal; do width=$((8#$octal)); echo $((width ? width : 256)); done | xargs
+}
+icon_dir="$(sed -n 's/^ZELVO_ICON_DIR:PATH=//p' "$build/CMakeCache.txt")"
+if [ -n "$icon_dir" ] && [ -f "$icon_dir/icon-256.png" ]; then
+    check "icon frames of 16, 24, 32, 48, 64 and 256 px ($(frame_widths))" \
+        test "$(frame_widths)" = "16 24 32 48 64 256"
+else
+    icons=$(ls "$web_dir"/icon-192.png "$web_dir"/icon-512.png 2>/dev/null | wc -l)
+    check "icon holds the web folder's icons, else the fallback" \
+        grep -q "Has $(( icons > 0 ? icons : 1 )) elements" <<<"$resources"
+fi
 check "product name" grep -q 'VALUE "ProductName", "ZELVO Light"' <<<"$resources"
 # The version resource carries the one version the project keeps, in package.json.
 version="$(sed -n 's/^ *"version": *"\([0-9.]*\)".*/\1/p' "$(dirname "$0")/../../../package.json")"
