@@ -75,8 +75,9 @@ test-asan:
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure
 
-# The Debian package installed for real (root), and the installer under Wine when
-# Wine is installed; both start the installed program on port 38421.
+# The Debian package installed into a throwaway root (into this machine, as root or with
+# sudo, only with CI=true), and the installer under Wine when Wine is installed; both start
+# the installed program on port 38421.
 test-package: package
 	./packaging/tests/deb.sh $(DIST_DIR) $(WEB)
 	@if command -v wine >/dev/null; then ./packaging/tests/windows.sh $(DIST_DIR) $(WINDOWS_DIR) $(WEB) $(PACKAGE_DIR); \

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Makes dist/ZELVO-Light-Setup-<version>.exe and dist/zelvo-light_<version>_<arch>.deb.
 # The version is package.json's. The installer wraps the Windows build as it is; the
-# Linux program is built here once more, with Debian's hardening flags.
-# Usage: packaging/build.sh WEB_DIR WINDOWS_BUILD_DIR OUT_DIR WORK_DIR
+# Linux program is built here once more, with Debian's hardening flags. Both come out the
+# same, byte for byte, from every build of one commit.
+# Usage: packaging/build.sh WEB_DIR WINDOWS_BUILD_DIR ICON_DIR OUT_DIR WORK_DIR
+#   ICON_DIR: the desktop icon set (node client/tools/icons.mjs --out ICON_DIR)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-web="$(realpath "${1:?usage: build.sh WEB_DIR WINDOWS_BUILD_DIR OUT_DIR WORK_DIR}")"
-windows="$(realpath "$2")"
-mkdir -p "$3" "$4"
-out="$(realpath "$3")"
-work="$(realpath "$4")"
+usage="usage: build.sh WEB_DIR WINDOWS_BUILD_DIR ICON_DIR OUT_DIR WORK_DIR"
+web="$(realpath "${1:?$usage}")"
+windows="$(realpath "${2:?$usage}")"
+icons="$(realpath "${3:?$usage}")"
+mkdir -p "${4:?$usage}" "${5:?$usage}"
+out="$(realpath "$4")"
+work="$(realpath "$5")"
 
 version="$(node -p 'require(process.argv[1]).version' "$root/package.json")"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package.json: version '$version' is not x.y.z" >&2; exit 1; }
@@ -21,14 +25,31 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=
 for file in index.html icon-192.png icon-512.png; do
     [ -f "$web/$file" ] || { echo "$web/$file missing: build the client first" >&2; exit 1; }
 done
+# The Linux menu's icons: the sizes of the icon theme from 48 px up, and the drawing itself.
+hicolor_sizes=(48 64 128 256 512)
+for size in "${hicolor_sizes[@]}" svg; do
+    file="$icons/icon-$size.png"
+    [ "$size" = svg ] && file="$icons/icon.svg"
+    [ -f "$file" ] || { echo "$file missing: make the icon set first (make icons)" >&2; exit 1; }
+done
+commit_date="$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)"
 
 # --- Windows installer ------------------------------------------------------------------
 exe="$windows/zelvo-light.exe"
 ico="$windows/res/zelvo-light.ico"
 [ -f "$exe" ] && [ -f "$ico" ] || { echo "$exe or its icon missing: build for Windows first" >&2; exit 1; }
 setup="$out/ZELVO-Light-Setup-$version.exe"
+# The installer keeps each file's time: the commit's, not the build's. The licence page
+# reads its text as UTF-8 by the mark before it, with Windows line ends.
+win_work="$work/windows"
+rm -rf "$win_work"
+mkdir -p "$win_work"
+cp "$exe" "$win_work/zelvo-light.exe"
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/LICENSE"; } >"$win_work/LICENSE.txt"
+touch -d "@$SOURCE_DATE_EPOCH" "$win_work/zelvo-light.exe" "$win_work/LICENSE.txt"
 makensis -V2 -WX -INPUTCHARSET UTF8 \
-    "-DVERSION=$version" "-DPROGRAM_FILE=$exe" "-DICON=$ico" "-DOUTFILE=$setup" \
+    "-DVERSION=$version" "-DPROGRAM_FILE=$win_work/zelvo-light.exe" "-DICON=$ico" \
+    "-DLICENSE_FILE=$win_work/LICENSE.txt" "-DOUTFILE=$setup" \
     "$here/windows/zelvo-light.nsi"
 echo "$setup: $(stat -c %s "$setup") bytes"
 
@@ -46,16 +67,24 @@ arch="$(dpkg --print-architecture)"
 deb_work="$work/deb"
 stage="$deb_work/debian/zelvo-light"
 rm -rf "$deb_work"
-install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/share/applications" \
-    "$stage/usr/share/icons/hicolor/192x192/apps" "$stage/usr/share/icons/hicolor/512x512/apps" \
-    "$stage/usr/share/man/man1" "$stage/usr/share/doc/zelvo-light"
+hicolor="$stage/usr/share/icons/hicolor"
+metainfo_id="$(sed -n 's:^ *<id>\(.*\)</id>$:\1:p' "$here/linux/zelvo-light.metainfo.xml")"
+install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/share/applications" "$stage/usr/share/metainfo" \
+    "$hicolor/scalable/apps" "$stage/usr/share/man/man1" "$stage/usr/share/doc/zelvo-light"
 install -m 0755 "$native/zelvo-light" "$stage/usr/bin/zelvo-light"
 strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/zelvo-light"
 install -m 0644 "$here/linux/zelvo-light.desktop" "$stage/usr/share/applications/zelvo-light.desktop"
-install -m 0644 "$web/icon-192.png" "$stage/usr/share/icons/hicolor/192x192/apps/zelvo-light.png"
-install -m 0644 "$web/icon-512.png" "$stage/usr/share/icons/hicolor/512x512/apps/zelvo-light.png"
-sed "s/@VERSION@/$version/" "$here/linux/zelvo-light.1" | gzip -9n >"$stage/usr/share/man/man1/zelvo-light.1.gz"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$commit_date/" "$here/linux/zelvo-light.metainfo.xml" \
+    >"$stage/usr/share/metainfo/$metainfo_id.metainfo.xml"
+for size in "${hicolor_sizes[@]}"; do
+    install -d "$hicolor/${size}x${size}/apps"
+    install -m 0644 "$icons/icon-$size.png" "$hicolor/${size}x${size}/apps/zelvo-light.png"
+done
+install -m 0644 "$icons/icon.svg" "$hicolor/scalable/apps/zelvo-light.svg"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$commit_date/" "$here/linux/zelvo-light.1" |
+    gzip -9n >"$stage/usr/share/man/man1/zelvo-light.1.gz"
 install -m 0644 "$here/linux/copyright" "$stage/usr/share/doc/zelvo-light/copyright"
+chmod 0644 "$stage/usr/share/metainfo/$metainfo_id.metainfo.xml"
 maintainer="$(sed -n 's/^Maintainer: //p' "$here/linux/control")"
 {
     printf 'zelvo-light (%s) unstable; urgency=medium\n\n' "$version"

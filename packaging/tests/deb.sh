@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package: the paths it holds, its control fields, lintian and
-# desktop-file-validate where installed; then installed for real with dpkg, started
-# from PATH and serving on 127.0.0.1:38421, and removed again without a trace.
-# Usage: deb.sh DIST_DIR WEB_DIR   (the install part needs root or sudo)
+# The Debian package: the paths it holds, its control fields, its icons, metadata and
+# licences; lintian, desktop-file-validate and appstreamcli where installed; then installed
+# with dpkg, started from PATH and serving on 127.0.0.1:38421, and removed again without a
+# trace. The install goes into a throwaway root of its own; with CI=true (a machine that is
+# there for the test) into the machine itself, which needs root or sudo.
+# Usage: deb.sh DIST_DIR WEB_DIR
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -34,15 +36,18 @@ echo "== $deb"
 [ -f "$deb" ] || { echo "  FAIL no package: run make package"; exit 1; }
 
 # --- What the package holds -------------------------------------------------------------
+icon_sizes=(48 64 128 256 512)
+metainfo_id="$(sed -n 's:^ *<id>\(.*\)</id>$:\1:p' "$root/packaging/linux/zelvo-light.metainfo.xml")"
 files=(
     ./usr/bin/zelvo-light
     ./usr/share/applications/zelvo-light.desktop
     ./usr/share/doc/zelvo-light/changelog.gz
     ./usr/share/doc/zelvo-light/copyright
-    ./usr/share/icons/hicolor/192x192/apps/zelvo-light.png
-    ./usr/share/icons/hicolor/512x512/apps/zelvo-light.png
+    ./usr/share/icons/hicolor/scalable/apps/zelvo-light.svg
     ./usr/share/man/man1/zelvo-light.1.gz
+    "./usr/share/metainfo/$metainfo_id.metainfo.xml"
 )
+for size in "${icon_sizes[@]}"; do files+=("./usr/share/icons/hicolor/${size}x${size}/apps/zelvo-light.png"); done
 listing="$(dpkg -c "$deb")"
 check "exactly the expected files" same "$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)" \
     "$(printf '%s\n' "${files[@]}" | sort)"
@@ -67,10 +72,44 @@ check "depends on the owners of the linked libraries ($(echo $needed_packages))"
 check "every dependency has a lower version bound" \
     bash -c '! tr "," "\n" <<<"$1" | grep -qv ">="' _ "$(field Depends)"
 png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
-for size in 192x192 512x512; do
-    check "icon $size is $size" same "$(png_size "$work/tree/usr/share/icons/hicolor/$size/apps/zelvo-light.png")" "$size"
+for size in "${icon_sizes[@]}"; do
+    check "icon ${size}x${size} is ${size}x${size}" \
+        same "$(png_size "$work/tree/usr/share/icons/hicolor/${size}x${size}/apps/zelvo-light.png")" "${size}x${size}"
 done
-check "man page names the version" zgrep -q "ZELVO Light $version" "$work/tree/usr/share/man/man1/zelvo-light.1.gz"
+check "scalable icon is an SVG drawing" grep -q '^<svg xmlns="http://www.w3.org/2000/svg" .*viewBox=' \
+    "$work/tree/usr/share/icons/hicolor/scalable/apps/zelvo-light.svg"
+# The commit's date, as packaging/build.sh takes it, in the man page and the metadata.
+commit_date="$(date -u -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}" +%Y-%m-%d)"
+man_page="$(zcat "$work/tree/usr/share/man/man1/zelvo-light.1.gz")"
+check "man page names the version and the commit's date" \
+    grep -qx ".TH ZELVO-LIGHT 1 \"$commit_date\" \"ZELVO Light $version\" \"Gebruikersopdrachten\"" <<<"$man_page"
+check "man page describes the idle stop" grep -q '^\.SS Vanzelf stoppen$' <<<"$man_page"
+metainfo="$work/tree/usr/share/metainfo/$metainfo_id.metainfo.xml"
+check "metadata: this release, the commit's date" grep -q "<release version=\"$version\" date=\"$commit_date\"/>" "$metainfo"
+check "metadata: launched by the desktop entry" \
+    grep -q '<launchable type="desktop-id">zelvo-light.desktop</launchable>' "$metainfo"
+check "metadata: the project's licence" grep -q '<project_license>EUPL-1.2</project_license>' "$metainfo"
+
+# The copyright file: the project's licence word for word, and every npm package whose
+# code the page bundles (the page's script opens with their notices, "/*! NAME VERSION")
+# named with its version and its licence.
+copyright="$work/tree/usr/share/doc/zelvo-light/copyright"
+license_paragraph() {  # the text of the copyright file's standalone "License: NAME" paragraph
+    awk -v RS= -v name="$1" 'index($0, "License: " name "\n") == 1 { sub(/^[^\n]*\n/, ""); print; exit }' \
+        "$copyright" | sed 's/^ //; s/^\.$//'
+}
+check "copyright: EUPL-1.2 for the program, its text whole" \
+    bash -c 'grep -qx "License: EUPL-1.2" "$1" && [ "$2" = "$(cat "$3")" ]' _ "$copyright" \
+    "$(license_paragraph EUPL-1.2)" "$root/LICENSE"
+bundled="$(sed -n 's:^/\*! \(\S*\) \([0-9][^ ]*\)$:\1 \2:p' "$web/index.html")"
+check "the page bundles npm packages ($(echo $bundled))" test -n "$bundled"
+while read -r name pkg_version; do
+    [ -n "$name" ] || continue
+    licence="$(node -p 'require(process.argv[1]).license' "$root/node_modules/$name/package.json")"
+    check "copyright: $name $pkg_version under $licence" bash -c \
+        'grep -q "^ *$1 $2 " "$3" && grep -qx "License: $4" "$3" && grep -q "^License: .*\b$4\b" "$3"' \
+        _ "$name" "$pkg_version" "$copyright" "$licence"
+done <<<"$bundled"
 desktop="$work/tree/usr/share/applications/zelvo-light.desktop"
 for entry in "Name=ZELVO Light" "Exec=zelvo-light" "Icon=zelvo-light" "Categories=Office;" "Terminal=false"; do
     check "desktop entry $entry" grep -qx "$entry" "$desktop"
@@ -80,6 +119,11 @@ if command -v desktop-file-validate >/dev/null; then
     check "desktop-file-validate has nothing to say" same "$(desktop-file-validate "$desktop" 2>&1)" ""
 else
     echo "  skip desktop-file-validate not installed"
+fi
+if command -v appstreamcli >/dev/null; then
+    check "appstreamcli validate passes the metadata" appstreamcli validate --no-net "$metainfo"
+else
+    echo "  skip appstreamcli not installed"
 fi
 if command -v lintian >/dev/null; then
     accepted="$(sed '/^#/d; /^$/d' "$root/packaging/linux/lintian-accepted")"
@@ -91,33 +135,49 @@ else
     echo "  skip lintian not installed"
 fi
 
-# --- Installed for real ---------------------------------------------------------------------
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    if sudo -n true 2>/dev/null; then SUDO="sudo"; else
-        echo "  skip install and removal: needs root or sudo"
-        [ "$failures" -eq 0 ] && { echo "Package tests: all passed"; exit 0; }
-        echo "Package tests: $failures failed"; exit 1
+# --- Installed ----------------------------------------------------------------------------
+# Into a throwaway root of dpkg's own (the program's libraries are the machine's, so their
+# packages are not asked for there); with CI=true into the machine itself.
+if [ "${CI:-}" = true ]; then
+    instdir=""
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if sudo -n true 2>/dev/null; then SUDO="sudo"; else
+            echo "  FAIL install and removal with CI=true: needs root or sudo"
+            echo "Package tests: $((failures + 1)) failed"; exit 1
+        fi
     fi
+    dpkg_args=()
+    echo "-- installed into this machine (CI=true)"
+else
+    instdir="$work/root"
+    mkdir -p "$instdir/var/lib/dpkg/info" "$instdir/var/lib/dpkg/updates"
+    touch "$instdir/var/lib/dpkg/status" "$instdir/var/lib/dpkg/available"
+    SUDO=""
+    dpkg_args=("--root=$instdir" --force-depends --force-script-chrootless)
+    [ "$(id -u)" -ne 0 ] && dpkg_args+=(--force-not-root)
+    echo "-- installed into a throwaway root ($instdir; CI=true installs into this machine)"
 fi
-# Another apt or dpkg run on the machine holds the lock for a while: wait for it.
-dpkg_locked() {  # dpkg_locked ARGS... : runs dpkg, retrying while another run holds its lock
+run_dpkg() {  # run_dpkg ARGS... : dpkg on the chosen root; on the machine, waits while another run holds its lock
     local i out
     for i in $(seq 1 150); do
-        if out="$($SUDO dpkg "$@" 2>&1)"; then return 0; fi
+        if out="$($SUDO dpkg "${dpkg_args[@]}" "$@" 2>&1)"; then return 0; fi
         grep -qi "lock" <<<"$out" || { echo "$out"; return 1; }
         sleep 2
     done
     echo "$out"; return 1
 }
-status() { dpkg-query -W -f='${Status}' zelvo-light 2>/dev/null || true; }
-# The package is installed machine-wide: runs from several worktrees take turns.
-exec 9>/tmp/zelvo-light-package-test.lock
-flock 9
+status() { dpkg-query ${instdir:+"--admindir=$instdir/var/lib/dpkg"} -W -f='${Status}' zelvo-light 2>/dev/null || true; }
+# On the machine the package is installed machine-wide: runs from several worktrees take turns.
+if [ -z "$instdir" ]; then
+    exec 9>/tmp/zelvo-light-package-test.lock
+    flock 9
+fi
 
-check "dpkg -i installs it" dpkg_locked -i "$deb"
+check "dpkg -i installs it" run_dpkg -i "$deb"
 check "installed" same "$(status)" "install ok installed"
-check "zelvo-light on PATH" same "$(command -v zelvo-light)" "/usr/bin/zelvo-light"
+installed_bin="$instdir/usr/bin"
+check "zelvo-light on PATH" same "$(PATH="$installed_bin:/usr/bin:/bin" command -v zelvo-light)" "$installed_bin/zelvo-light"
 
 # Started by name with fake browsers ahead of any real one, and no desktop session:
 # it serves, asks a browser for the window, and names the address on standard error.
@@ -126,7 +186,7 @@ for name in microsoft-edge microsoft-edge-stable chromium chromium-browser googl
     printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/browser.log"\n' "$work" >"$work/bin/$name"
     chmod +x "$work/bin/$name"
 done
-env -i HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" zelvo-light 2>"$work/stderr" &
+env -i HOME="$work/home" PATH="$installed_bin:$work/bin:/usr/bin:/bin" zelvo-light 2>"$work/stderr" &
 launcher_pid=$!
 for _ in $(seq 1 100); do curl -s -o /dev/null --max-time 1 "$base/__zelvo_identity" && break; sleep 0.1; done
 check "identity" same "$(curl -s -D - -o /dev/null "$base/__zelvo_identity" | tr -d '\r' |
@@ -140,12 +200,12 @@ check "address on standard error" same "$(cat "$work/stderr")" \
     "ZELVO Light draait op $base/ maar kon geen venster openen; open dat adres in je browser."
 kill "$launcher_pid"; wait "$launcher_pid" 2>/dev/null || true; launcher_pid=""
 
-check "dpkg -r removes it" dpkg_locked -r zelvo-light
+check "dpkg -r removes it" run_dpkg -r zelvo-light
 check "no longer installed" bash -c '[ "$1" != "install ok installed" ] && [[ "$1" != *half* ]]' _ "$(status)"
 left=""
-for f in "${files[@]}" ./usr/share/doc/zelvo-light; do [ -e "${f#.}" ] && left+=" ${f#.}"; done
+for f in "${files[@]}" ./usr/share/doc/zelvo-light; do [ -e "$instdir${f#.}" ] && left+=" $instdir${f#.}"; done
 check "nothing of it left on disk" same "$left" ""
-check "purge leaves nothing registered" dpkg_locked -P zelvo-light
+check "purge leaves nothing registered" run_dpkg -P zelvo-light
 check "unknown to dpkg after purge" bash -c '[ -z "$1" ] || [ "$1" = "unknown ok not-installed" ]' _ "$(status)"
 
 if [ "$failures" -ne 0 ]; then

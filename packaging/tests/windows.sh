@@ -120,7 +120,7 @@ size_reg="$(reg_value EstimatedSize)"
 check "entry: size in KiB ($size_reg, folder $size_kib)" \
     bash -c '[[ "$1" == REG_DWORD\ 0x* ]] && v=$(( ${1#REG_DWORD } )) && (( v >= $2 - 8 && v <= $2 + 8 ))' \
     _ "$size_reg" "$size_kib"
-check "entry: no publisher" same "$(reg_value Publisher)" ""
+check "entry: publisher" same "$(reg_value Publisher)" "REG_SZ ZELVO"
 
 # --- The installed program ------------------------------------------------------------------
 echo "-- installed program"

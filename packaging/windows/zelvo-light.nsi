@@ -5,7 +5,10 @@
 ;
 ; Built by packaging/build.sh:
 ;   makensis -DVERSION=x.y.z -DPROGRAM_FILE=zelvo-light.exe -DICON=zelvo-light.ico
-;            -DOUTFILE=ZELVO-Light-Setup-x.y.z.exe zelvo-light.nsi
+;            -DLICENSE_FILE=LICENSE.txt -DOUTFILE=ZELVO-Light-Setup-x.y.z.exe zelvo-light.nsi
+;
+; Every text the user sees says "je", as the program does: NSIS's own Dutch texts say "u",
+; so each page is given its own.
 
 !macro REQUIRE name
   !ifndef ${name}
@@ -15,6 +18,7 @@
 !insertmacro REQUIRE VERSION
 !insertmacro REQUIRE PROGRAM_FILE
 !insertmacro REQUIRE ICON
+!insertmacro REQUIRE LICENSE_FILE
 !insertmacro REQUIRE OUTFILE
 
 ; A 64-bit installer: the 32-bit default does nothing on a 64-bit Wine without its
@@ -30,6 +34,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 
 !define APP "ZELVO Light"
+!define PUBLISHER "ZELVO"
 !define PROGRAM "ZELVO Light.exe"
 !define UNINSTALLER "Uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
@@ -45,31 +50,53 @@ InstallDir "$LOCALAPPDATA\Programs\${APP}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${APP} ${VERSION}"
 
-; The project states no copyright line, so the version information has none.
-!pragma warning disable 9100
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1043 "ProductName" "${APP}"
 VIAddVersionKey /LANG=1043 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1043 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1043 "LegalCopyright" "© 2026 ${PUBLISHER}, EUPL-1.2"
 VIAddVersionKey /LANG=1043 "FileDescription" "${APP} installeren"
 VIAddVersionKey /LANG=1043 "FileVersion" "${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "Wil je de installatie van ${APP} echt afbreken?"
 !define MUI_COMPONENTSPAGE_NODESC
 
+!define MUI_WELCOMEPAGE_TEXT "Hiermee installeer je ${APP} ${VERSION} op deze computer, voor jou alleen: \
+je hebt er geen beheerdersrechten voor nodig.$\r$\n$\r$\nDraait ${APP} nog, dan vraagt de installatie het \
+om te stoppen. Je dossier blijft bewaard.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
+; The licence gives rights and asks nothing to be accepted: the page only shows it.
+!define MUI_PAGE_HEADER_SUBTEXT "${APP} is vrije software onder de Europese open-sourcelicentie EUPL 1.2."
+!define MUI_LICENSEPAGE_TEXT_TOP "Je mag ${APP} gebruiken, kopiëren, aanpassen en doorgeven onder deze licentie \
+(de Engelse tekst)."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$_CLICK"
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!define MUI_PAGE_HEADER_SUBTEXT "Kies wat je wilt installeren."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Vink aan wat je wilt installeren. $_CLICK"
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_HEADER_SUBTEXT "Kies de map waarin je ${APP} wilt installeren."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${APP} komt in de map hieronder. Wil je een andere map, klik dan op \
+Bladeren en kies ze. $_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${APP} is op deze computer geïnstalleerd. Je vindt het in het menu Start.\
+$\r$\n$\r$\nKlik op Voltooien om dit venster te sluiten."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM}"
 !define MUI_FINISHPAGE_RUN_TEXT "${APP} nu starten"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_PAGE_HEADER_SUBTEXT "${APP} van deze computer verwijderen."
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "Het programma ${APP} wordt verwijderd. Je dossier blijft bewaard: \
 de map $\"${APP}$\" met je gegevens in $LOCALAPPDATA wordt niet verwijderd."
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_SUBTEXT "Even geduld: ${APP} wordt van deze computer verwijderd."
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${APP} is van deze computer verwijderd. Je dossier is bewaard."
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "${APP} is niet helemaal van deze computer verwijderd."
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "Dutch"
@@ -127,6 +154,7 @@ Section "${APP}" SecProgram
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\""
