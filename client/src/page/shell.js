@@ -9,14 +9,42 @@ export function isLocalWindow(loc = location) {
   return loc.hostname === '127.0.0.1' || loc.hostname === 'localhost';
 }
 
+/**
+ * Whether an installed copy could start on its own: only where the page came from another
+ * web address and a service worker keeps its files. The launcher's own page is gone once the
+ * launcher stops (and keeps no worker), and a page opened from a file has none either.
+ */
+export function installedCopyCanStart(win = window) {
+  return !isLocalWindow(win.location) && win.location.protocol !== 'file:' && 'serviceWorker' in win.navigator;
+}
+
+/**
+ * "Installeer app" shows once the browser offers to install and the worker that keeps the
+ * files is active; where an installed copy could not start, the offer is held back unused.
+ */
 function wireInstallButton(win) {
   let deferredPrompt = null;
+  let filesKept = false;
   const button = $('installBtn');
+  const offer = () => {
+    if (deferredPrompt && filesKept) button.classList.remove('hidden');
+  };
   win.addEventListener('beforeinstallprompt', (event) => {
     event.preventDefault();
+    if (!installedCopyCanStart(win)) return;
     deferredPrompt = event;
-    button.classList.remove('hidden');
+    offer();
   });
+  if (installedCopyCanStart(win)) {
+    try {
+      win.navigator.serviceWorker.ready.then(() => {
+        filesKept = true;
+        offer();
+      }, () => {});
+    } catch {
+      // no worker to wait for: the button stays hidden
+    }
+  }
   button.addEventListener('click', async () => {
     if (!deferredPrompt) return;
     const prompt = deferredPrompt;

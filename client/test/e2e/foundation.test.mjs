@@ -407,25 +407,43 @@ test('a save that the full storage refuses shows a lasting warning until a save 
   assert.equal(stored.gapThreshold, 14);
 });
 
-test('the install button appears on the browser offer, prompts once and hides again', async () => {
-  const context = await h.newContext();
-  const page = await openApp(context);
+/** The browser's install offer, as the page receives it: cancellable, with prompt() and userChoice. */
+const offerInstall = (page) => page.evaluate(() => {
+  window.__prompts = window.__prompts || 0;
+  const event = new Event('beforeinstallprompt', { cancelable: true });
+  event.prompt = () => { window.__prompts += 1; };
+  event.userChoice = Promise.resolve({ outcome: 'dismissed' });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+});
+
+test('"Installeer app" is not offered where an installed copy could not start: the launcher\'s window, a file', async (t) => {
+  const local = await openApp(await h.newContext());
+  assert.equal(await offerInstall(local), true, 'the browser prompt of its own is held back');
+  assert.equal(await local.locator('#installBtn').isHidden(), true, 'in the launcher\'s window');
+  await local.evaluate(() => document.getElementById('installBtn').click());
+  assert.equal(await local.evaluate(() => window.__prompts), 0);
+
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-file-'));
+  t.after(() => rm(dir, { recursive: true, force: true }));
+  await build({ out: dir });
+  const fromFile = await openApp(await h.newContext(), { url: pathToFileURL(join(dir, 'index.html')).href });
+  assert.equal(await offerInstall(fromFile), true);
+  assert.equal(await fromFile.locator('#installBtn').isHidden(), true, 'opened from a file');
+});
+
+test('from another web address "Installeer app" shows once the worker keeps the files, prompts once and hides again', async (t) => {
+  const browser = await launchBrowser({ hostNames: [TEST_HOST] });
+  t.after(() => browser.close());
+  const page = await openApp(await browser.newContext(contextOptions()), { url: `http://${TEST_HOST}:${PORT}/?v=21` });
   const button = page.locator('#installBtn');
   const clickHidden = () => page.evaluate(() => document.getElementById('installBtn').click());
   await clickHidden(); // hidden and without an offer: nothing happens
   assert.equal(await button.isHidden(), true);
 
-  // The browser's offer, as the page receives it: cancellable, with prompt() and userChoice.
-  const offer = () => page.evaluate(() => {
-    window.__prompts = window.__prompts || 0;
-    const event = new Event('beforeinstallprompt', { cancelable: true });
-    event.prompt = () => { window.__prompts += 1; };
-    event.userChoice = Promise.resolve({ outcome: 'dismissed' });
-    window.dispatchEvent(event);
-    return event.defaultPrevented;
-  });
-  assert.equal(await offer(), true, 'the browser prompt of its own is held back');
-  assert.equal(await button.isVisible(), true);
+  assert.equal(await offerInstall(page), true, 'the browser prompt of its own is held back');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await button.waitFor();
   assert.equal(await button.textContent(), 'Installeer app');
   await button.click();
   await expectCount(() => button.isHidden(), true);
@@ -433,7 +451,7 @@ test('the install button appears on the browser offer, prompts once and hides ag
   await clickHidden(); // the offer was used up
   assert.equal(await page.evaluate(() => window.__prompts), 1);
 
-  await offer();
+  await offerInstall(page);
   assert.equal(await button.isVisible(), true);
   await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
   assert.equal(await button.isHidden(), true);
