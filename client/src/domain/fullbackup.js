@@ -1,7 +1,7 @@
 // The full backup: one ZIP holding the export file exactly as "Exporteer dossier" gives it,
 // every stored evidence file under bestanden/<item id>/<file name>, and SHA256SUMS.txt over
 // all of them. What goes where, and what a restore reports, is decided here.
-import { text } from './util.js';
+import { text, fmtSize } from './util.js';
 import { exportFileName } from './backup.js';
 import { countsText } from './undo.js';
 
@@ -93,6 +93,38 @@ export function zipBounds(entries) {
     bytes += LOCAL_HEADER + name + worstCase(size, compress) + DESCRIPTOR + CENTRAL_HEADER + name;
   }
   return { count: entries.length, bytes };
+}
+
+// What a restore reads whole is bounded by what this program writes, so that an entry that
+// claims more is refused before a byte of it is read:
+// - the record: the export is one text, and the page's engine holds no text longer than
+//   2^29 - 24 characters, each at most 3 bytes in UTF-8;
+// - SHA256SUMS.txt: at most one line per entry of the ZIP, a digest, two signs, the path
+//   (escaped at worst twice as long) and a line end; the room per line takes another writer's
+//   CR and the path's leading backslash too.
+export const TEXT_MAX_CHARS = 2 ** 29 - 24;
+export const RECORD_MAX_BYTES = 3 * TEXT_MAX_CHARS;
+const SUMS_LINE_ROOM = 70;
+const SUMS_ROOM = 4096;
+
+/** The largest SHA256SUMS.txt this program writes for a ZIP whose entry names are `names`. */
+export function sumsMaxBytes(names) {
+  const encoder = new TextEncoder();
+  return names.reduce((bytes, name) => bytes + SUMS_LINE_ROOM + 2 * encoder.encode(name).length, SUMS_ROOM);
+}
+
+/** Why an entry of `size` bytes is refused unread (its name, and that this program never writes one so large). */
+export function oversizedReason(name, size) {
+  return `${name} zou ${fmtSize(size)} groot zijn, meer dan ZELVO Light er ooit in een volledige back-up schrijft`;
+}
+
+/**
+ * Whether a file of `size` bytes can be the item's: the intake records each file's size, and a
+ * file of another length is not the one the item stands for. An item without a recorded size
+ * (older files) takes any.
+ */
+export function sizeFitsItem(item, size) {
+  return typeof item.size !== 'number' || !Number.isFinite(item.size) || item.size === size;
 }
 
 const gigabytes = (bytes) => `${(bytes / 1e9).toLocaleString('nl-BE', { maximumFractionDigits: 1 })} GB`;

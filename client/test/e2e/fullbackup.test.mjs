@@ -157,6 +157,11 @@ test('a ZIP that is no full backup, or damaged, is told apart and changes nothin
   const cases = [
     ['another ZIP', other, /^Dit ZIP-bestand is geen volledige back-up van ZELVO Light\. Er werd niets gewijzigd\.$/],
     ['cut short', zip.bytes.subarray(0, zip.bytes.length - 40), /^Het ZIP-bestand is beschadigd \(.+\) en kan niet teruggezet worden\. Er werd niets gewijzigd\.$/],
+    // 40 KB that would unpack to 40 MB of line ends, far more than a list of two files takes.
+    ['a list of checksums larger than any this program writes', Buffer.from(zipSync({
+      'ZELVO_Zorg_2026.json': strToU8('{"events":[],"evidence":[]}'),
+      'SHA256SUMS.txt': strToU8('\n'.repeat(40 << 20)),
+    })), /^Het ZIP-bestand is beschadigd \(SHA256SUMS\.txt zou 40\.0 MB groot zijn, meer dan ZELVO Light er ooit in een volledige back-up schrijft\) en kan niet teruggezet worden\. Er werd niets gewijzigd\.$/],
   ];
   for (const [name, bytes, message] of cases) {
     const told = answerNextDialog(page, 'accept');

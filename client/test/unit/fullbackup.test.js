@@ -397,3 +397,94 @@ test('reading ahead keeps at most a bounded number of tiny files under way, and 
   for (const i of items) assert.equal(new TextDecoder().decode((await next()).bytes), `bestand ${i}`);
   assert.ok(most <= READ_AHEAD_FILES, `${most} files read at once`);
 });
+
+// --- backups that claim more than they hold ---------------------------------------------
+/** A copy of the ZIP with one field of `name`'s central directory header set to `value`. */
+function withCentralField(zip, name, field, value) {
+  const copy = Buffer.from(zip);
+  const offsets = { crc: 16, size: 24 };
+  let at = copy.readUInt32LE(copy.length - 22 + 16);
+  for (;;) {
+    const nameLength = copy.readUInt16LE(at + 28);
+    if (copy.toString('utf8', at + 46, at + 46 + nameLength) === name) {
+      copy.writeUInt32LE(value >>> 0, at + offsets[field]);
+      return copy;
+    }
+    at += 46 + nameLength + copy.readUInt16LE(at + 30) + copy.readUInt16LE(at + 32);
+  }
+}
+
+/** A byte source over the bytes that counts what is read of them, through read() or the blobs it gives. */
+function countingSource(bytes) {
+  const source = sourceOf(bytes);
+  const counted = { size: source.size, bytesRead: 0 };
+  counted.read = (offset, length) => {
+    counted.bytesRead += Math.max(0, Math.min(length, source.size - offset));
+    return source.read(offset, length);
+  };
+  counted.blob = (start, end) => {
+    counted.bytesRead += end - start;
+    return source.blob(start, end);
+  };
+  return counted;
+}
+
+/** A backup made outside the page: its record lists `evidence`, `files` are the entries beside it (path → [bytes, options]). */
+function foreignBackup(evidence, files, sums = '') {
+  const record = strToU8(exportText(buildRecord({ caseName: 'Vreemd', events: [], evidence }), NOW));
+  return Buffer.from(zipSync({ 'ZELVO_Vreemd.json': record, ...files, 'SHA256SUMS.txt': strToU8(sums) }));
+}
+
+test('a record or SHA256SUMS.txt larger than this program writes, or whose CRC-32 differs, is refused before it is read', async () => {
+  const { zip } = await backupOf(dossier());
+  const newlines = foreignBackup([], {}, '\n'.repeat(40 << 20));
+  const cases = [
+    ['SHA256SUMS.txt of 40 MB of line ends', newlines, /^SHA256SUMS\.txt zou 40\.0 MB groot zijn, meer dan ZELVO Light er ooit in een volledige back-up schrijft$/, true],
+    ['a record that claims 4 GB', withCentralField(zip, 'ZELVO_Zorg_cole.json', 'size', 0xfffffff0), /^ZELVO_Zorg_cole\.json zou 4096\.0 MB groot zijn/, true],
+    ['the record\'s CRC-32 differs', withCentralField(zip, 'ZELVO_Zorg_cole.json', 'crc', 1), /^het item ZELVO_Zorg_cole\.json is beschadigd$/, false],
+    ['the list\'s CRC-32 differs', withCentralField(zip, 'SHA256SUMS.txt', 'crc', 1), /^het item SHA256SUMS\.txt is beschadigd$/, false],
+  ];
+  for (const [name, bytes, message, unread] of cases) {
+    const source = countingSource(bytes);
+    await assert.rejects(openFullBackup(source), (error) => error instanceof ZipFormatError && message.test(error.message), name);
+    // The table of contents is read, the entry itself not.
+    if (unread) assert.ok(source.bytesRead < 70000, `${name}: ${source.bytesRead} bytes read`);
+  }
+});
+
+test('a file whose length differs from its item\'s size is not read, one whose CRC-32 differs is not stored, and a large deflated one is unpacked piece by piece', async () => {
+  const zeros = new Uint8Array(24 << 20);
+  const small = strToU8('een kleine notitie');
+  const evidence = (size) => [
+    { id: 'doc_1', name: 'nullen.bin', stored: true, size, hash: sha(zeros) },
+    { id: 'doc_2', name: 'notitie.txt', stored: true, size: small.length, hash: sha(small) },
+    { id: 'doc_3', name: 'foto.jpg', stored: true, size: small.length, hash: sha(small) },
+  ];
+  const files = {
+    'bestanden/doc_1/nullen.bin': [zeros, { level: 6 }],
+    'bestanden/doc_2/notitie.txt': [small, { level: 6 }],
+    'bestanden/doc_3/foto.jpg': [small, { level: 0 }],
+  };
+  const cases = [
+    ['a deflated file that is not the size its item says', foreignBackup(evidence(10), files), { different: ['nullen.bin'] }],
+    ['the same file at its item\'s size', foreignBackup(evidence(zeros.length), files), { different: [] }],
+    ['a deflated file whose CRC-32 differs', withCentralField(foreignBackup(evidence(zeros.length), files), 'bestanden/doc_2/notitie.txt', 'crc', 7), { different: ['notitie.txt'] }],
+    ['a stored file whose CRC-32 differs', withCentralField(foreignBackup(evidence(zeros.length), files), 'bestanden/doc_3/foto.jpg', 'crc', 7), { different: ['foto.jpg'] }],
+  ];
+  for (const [name, bytes, { different }] of cases) {
+    const source = countingSource(bytes);
+    const backup = await openFullBackup(source);
+    const put = new Map();
+    const store = { write: async (pairs) => { for (const [id, file] of pairs) put.set(id, file && sha(Buffer.from(await file.arrayBuffer()))); } };
+    source.bytesRead = 0;
+    // Files above 1 MB are read as a large one is: never whole.
+    const problems = await restoreFiles(source, backup, () => {}, store, { wholeMax: 1 << 20 });
+    assert.deepEqual(problems, { missing: [], different, refused: [] }, name);
+    for (const [id, digest] of [['doc_1', sha(zeros)], ['doc_2', sha(small)], ['doc_3', sha(small)]]) {
+      const item = backup.record.evidence.find((entry) => entry.id === id);
+      assert.equal(put.get(id), different.includes(item.name) ? null : digest, `${name}: ${id}`);
+    }
+    const unread = backup.entries.get('bestanden/doc_1/nullen.bin').compressedSize;
+    if (different.includes('nullen.bin')) assert.ok(source.bytesRead < unread, `${name}: ${source.bytesRead} bytes read`);
+  }
+});

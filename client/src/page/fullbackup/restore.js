@@ -5,15 +5,19 @@
 import { inflateSync } from 'fflate';
 import { text } from '../../domain/util.js';
 import { recordFromImportText } from '../../domain/backup.js';
-import { evidencePath, itemsWithFiles } from '../../domain/fullbackup.js';
+import {
+  evidencePath, itemsWithFiles, sizeFitsItem, sumsMaxBytes, oversizedReason, RECORD_MAX_BYTES, TEXT_MAX_CHARS,
+} from '../../domain/fullbackup.js';
 import { SUMS_FILE, parseSha256sums } from '../../domain/checksums.js';
 import { readZipEntries, entryDataRange, ZipFormatError } from '../../domain/zipread.js';
+import { crc32 } from '../../domain/crc32.js';
 import {
   digestOf, readerState, sha256Hex, WHOLE_MAX,
 } from '../fileread.js';
 import { STALL_MS, STALLED_REASON, untilStalled } from '../stallwatch.js';
 import { bytesSource } from './io.js';
 import { readAhead } from './readahead.js';
+import { entryText, unpackedBlob } from './entryread.js';
 import { BackupStepError, NOWHERE } from './zipwrite.js';
 
 /** A restore that stopped: `message` says why, `fileName` and `fileIndex` where. */
@@ -27,17 +31,16 @@ export async function looksLikeZip(source) {
   return head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && head[2] === 3 && head[3] === 4;
 }
 
-async function entryBytes(source, entry) {
-  const { start, end } = await entryDataRange(source, entry);
-  const stored = await source.read(start, end - start);
-  if (entry.method === 0) return stored;
-  if (entry.method === 8) return inflateSync(stored, { out: new Uint8Array(entry.size) });
-  throw new ZipFormatError(`het item ${entry.name} gebruikt een onbekende compressie`);
+/** Refuses, before reading it, an entry larger than `most` bytes. */
+function refuseLarger(entry, most) {
+  if (entry.size > most) throw new ZipFormatError(oversizedReason(entry.name, entry.size));
 }
 
 /**
  * Reads what a full backup holds: { record, entries (by path), sums (digest by path) }.
- * Throws ZipFormatError for a damaged ZIP and NotAFullBackup for a ZIP of something else.
+ * Throws ZipFormatError for a damaged ZIP (an entry larger than this program writes one, or
+ * whose length or CRC-32 differs from the ZIP's, included) and NotAFullBackup for a ZIP of
+ * something else.
  */
 export async function openFullBackup(source) {
   const entries = await readZipEntries(source);
@@ -45,15 +48,15 @@ export async function openFullBackup(source) {
   const records = entries.filter((entry) => !entry.name.includes('/') && /\.json$/i.test(entry.name));
   const sumsEntry = byPath.get(SUMS_FILE);
   if (records.length !== 1 || !sumsEntry) throw new NotAFullBackup();
-  const decoder = new TextDecoder();
-  const { entries: listed } = parseSha256sums(decoder.decode(await entryBytes(source, sumsEntry)));
+  const [recordEntry] = records;
+  refuseLarger(sumsEntry, sumsMaxBytes(entries.map((entry) => entry.name)));
+  refuseLarger(recordEntry, RECORD_MAX_BYTES);
+  const { entries: listed } = parseSha256sums((await entryText(source, sumsEntry, TEXT_MAX_CHARS)).text);
   const sums = new Map(listed.map(({ path, digest }) => [path, digest]));
-  const recordBytes = await entryBytes(source, records[0]);
-  const expected = sums.get(records[0].name);
-  if (expected && expected !== await sha256Hex(recordBytes)) {
-    throw new ZipFormatError(`${records[0].name} is gewijzigd of beschadigd`);
-  }
-  const record = recordFromImportText(decoder.decode(recordBytes));
+  const { text: recordText, digest } = await entryText(source, recordEntry, TEXT_MAX_CHARS);
+  const expected = sums.get(recordEntry.name);
+  if (expected && expected !== digest) throw new ZipFormatError(`${recordEntry.name} is gewijzigd of beschadigd`);
+  const record = recordFromImportText(recordText);
   if (!record) throw new NotAFullBackup();
   return { record, entries: byPath, sums };
 }
@@ -133,22 +136,42 @@ function batchedStore(store, watch, run, refused) {
 }
 
 /**
- * The content of the entry, read and unpacked: { bytes, start, digest }, `start` being where
- * its stored bytes begin in the ZIP. A large stored entry (`read` then holds nothing) is
- * digested piece by piece where it lies: it comes with its digest, and `bytes` gives only its
- * length. Null when the entry cannot be read or unpacked to its length.
+ * Whether the entry cannot hold the item's file, seen before reading it: a compression this
+ * page does not unpack, a stored entry whose two lengths differ, or a length other than the
+ * size the intake recorded for the item.
+ */
+function unfit(item, entry) {
+  return !(entry.method === 0 || entry.method === 8)
+    || (entry.method === 0 && entry.size !== entry.compressedSize)
+    || !sizeFitsItem(item, entry.size);
+}
+
+/**
+ * The content of the entry, read, unpacked and checked against the ZIP's length and CRC-32:
+ * { data, length, digest }, `data` being what the store keeps. A stored entry's data is its
+ * slice of the chosen file (the browser copies it from the disk; the bytes read here only
+ * serve the checks). A large entry (`read` then holds nothing) is digested piece by piece where
+ * it lies, a deflated one gathered into blobs as it is unpacked; a small one comes with its
+ * bytes (`digest` null). Null when the entry cannot be read or is damaged.
  */
 async function entryContent(source, entry, read, { large, onBytes, reading }) {
   try {
-    if (large) {
-      const range = await entryDataRange(source, entry);
-      const { digest } = await digestOf(source.blob(range.start, range.end), { onBytes, state: reading });
-      return { bytes: { length: entry.size }, start: range.start, digest };
+    if (large && entry.method === 8) {
+      const { blob, digest } = await unpackedBlob(source, entry, onBytes);
+      return { data: blob, length: blob.size, digest };
     }
-    if (read.error || !(entry.method === 0 || entry.method === 8)) return null;
+    if (large) {
+      const { start, end } = await entryDataRange(source, entry);
+      const data = source.blob(start, end);
+      const { digest, crc } = await digestOf(data, { crc: true, onBytes, state: reading });
+      return crc === entry.crc ? { data, length: entry.size, digest } : null;
+    }
+    if (read.error) return null;
     const raw = await entryIn(source, entry, read.bytes);
     const bytes = entry.method === 0 ? raw.data : inflateSync(raw.data, { out: new Uint8Array(entry.size) });
-    return bytes.length === entry.size ? { bytes, start: raw.start, digest: null } : null;
+    if (bytes.length !== entry.size || crc32(bytes) !== entry.crc) return null;
+    const data = entry.method === 0 ? source.blob(raw.start, raw.start + entry.size) : bytes;
+    return { data, length: entry.size, bytes, digest: null };
   } catch {
     return null;
   }
@@ -162,9 +185,11 @@ async function matchesDigest(content, item, entry, sums) {
 
 /** Restores the items' files one after the other, into `result` and the store. */
 async function restoreEach(source, { reads, sums, progress, store, result }, { watch, wholeMax, run }) {
-  // A large stored entry is not read ahead whole: it is digested piece by piece where it lies.
-  const large = (entry) => entry && entry.method === 0 && entry.compressedSize > wholeMax;
-  const next = readAhead(reads, ({ entry }) => (entry && !large(entry) ? entrySpan(source, entry) : null), watch.alive);
+  // A large entry is not read ahead whole: it is digested piece by piece where it lies, and
+  // one that cannot hold its item's file is not read at all.
+  const large = (entry) => entry.size > wholeMax;
+  const readable = ({ item, entry }) => entry && !unfit(item, entry);
+  const next = readAhead(reads, (read) => (readable(read) && !large(read.entry) ? entrySpan(source, read.entry) : null), watch.alive);
   const reading = readerState();
   const files = batchedStore(store, watch, run, result.refused);
   for (let i = 0; i < reads.length; i++) {
@@ -181,7 +206,7 @@ async function restoreEach(source, { reads, sums, progress, store, result }, { w
       await files.put(id, null, name, 0);
       continue;
     }
-    const content = await entryContent(source, entry, read, { large: large(entry), onBytes: watch.alive, reading });
+    const content = readable(reads[i]) ? await entryContent(source, entry, read, { large: large(entry), onBytes: watch.alive, reading }) : null;
     if (run.stopped) return;
     if (!content || !await matchesDigest(content, item, entry, sums)) {
       result.different.push(name);
@@ -189,10 +214,7 @@ async function restoreEach(source, { reads, sums, progress, store, result }, { w
       continue;
     }
     const options = { type: mimeOf(item), lastModified: entry.modified || Date.now() };
-    // A stored entry goes into the store as a slice of the chosen file: the browser copies it
-    // from the disk, and the bytes read here only served the digest.
-    const stored = entry.method === 0 ? source.blob(content.start, content.start + entry.compressedSize) : content.bytes;
-    await files.put(id, new File([stored], text(item.name), options), name, content.bytes.length);
+    await files.put(id, new File([content.data], text(item.name), options), name, content.length);
   }
   run.at = NOWHERE;
   await files.finish();
