@@ -11,20 +11,118 @@ export class Markup {
   }
 }
 
-function piece(value) {
-  if (value instanceof Markup) return value.source;
-  if (Array.isArray(value)) return pieces(value);
+// The browser lays out a long run of text without a break opportunity (one "word") in time
+// that grows with the square of its length once it has to break it over lines: an imported
+// tag of 1 MB took a minute at every start. Text drawn as an element's content gets a <wbr>
+// after every RUN characters of such a run, at a character boundary, so that no run is longer.
+// Where a value lands is read from the template's own text; values inside a tag, and inside
+// elements whose content is no markup (textarea, option, title) are left as they are.
+const RUN = 80;
+const LONG_RUN = new RegExp(`\\S{${RUN + 1},}`, 'gu');
+const HAS_LONG_RUN = new RegExp(LONG_RUN.source, 'u');
+const AS_TEXT_ONLY = /<(textarea|option|title|script|style)\b[^>]*>[^<]*$/i;
+const WBR = '<wbr>';
+let graphemes = null;
+
+// A character (a letter with its marks, an emoji sequence) is found from a little before it.
+const CONTEXT = 16;
+const WINDOW = 64;
+
+/** The first character boundary of `run` at or after `target`, or -1 within a window after it. */
+function boundaryFrom(run, target) {
+  graphemes ||= new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+  const start = Math.max(0, target - CONTEXT);
+  for (const { index } of graphemes.segment(run.slice(start, target + WINDOW))) {
+    if (start + index >= target) return start + index;
+  }
+  return -1;
+}
+
+/** The offsets at which `run` may be broken: every RUN characters, moved on to a character's end. */
+function breakOffsets(run) {
+  const offsets = [];
+  let at = 0;
+  while (run.length - at > RUN) {
+    const boundary = boundaryFrom(run, at + RUN);
+    at = boundary > 0 ? boundary : at + RUN + WINDOW;
+    if (boundary > 0 && boundary < run.length) offsets.push(boundary);
+  }
+  return offsets;
+}
+
+function breakableRun(run) {
+  const parts = [];
+  let from = 0;
+  for (const at of breakOffsets(run)) {
+    parts.push(esc(run.slice(from, at)));
+    from = at;
+  }
+  parts.push(esc(run.slice(from)));
+  return parts.join(WBR);
+}
+
+/** The value escaped, its long unbroken runs with break opportunities. */
+function breakableText(value) {
+  const plain = text(value);
+  if (plain.length <= RUN) return esc(plain);
+  if (!HAS_LONG_RUN.test(plain)) return esc(plain);
+  let out = '';
+  let from = 0;
+  for (const match of plain.matchAll(LONG_RUN)) {
+    out += esc(plain.slice(from, match.index)) + breakableRun(match[0]);
+    from = match.index + match[0].length;
+  }
+  return out + esc(plain.slice(from));
+}
+
+// Where a value lands, read from the template's text before it.
+const LAID_OUT = 1; // an element's content that the page lays out as text
+const UNKNOWN = 2; // a fragment with no tag before the value: where it lands decides
+const NOT_TEXT = 3; // inside a tag, or the content of a text-only element
+
+function placeAfter(before) {
+  for (let i = before.length - 1; i >= 0; i--) {
+    const c = before[i];
+    if (c === '"' || c === "'" || c === '<' || c === '=') return NOT_TEXT;
+    if (c === '>') return AS_TEXT_ONLY.test(before.slice(0, i + 1)) ? NOT_TEXT : LAID_OUT;
+  }
+  return UNKNOWN;
+}
+
+// Per template (its strings are the same object at every call): where each value lands.
+const placesByTemplate = new WeakMap();
+
+function placesOf(strings) {
+  let places = placesByTemplate.get(strings);
+  if (!places) {
+    places = [];
+    let before = '';
+    for (let i = 0; i < strings.length - 1; i++) {
+      before += strings[i];
+      places.push(placeAfter(before));
+    }
+    placesByTemplate.set(strings, places);
+  }
+  return places;
+}
+
+function piece(value, place) {
+  if (value instanceof Markup) {
+    // A fragment that broke its text, landing where no markup may stand, gives its text whole.
+    return place === NOT_TEXT && value.source.includes(WBR) ? value.source.replaceAll(WBR, '') : value.source;
+  }
+  if (Array.isArray(value)) return pieces(value, place);
   if (value === false || value === null || value === undefined) return '';
-  return esc(value);
+  return place === NOT_TEXT ? esc(value) : breakableText(value);
 }
 
 /**
  * A list of markup joined. A list that comes straight from the record may nest deeper than
  * the stack can follow (an imported file): it then reads as its text, as any other value.
  */
-function pieces(list) {
+function pieces(list, place) {
   try {
-    return list.map(piece).join('');
+    return list.map((value) => piece(value, place)).join('');
   } catch {
     return esc(list);
   }
@@ -32,8 +130,9 @@ function pieces(list) {
 
 /** Tagged template: html`<b>${title}</b>` escapes `title`; nested html`` and arrays of it stay markup. */
 export function html(strings, ...values) {
+  const places = placesOf(strings);
   let out = strings[0];
-  for (let i = 0; i < values.length; i++) out += piece(values[i]) + strings[i + 1];
+  for (let i = 0; i < values.length; i++) out += piece(values[i], places[i]) + strings[i + 1];
   return new Markup(out);
 }
 
@@ -51,7 +150,7 @@ export function cssString(value) {
 
 /** Markup from several parts (strings are escaped). */
 export function join(parts, separator = '') {
-  return new Markup(parts.map(piece).join(piece(separator)));
+  return new Markup(parts.map((part) => piece(part, UNKNOWN)).join(piece(separator, UNKNOWN)));
 }
 
 const isPlain = (value) => value === null || (typeof value !== 'object' && typeof value !== 'function');
