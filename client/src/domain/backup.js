@@ -1,11 +1,12 @@
 // The dossier's outward files: the export (backup) file, snapshot payloads and
 // files, the import check, and the demo content. Every text here is a contract with
 // whoever opens the files later, so member order and layout are fixed.
-import { text, uid, nowMoment, localNoon } from './util.js';
+import { text, uid, nowMoment, localNoon, eventTags } from './util.js';
 import { RECORD_MEMBERS, buildRecord, caseNameOf } from './record.js';
 import { safePart } from './naming.js';
 import { withBothLinks, setEvidenceLinks, linkedEvidenceIds } from './links.js';
 import { nextPieceNumber } from './pieces.js';
+import { EVENT_FORM } from './fields.js';
 
 export const APP_NAME = 'ZELVO Light';
 export const APP_VERSION = '2.1';
@@ -134,6 +135,38 @@ export function recordFromImportText(source) {
     return null;
   }
   return isValidImport(value) ? buildRecord(value) : null;
+}
+
+/** A record's text as a message quotes it: its start when it is long. */
+function quoted(value, most = 60) {
+  const shown = text(value);
+  if (shown.length <= most) return shown;
+  // Not cut between the two halves of a character outside the BMP.
+  const cut = /[\ud800-\udbff]/.test(shown[most - 1]) ? most - 1 : most;
+  return `${shown.slice(0, cut)}…`;
+}
+
+/**
+ * Why the page will not take the record an import file holds, in Dutch, or null: a member
+ * longer than its field takes (the tags), which would cost every start of the page.
+ */
+export function importRefusal(record) {
+  for (const field of EVENT_FORM.fields) {
+    if (!field.maxLength) continue;
+    const event = record.events.find((e) => shownLength(field, e) > field.maxLength);
+    if (event) {
+      return `Dit dossier kan niet geïmporteerd worden: het veld "${field.label}" van gebeurtenis ‘${quoted(event.title)}’ `
+        + `telt ${shownLength(field, event).toLocaleString('nl-BE')} tekens, en ZELVO Light neemt er hoogstens `
+        + `${field.maxLength.toLocaleString('nl-BE')}. Er werd niets gewijzigd.`;
+    }
+  }
+  return null;
+}
+
+/** The length of the member as its field shows it (tags joined by ", "). */
+function shownLength(field, record) {
+  if (field.clean === 'tags') return eventTags(record).map(text).join(', ').length;
+  return text(record[field.name]).length;
 }
 
 /** The demo items, with new ids, their members in the record's orders. */

@@ -7,8 +7,9 @@
 //
 // A field: `name` (the record member and the edit form's field name), `id` (the entry form's
 // control), `label`, `control` ('text', 'date', 'textarea' or 'select'), `required`,
-// `placeholder` (entry form only), `clean` (how the value is stored: 'trim', 'tags', 'code';
-// else as it stands), `beside` (shares a row with the field before it), `section` (a heading
+// `placeholder` (entry form only), `maxLength` (the most characters the control takes, and the
+// most an import may hold in the member), `clean` (how the value is stored: 'trim', 'tags',
+// 'code'; else as it stands), `beside` (shares a row with the field before it), `section` (a heading
 // and note the entry form puts above the field), `start` (what the entry form holds for a new
 // entry; 'today' for a date, else the empty text). A select has either `options` and `start`
 // (the choice a new entry starts at; the first option when none is named) or `linked` (its options are the records of that list:
@@ -68,6 +69,11 @@ export const TASK_PRIORITIES = coded(
   ['low', 'Laag'],
 );
 
+// An event's tags, as the field shows them (joined by ", "): a few words each. A tag is drawn as a
+// chip on the card and as an option of the timeline's filter, so one of a megabyte costs every
+// start dearly; a few hundred characters leave room for many tags.
+export const TAGS_MAX_LENGTH = 500;
+
 const FOLLOWUP_SECTION = { heading: 'Opvolging', note: 'Vooral nuttig na telefoongesprekken, vragen en belangrijke mails.' };
 
 /**
@@ -91,7 +97,7 @@ export const EVENT_FORM = recordForm({
     { name: 'title', id: 'eventTitle', label: 'Korte titel', control: 'text', required: true, placeholder: 'Bijv. telefoongesprek met hulpverlener X', clean: 'trim' },
     { name: 'desc', id: 'eventDesc', label: 'Wat gebeurde er?', control: 'textarea', required: true, placeholder: 'Kort en feitelijk. Wat werd gezegd, gevraagd of beslist?', clean: 'trim' },
     { name: 'actorId', id: 'eventActor', label: 'Persoon / instantie', control: 'select', linked: 'actors', none: 'Niet gekoppeld', unknown: 'Onbekende persoon' },
-    { name: 'tags', id: 'eventTags', label: 'Onderwerpen / tags', control: 'text', placeholder: 'Bijv. school, medische zorg, parket', clean: 'tags', beside: true },
+    { name: 'tags', id: 'eventTags', label: 'Onderwerpen / tags', control: 'text', placeholder: 'Bijv. school, medische zorg, parket', clean: 'tags', maxLength: TAGS_MAX_LENGTH, beside: true },
     { name: 'evidenceId', id: 'eventEvidence', label: 'Gekoppeld bewijs', control: 'select', linked: 'evidence', none: 'Geen document gekoppeld', unknown: 'Onbekend document' },
     { name: 'confidence', id: 'eventConfidence', label: 'Bewijsstatus', control: 'select', options: CONFIDENCES, start: 'onbevestigd', beside: true },
     { name: 'followupSent', id: 'followupSent', label: 'Schriftelijk bevestigd / opvolgmail gestuurd?', control: 'select', options: FOLLOWUP_SENT, start: 'nvt', section: FOLLOWUP_SECTION },

@@ -7,7 +7,7 @@ import { indexById } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
   JSON_TYPE, exportText, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
-  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError,
+  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError, importRefusal,
 } from '../domain/backup.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
@@ -134,6 +134,11 @@ async function restoreFullBackup(job, source) {
       : DAMAGED_ZIP(error instanceof ZipFormatError ? error.message : 'het kan niet gelezen worden'));
     return;
   }
+  const refusal = importRefusal(backup.record);
+  if (refusal) {
+    job.failed(refusal);
+    return;
+  }
   const question = importQuestion(app.state);
   if (question && !ask(question)) return;
   job.step('Volledige back-up wordt teruggezet…');
@@ -184,6 +189,11 @@ async function importChosenFile(job) {
     const record = await readChosenFile(file);
     if (!record) {
       job.failed(INVALID_IMPORT);
+      return;
+    }
+    const refusal = importRefusal(record);
+    if (refusal) {
+      job.failed(refusal);
       return;
     }
     const question = importQuestion(app.state);

@@ -58,6 +58,7 @@ const rowMarkup = (cells) => (cells.length === 1 ? cells[0] : html`<div class="r
 const labelled = (id, label, control) => html`<div class="field"><label for="${id}">${label}</label>${control}</div>`;
 
 const requiredAttribute = (field) => (field.required ? html` required` : '');
+const maxLengthAttribute = (field) => (field.maxLength ? html` maxlength="${field.maxLength}"` : '');
 
 // --- entry forms -------------------------------------------------------------------
 
@@ -70,8 +71,9 @@ function entryOptions(field) {
 function entryControl(field) {
   const placeholder = field.placeholder ? html` placeholder="${field.placeholder}"` : '';
   if (field.control === 'select') return html`<select id="${field.id}">${entryOptions(field)}</select>`;
-  if (field.control === 'textarea') return html`<textarea id="${field.id}"${requiredAttribute(field)}${placeholder}></textarea>`;
-  return html`<input id="${field.id}" type="${field.control}"${requiredAttribute(field)}${placeholder}>`;
+  const limits = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
+  if (field.control === 'textarea') return html`<textarea id="${field.id}"${limits}${placeholder}></textarea>`;
+  return html`<input id="${field.id}" type="${field.control}"${limits}${placeholder}>`;
 }
 
 function sectionMarkup(section) {
@@ -105,7 +107,7 @@ function editOptions(field, record, dossier) {
 function editControl(field, record, dossier, id, key) {
   const name = field.name;
   if (field.control === 'select') return html`<select id="${id}" name="${name}" data-keep="${key}">${editOptions(field, record, dossier)}</select>`;
-  const required = requiredAttribute(field);
+  const required = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
   if (field.control === 'textarea') {
     return html`<textarea id="${id}" name="${name}"${required} data-keep="${key}">${shownValue(field, record)}</textarea>`;
   }

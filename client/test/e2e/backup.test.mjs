@@ -130,19 +130,22 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
   const page = await h.open();
   await page.click('#demoBtn');
   const stored = await rawRecord(page);
+  const megabyteOfTags = JSON.stringify({ events: [{ id: 'ev_1', title: 'Lang', tags: ['x'.repeat(1 << 20)] }], evidence: [] });
   const cases = [
-    ['a JSON list', '[{"events":[],"evidence":[]}]'],
-    ['an object without evidence', '{"events":[],"caseName":"Nieuw"}'],
-    ['a text that is no JSON', 'Dit is geen JSON {'],
-    ['an empty file', ''],
+    ['a JSON list', '[{"events":[],"evidence":[]}]', INVALID],
+    ['an object without evidence', '{"events":[],"caseName":"Nieuw"}', INVALID],
+    ['a text that is no JSON', 'Dit is geen JSON {', INVALID],
+    ['an empty file', '', INVALID],
+    ['an event whose tags hold a megabyte', megabyteOfTags, 'Dit dossier kan niet geïmporteerd worden: het veld "Onderwerpen / tags" '
+      + 'van gebeurtenis ‘Lang’ telt 1.048.576 tekens, en ZELVO Light neemt er hoogstens 500. Er werd niets gewijzigd.'],
   ];
-  for (const [name, content] of cases) {
+  for (const [name, content, message] of cases) {
     for (let attempt = 0; attempt < 2; attempt++) {
       const alerted = answerNextDialog(page, 'accept');
       await page.setInputFiles('#importFile', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(content) });
-      assert.deepEqual(await alerted, { type: 'alert', message: INVALID }, name);
+      assert.deepEqual(await alerted, { type: 'alert', message }, name);
       await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
-      assert.equal(await page.textContent('#backupStatus'), INVALID, `${name}: the failure stays on the page`);
+      assert.equal(await page.textContent('#backupStatus'), message, `${name}: the failure stays on the page`);
     }
     assert.equal(await rawRecord(page), stored, name);
     assert.equal(await page.inputValue('#caseName'), 'Demo dossier', name);

@@ -162,6 +162,10 @@ test('a ZIP that is no full backup, or damaged, is told apart and changes nothin
       'ZELVO_Zorg_2026.json': strToU8('{"events":[],"evidence":[]}'),
       'SHA256SUMS.txt': strToU8('\n'.repeat(40 << 20)),
     })), /^Het ZIP-bestand is beschadigd \(SHA256SUMS\.txt zou 40\.0 MB groot zijn, meer dan ZELVO Light er ooit in een volledige back-up schrijft\) en kan niet teruggezet worden\. Er werd niets gewijzigd\.$/],
+    ['a record whose tags hold a megabyte', Buffer.from(zipSync({
+      'ZELVO_Lang.json': strToU8(JSON.stringify({ events: [{ id: 'ev_1', title: 'Lang', tags: ['x'.repeat(1 << 20)] }], evidence: [] })),
+      'SHA256SUMS.txt': strToU8(''),
+    })), /^Dit dossier kan niet geïmporteerd worden: het veld "Onderwerpen \/ tags" van gebeurtenis ‘Lang’ telt 1\.048\.576 tekens/],
   ];
   for (const [name, bytes, message] of cases) {
     const told = answerNextDialog(page, 'accept');
