@@ -24,8 +24,11 @@ export function sha256sumsText(entries) {
   return entries.map(sumsLine).join('');
 }
 
+// Newer versions of the tool also write a carriage return as \r.
+const UNESCAPED = { '\\': '\\', n: '\n', r: '\r' };
+
 function unescapedPath(path) {
-  return path.replace(/\\(\\|n)/g, (_, c) => (c === 'n' ? '\n' : '\\'));
+  return path.replace(/\\([\\nr])/g, (_, c) => UNESCAPED[c]);
 }
 
 /**

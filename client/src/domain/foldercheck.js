@@ -3,15 +3,23 @@
 import { SUMS_FILE } from './checksums.js';
 
 /**
+ * What `found` gives for a file whose name the browser refuses to open (a backslash or a line
+ * break in it, say): whether it is there cannot be known, so it is neither intact nor missing.
+ */
+export const NAME_REFUSED = 'name refused';
+
+/**
  * Sorts each listed file by what was found: `found(path)` gives the digest of the file as it
- * is now, null when it is not there, or undefined when it is there but cannot be read.
+ * is now, null when it is not there, undefined when it is there but cannot be read, or
+ * NAME_REFUSED.
  */
 export function compareWithManifest(entries, found) {
-  const result = { intact: [], changed: [], missing: [], unreadable: [] };
+  const result = { intact: [], changed: [], missing: [], unreadable: [], refused: [] };
   for (const { path, digest } of entries) {
     const now = found(path);
     if (now === null) result.missing.push(path);
     else if (now === undefined) result.unreadable.push(path);
+    else if (now === NAME_REFUSED) result.refused.push(path);
     else if (now === digest) result.intact.push(path);
     else result.changed.push(path);
   }
@@ -20,12 +28,17 @@ export function compareWithManifest(entries, found) {
 
 const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
+const REFUSED_NOTE = 'De browser opent geen bestanden met zo\'n naam (met een \\ of een regeleinde erin, bijvoorbeeld); '
+  + 'kijk die na met een ander programma.';
+
 /**
  * The findings for one folder: a summary sentence and the paths that need looking at.
  * `invalid` holds the line numbers of the manifest that could not be read.
  */
-export function folderCheckReport(folder, { intact, changed, missing, unreadable }, invalid = []) {
-  const total = intact.length + changed.length + missing.length + unreadable.length;
+export function folderCheckReport(folder, {
+  intact, changed, missing, unreadable, refused = [],
+}, invalid = []) {
+  const total = intact.length + changed.length + missing.length + unreadable.length + refused.length;
   let summary;
   if (total === 0) {
     summary = `Controle van "${folder}": ${SUMS_FILE} vermeldt geen bestanden.`;
@@ -38,7 +51,9 @@ export function folderCheckReport(folder, { intact, changed, missing, unreadable
       count(missing.length, 'ontbreekt', 'ontbreken'),
     ];
     if (unreadable.length) parts.push(count(unreadable.length, 'kon niet gelezen worden', 'konden niet gelezen worden'));
+    if (refused.length) parts.push(count(refused.length, 'kon niet nagekeken worden', 'konden niet nagekeken worden'));
     summary = `Controle van "${folder}": ${parts.slice(0, -1).join(', ')} en ${parts[parts.length - 1]}.`;
+    if (refused.length) summary += ` ${REFUSED_NOTE}`;
   }
   if (invalid.length) {
     summary += ` ${count(invalid.length, 'regel', 'regels')} van ${SUMS_FILE} ${invalid.length === 1 ? 'is' : 'zijn'} onleesbaar (regel ${invalid.join(', ')}).`;
@@ -52,12 +67,19 @@ export function folderCheckReport(folder, { intact, changed, missing, unreadable
       { label: 'Gewijzigd', paths: changed },
       { label: 'Ontbreekt', paths: missing },
       { label: 'Onleesbaar', paths: unreadable },
+      { label: 'Niet na te kijken', paths: refused },
     ].filter((group) => group.paths.length),
   };
 }
 
 export const NO_MANIFEST = `In deze map staat geen ${SUMS_FILE}. Kies een map die ZELVO Light maakte `
   + '(de hernoemde dossiermap, een analysemap of een uitgepakte volledige back-up), of de map waarin je die bewaarde.';
+
+/** The closing line of a check the user stopped after `done` of `total` files. */
+export function checkStoppedText(done, total) {
+  return `Controle gestopt na ${done} van ${total} ${total === 1 ? 'bestand' : 'bestanden'}. `
+    + 'Start "Controleer map" opnieuw om alles na te kijken.';
+}
 
 /** One line for the live region and the status line: every folder's summary. */
 export function checkAnnouncement(reports) {

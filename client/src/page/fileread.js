@@ -32,8 +32,14 @@ export function pacer(sliceMs = SLICE_MS) {
 /**
  * Where a run of reads keeps its one piece buffer: a fresh megabyte per file is garbage that
  * the collector clears far more slowly than files are read, and the renderer grows by it.
+ * With `signal`, each read stops at the next piece once it is aborted.
  */
-export const readerState = () => ({ pace: pacer(), buffer: null });
+export const readerState = ({ signal } = {}) => ({ pace: pacer(), buffer: null, signal });
+
+/** Throws the signal's AbortError once it is aborted. */
+function stopWhenAborted(state) {
+  if (state.signal) state.signal.throwIfAborted();
+}
 
 // Chromium collects a blob's stream whose only holder is a read still pending on it, and that
 // read then never settles: with a few thousand files read at once, about half of them hung.
@@ -70,6 +76,7 @@ export async function readPieces(blob, onPiece, state = readerState()) {
   if (!reader) {
     // No byte stream: fixed-size slices instead.
     while (read < size) {
+      stopWhenAborted(state);
       const piece = new Uint8Array(await blob.slice(read, Math.min(size, read + PIECE)).arrayBuffer());
       if (piece.length === 0) break;
       read += piece.length;
@@ -81,6 +88,7 @@ export async function readPieces(blob, onPiece, state = readerState()) {
     if (!state.buffer || state.buffer.byteLength === 0) state.buffer = new ArrayBuffer(PIECE);
     try {
       while (read < size) {
+        stopWhenAborted(state);
         const { value, done } = await reader.read(new Uint8Array(state.buffer, 0, Math.min(PIECE, size - read)));
         // The read hands the buffer back as a new object over the same memory, at the end too.
         if (value) state.buffer = value.buffer;
@@ -115,10 +123,10 @@ export async function digestOf(blob, { crc = false, onBytes = () => {}, state = 
  * Digests a run of files, one at a time: `digest(blob, { crc, whole, onBytes })` gives
  * { digest, crc, bytes }. `bytes` is the content when it was read whole (always with `whole`,
  * else up to `wholeMax`), valid until the next call; null otherwise. Throws when a file cannot
- * be read whole.
+ * be read whole, and the signal's AbortError at the next piece once `signal` is aborted.
  */
-export function fileDigester({ wholeMax = WHOLE_MAX } = {}) {
-  const state = readerState();
+export function fileDigester({ wholeMax = WHOLE_MAX, signal } = {}) {
+  const state = readerState({ signal });
   let buffer = new Uint8Array(0);
   return async (blob, { crc = false, whole = false, onBytes = () => {} } = {}) => {
     const size = blob.size;

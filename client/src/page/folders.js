@@ -18,7 +18,7 @@ import { handoffReportHTML } from '../render/report.js';
 import { folderCheckHTML } from '../render/foldercheck.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import {
-  compareWithManifest, folderCheckReport, checkAnnouncement, manifestPathParts, NO_MANIFEST,
+  compareWithManifest, folderCheckReport, checkAnnouncement, manifestPathParts, checkStoppedText, NO_MANIFEST, NAME_REFUSED,
   exportInProgressText, exportFailedText, progressText,
 } from '../domain/foldercheck.js';
 import {
@@ -305,6 +305,7 @@ const folderRun = longJob({
   label: 'folderProgressText',
   status: FOLDER_STATUS,
   throttleMs: 200,
+  cancel: 'folderCancelBtn',
 });
 
 function copyProgress(job, title, total) {
@@ -448,7 +449,9 @@ async function foldersToCheck(root) {
 
 /**
  * The digest of the file at `path` inside `dir`: null when it is not there, undefined when
- * unreadable. `digest` is the check's fileDigester: a large file is never held whole.
+ * unreadable, NAME_REFUSED when the browser will not open a name of its path (it refuses names
+ * holding a backslash, a line break and a few more, present or not). `digest` is the check's
+ * fileDigester: a large file is never held whole. A stopped check throws the signal's reason.
  */
 async function digestAt(dir, path, digest) {
   const parts = manifestPathParts(path);
@@ -458,24 +461,26 @@ async function digestAt(dir, path, digest) {
     let folder = dir;
     for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part);
     file = await (await folder.getFileHandle(parts[parts.length - 1])).getFile();
-  } catch {
-    return null;
+  } catch (error) {
+    return error instanceof TypeError ? NAME_REFUSED : null;
   }
   try {
     return (await digest(file)).digest;
-  } catch {
+  } catch (error) {
+    if (error && error.name === 'AbortError') throw error;
     return undefined;
   }
 }
 
-async function checkOneFolder(job, { name, dir, manifest }) {
+async function checkOneFolder(job, { name, dir, manifest }, digest, counted) {
   const { entries, invalid } = manifest;
   const digests = new Map();
-  const digest = fileDigester();
   for (let i = 0; i < entries.length; i++) {
+    job.signal.throwIfAborted();
     job.progress(i, entries.length, progressText(`Controle van "${name}"`, i, entries.length, 'nagerekend'));
     const { path } = entries[i];
     if (!digests.has(path)) digests.set(path, await digestAt(dir, path, digest));
+    counted.done += 1;
   }
   return folderCheckReport(name, compareWithManifest(entries, (path) => digests.get(path)), invalid);
 }
@@ -485,13 +490,21 @@ async function checkFolder(job) {
   const root = await pickExportDirectory(job, 'read');
   if (!root) return;
   let reports;
+  const counted = { done: 0, total: 0 };
   try {
     job.step('Controle: de map lezen…');
     const folders = await foldersToCheck(root);
+    counted.total = folders.reduce((n, folder) => n + folder.manifest.entries.length, 0);
+    // Reading stops within a piece of the file under way once the user stops the check.
+    const digest = fileDigester({ signal: job.signal });
     reports = [];
-    for (const folder of folders) reports.push(await checkOneFolder(job, folder));
+    for (const folder of folders) reports.push(await checkOneFolder(job, folder, digest, counted));
   } catch (error) {
     replaceMarkup($('folderCheckResult'), '');
+    if (job.signal.aborted) {
+      job.done(checkStoppedText(counted.done, counted.total));
+      return;
+    }
     // What the check found stays on the page; a check that could not read the folder says so there too.
     job.done(`De map kon niet gecontroleerd worden: ${failureReason(error)}.`);
     return;
@@ -503,12 +516,12 @@ async function checkFolder(job) {
 function wireFolderExports() {
   $('renameFolderBtn').addEventListener('click', () => folderRun.run(exportRenamedFolder));
   $('analysisFolderBtn').addEventListener('click', () => folderRun.run(exportAnalysisFolder));
-  $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder));
+  $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder, { cancellable: true }));
 }
 
 export const foldersPanel = definePanel({
   name: 'folders',
   wire: wireFolderExports,
   // The exports and the check only read the dossier and the file store.
-  readControls: ['#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn'],
+  readControls: ['#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn', '#folderCancelBtn'],
 });

@@ -9,6 +9,9 @@
 //   closeInLabel  the closing line is shown in the progress line instead, the box hiding a
 //            few seconds later (the intake's "6 bestanden toegevoegd")
 //   throttleMs  progress is shown at most this often (a change of the line lays the page out)
+//   cancel   the id of a button that stops a job started with `run(work, { cancellable: true })`:
+//            shown while such a job runs; a click aborts the job's `signal`, which its reads
+//            follow (a job that reads for minutes, such as the check of a large folder)
 // While any job runs, leaving the page asks first. A job that moves bytes through the browser
 // takes its stall deadline from `job.watch()`, stopped when the job ends.
 import { app } from './app.js';
@@ -46,9 +49,12 @@ export function progressDue({ done, total, sinceMs, throttleMs }) {
 
 /** The runner of the jobs of one place; see the top of this file. */
 export function longJob({
-  buttons = [], box, bar, label, status, closeInLabel = false, throttleMs = 0,
+  buttons = [], box, bar, label, status, closeInLabel = false, throttleMs = 0, cancel,
 }) {
   let active = false;
+  let stopping = new AbortController();
+  let cancelWired = false;
+  let startedBy = null;
   let announced = false;
   let released = [];
   let watches = [];
@@ -75,8 +81,25 @@ export function longJob({
     $(box).classList.remove('hidden');
   }
 
-  function begin() {
+  function showCancel(on) {
+    const button = cancel ? $(cancel) : null;
+    if (!button) return;
+    if (on && !cancelWired) {
+      cancelWired = true;
+      button.addEventListener('click', () => {
+        button.disabled = true;
+        stopping.abort();
+      });
+    }
+    button.disabled = !on;
+    button.classList.toggle('hidden', !on);
+  }
+
+  function begin({ cancellable }) {
     active = true;
+    startedBy = document.activeElement;
+    stopping = new AbortController();
+    showCancel(cancellable);
     announced = false;
     shownAt = -Infinity;
     released = buttons.map($).filter((button) => button && !button.disabled);
@@ -88,9 +111,13 @@ export function longJob({
 
   function end() {
     active = false;
+    // The cancel button goes away: its focus goes to the button that started the job.
+    const hadFocus = cancel && document.activeElement === $(cancel);
+    showCancel(false);
     for (const watch of watches) watch.stop();
     watches = [];
     for (const button of released) button.disabled = false;
+    if (hadFocus && released.length) (released.find((button) => button === startedBy) || released[0]).focus();
     released = [];
     if (app.readOnly) syncControls();
     $(bar).removeAttribute('aria-busy');
@@ -103,13 +130,18 @@ export function longJob({
     get running() {
       return active;
     },
+    /** Aborted when the user stops the job with the place's cancel button. */
+    get signal() {
+      return stopping.signal;
+    },
     /**
      * Runs `work(job)` as this place's job; resolves when it ended. Ignored (resolving at once)
-     * while another job of the place is under way.
+     * while another job of the place is under way. A `cancellable` job shows the place's cancel
+     * button while it runs.
      */
-    async run(work) {
+    async run(work, { cancellable = false } = {}) {
       if (active) return;
-      begin();
+      begin({ cancellable });
       try {
         await work(job);
       } finally {

@@ -448,9 +448,9 @@ test('a record nested too deep to write stops the analysis folder with a message
 
 // --- integrity, progress and interrupted exports ---------------------------------------------
 const { execFileSync } = await import('node:child_process');
-const { mkdtemp, mkdir, writeFile, readFile, rm } = await import('node:fs/promises');
+const { mkdtemp, mkdir, writeFile, readFile, rm, open } = await import('node:fs/promises');
 const { tmpdir } = await import('node:os');
-const { join, dirname } = await import('node:path');
+const { join, dirname, basename } = await import('node:path');
 
 /** Writes the tree read from the page to a temporary folder on disk; gives its path. */
 async function treeToDisk(tree) {
@@ -651,6 +651,104 @@ test('"Controleer map" reads the SHA256SUMS.txt of an unpacked full backup too',
     await page.click('#checkFolderBtn');
     await page.waitForFunction(() => / 1 is gewijzigd en 1 ontbreekt\.$/.test(document.getElementById('folderStatus').textContent));
     assert.equal((await page.$$eval('#folderCheckResult li', (els) => els.map((el) => el.textContent)))[0], evidencePath);
+  } finally {
+    await rm(disk, { recursive: true, force: true });
+  }
+});
+
+/**
+ * Makes the folder picker give the folder `dir` on this computer's disk: headless Chromium
+ * shows no picker, but a folder dropped on the page gives the same kind of handle.
+ */
+async function pickFolderOnDisk(page, dir) {
+  await page.evaluate(() => {
+    const take = (event) => {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (event.type === 'dragover') event.dataTransfer.dropEffect = 'copy';
+    };
+    window.droppedFolder = new Promise((resolve) => {
+      const drop = (event) => {
+        take(event);
+        for (const type of ['dragenter', 'dragover']) window.removeEventListener(type, take, true);
+        resolve(event.dataTransfer.items[0].getAsFileSystemHandle());
+      };
+      for (const type of ['dragenter', 'dragover']) window.addEventListener(type, take, true);
+      window.addEventListener('drop', drop, { capture: true, once: true });
+    });
+    window.showDirectoryPicker = () => window.droppedFolder;
+  });
+  const cdp = await page.context().newCDPSession(page);
+  const data = { items: [], files: [dir], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
+  await page.evaluate(async () => { await window.droppedFolder; });
+  await cdp.detach();
+}
+
+test('"Controleer map" on a folder on disk tells a name with a backslash or a line break as not checkable, not as missing', async () => {
+  const disk = await mkdtemp(join(tmpdir(), 'zelvo-check-'));
+  try {
+    const names = ['gewoon.txt', 'back\\slash.txt', 'twee\nregels.txt', 'weg.txt'];
+    for (const name of names) await writeFile(join(disk, name), `inhoud van ${name}`);
+    // The tool writes the two odd names escaped: a backslash first, then \\ and \n in the name.
+    const sums = execFileSync('sha256sum', names, { cwd: disk, encoding: 'utf8' });
+    assert.equal(sums.split('\n').filter((line) => line.startsWith('\\')).length, 2);
+    await writeFile(join(disk, 'SHA256SUMS.txt'), sums);
+    await rm(join(disk, 'weg.txt'));
+
+    const page = await newPage();
+    await pickFolderOnDisk(page, disk);
+    await page.click('#checkFolderBtn');
+    const summary = `Controle van "${basename(disk)}": 1 van 4 bestand is intact, 0 zijn gewijzigd, 1 ontbreekt en 2 konden niet nagekeken worden. `
+      + 'De browser opent geen bestanden met zo\'n naam (met een \\ of een regeleinde erin, bijvoorbeeld); kijk die na met een ander programma.';
+    assert.equal(await folderOutcome(page), summary);
+    const report = await page.$$eval('#folderCheckResult p, #folderCheckResult li', (els) => els.map((el) => el.textContent));
+    assert.deepEqual(report, [summary, 'Ontbreekt:', 'weg.txt', 'Niet na te kijken:', 'back\\slash.txt', 'twee\nregels.txt']);
+  } finally {
+    await rm(disk, { recursive: true, force: true });
+  }
+});
+
+/** Counts the bytes every byte reader of the page gives, and the count when the check's stop button is pressed. */
+const countedReads = () => {
+  window.bytesRead = 0;
+  window.bytesAtStop = null;
+  const read = ReadableStreamBYOBReader.prototype.read;
+  ReadableStreamBYOBReader.prototype.read = async function counted(...args) {
+    const result = await read.apply(this, args);
+    if (result.value) window.bytesRead += result.value.byteLength;
+    return result;
+  };
+  document.addEventListener('click', (event) => {
+    if (event.target.id === 'folderCancelBtn') window.bytesAtStop = window.bytesRead;
+  }, true);
+};
+
+test('"Controleer map" on a file of 8 GB stops within a piece of it when stopped, and says how far it came', async () => {
+  const disk = await mkdtemp(join(tmpdir(), 'zelvo-check-'));
+  try {
+    // Sparse: 8 GB of zeros that take no room on the disk.
+    const big = await open(join(disk, 'video.mp4'), 'w');
+    await big.truncate(8 * 2 ** 30);
+    await big.close();
+    await writeFile(join(disk, 'brief.txt'), 'brief');
+    await writeFile(join(disk, 'SHA256SUMS.txt'), `${'0'.repeat(64)}  video.mp4\n${'1'.repeat(64)}  brief.txt\n`);
+
+    const page = await newPage({ initScripts: [countedReads] });
+    await pickFolderOnDisk(page, disk);
+    await page.click('#checkFolderBtn');
+    await page.waitForFunction(() => window.bytesRead > 0);
+    const stop = page.getByRole('button', { name: 'Controle stoppen' });
+    assert.ok(await stop.isVisible(), 'the stop button shows while the check runs');
+    await stop.click();
+    assert.equal(await folderOutcome(page), 'Controle gestopt na 0 van 2 bestanden. Start "Controleer map" opnieuw om alles na te kijken.');
+    // The read under way may end, but none after it starts: a piece is 1 MB.
+    const { bytesRead, bytesAtStop } = await page.evaluate(() => ({ bytesRead: window.bytesRead, bytesAtStop: window.bytesAtStop }));
+    assert.ok(bytesRead - bytesAtStop <= 2 * 2 ** 20, `${bytesRead - bytesAtStop} bytes read after the stop`);
+    assert.equal(await stop.isVisible(), false);
+    assert.ok(await page.isEnabled('#checkFolderBtn'));
+    assert.equal(await page.textContent('#folderCheckResult'), '');
+    assert.deepEqual(page.dialogs, []);
   } finally {
     await rm(disk, { recursive: true, force: true });
   }

@@ -53,3 +53,21 @@ test('a digest that is not lower-case hex is refused rather than written', () =>
   }
   assert.equal(sha256sumsText([]), '');
 });
+
+test('reading takes the escaped names sha256sum itself writes: a backslash, a line break, a carriage return', (t) => {
+  let tool = true;
+  try { execFileSync('sha256sum', ['--version']); } catch { tool = false; }
+  if (!tool) { t.skip('sha256sum not installed'); return; }
+  const names = ['gewoon.txt', 'back\\slash.pdf', 'twee\nregels.txt', 'terug\rloop.txt', 'alles\\\n\r.txt'];
+  const dir = mkdtempSync(join(tmpdir(), 'sums-'));
+  try {
+    names.forEach((name, i) => writeFileSync(join(dir, name), `inhoud ${i}`));
+    const written = execFileSync('sha256sum', names, { cwd: dir, encoding: 'utf8' });
+    assert.deepEqual(parseSha256sums(written), {
+      entries: names.map((path, i) => ({ path, digest: digestOf(`inhoud ${i}`) })),
+      invalid: [],
+    });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  compareWithManifest, folderCheckReport, manifestPathParts, checkAnnouncement, NO_MANIFEST,
+  compareWithManifest, folderCheckReport, manifestPathParts, checkAnnouncement, NO_MANIFEST, NAME_REFUSED,
 } from '../../src/domain/foldercheck.js';
 import { parseSha256sums, sha256sumsText } from '../../src/domain/checksums.js';
 
@@ -11,20 +11,22 @@ const A = 'a'.repeat(64);
 const B = 'b'.repeat(64);
 const C = 'c'.repeat(64);
 
-test('each listed file is intact, changed, missing or unreadable, compared by its own digest', () => {
+test('each listed file is intact, changed, missing, unreadable or under a name the browser refuses, compared by its own digest', () => {
   const manifest = parseSha256sums(sha256sumsText([
     { path: 'JRB/verslag.pdf', digest: A },
     { path: 'PARKET/pv.pdf', digest: B },
     { path: 'OVERIG/foto.jpg', digest: C },
     { path: 'OVERIG/scan (2).pdf', digest: A },
+    { path: 'OVERIG/brief\\kopie.pdf', digest: B },
   ]));
-  const onDisk = { 'JRB/verslag.pdf': A, 'PARKET/pv.pdf': A, 'OVERIG/scan (2).pdf': undefined };
+  const onDisk = { 'JRB/verslag.pdf': A, 'PARKET/pv.pdf': A, 'OVERIG/scan (2).pdf': undefined, 'OVERIG/brief\\kopie.pdf': NAME_REFUSED };
   const found = compareWithManifest(manifest.entries, (path) => (path in onDisk ? onDisk[path] : null));
   assert.deepEqual(found, {
     intact: ['JRB/verslag.pdf'],
     changed: ['PARKET/pv.pdf'],
     missing: ['OVERIG/foto.jpg'],
     unreadable: ['OVERIG/scan (2).pdf'],
+    refused: ['OVERIG/brief\\kopie.pdf'],
   });
 });
 
@@ -49,6 +51,12 @@ test('the report counts in Dutch and names what needs looking at', () => {
       found: { intact: [], changed: [], missing: ['p', 'q'], unreadable: ['r'] },
       summary: 'Controle van "Map": 0 van 3 bestanden zijn intact, 0 zijn gewijzigd, 2 ontbreken en 1 kon niet gelezen worden.',
       ok: false, groups: [['Ontbreekt', ['p', 'q']], ['Onleesbaar', ['r']]],
+    },
+    {
+      found: { intact: ['a'], changed: [], missing: [], unreadable: [], refused: ['b\\c', 'd\ne'] },
+      summary: 'Controle van "Map": 1 van 3 bestand is intact, 0 zijn gewijzigd, 0 ontbreken en 2 konden niet nagekeken worden. '
+        + 'De browser opent geen bestanden met zo\'n naam (met een \\ of een regeleinde erin, bijvoorbeeld); kijk die na met een ander programma.',
+      ok: false, groups: [['Niet na te kijken', ['b\\c', 'd\ne']]],
     },
     {
       found: { intact: [], changed: [], missing: [], unreadable: [] },
