@@ -1,9 +1,11 @@
 // The entry forms' values, read and reset by their field lists; and form errors in words: a
 // field the browser refuses is marked invalid and gets a Dutch text under it, tied to it for
 // screen readers. The errors are wired once on the document, so forms drawn later (edit forms
-// in cards) are served too. The browser's own bubble stays.
+// in cards) are served too. The browser's own bubble stays. A text area holding a long run
+// without a space is marked so as it is typed (see render/html.js).
 import { $ } from './dom.js';
 import { startValue } from '../domain/fields.js';
+import { holdsLongRun } from '../render/html.js';
 
 /** An entry form's values by field name, as its controls hold them. */
 export function readEntryForm(form) {
@@ -71,7 +73,14 @@ function clearError(field) {
 const isField = (target) => target instanceof HTMLInputElement || target instanceof HTMLSelectElement
   || target instanceof HTMLTextAreaElement;
 
+/** A text area keeps its `long-runs` mark (see render/html.js) as its text is typed. */
+function markLongRuns(event) {
+  const field = event.target;
+  if (field instanceof HTMLTextAreaElement) field.classList.toggle('long-runs', holdsLongRun(field.value));
+}
+
 export function wireFieldErrors(root = document) {
+  root.addEventListener('input', markLongRuns, true);
   // `invalid` does not bubble: caught on the way down.
   root.addEventListener('invalid', (event) => {
     if (isField(event.target)) markInvalid(event.target);

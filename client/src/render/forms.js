@@ -1,7 +1,7 @@
 // The forms of the record kinds, drawn from their field lists (domain/fields.js): the fields
 // of an entry form (put into the page's template when it is built), a card's edit-in-place
 // form, and the fields on an evidence card.
-import { html, join } from './html.js';
+import { html, join, holdsLongRun } from './html.js';
 import { text, eventTags } from '../domain/util.js';
 import { EVIDENCE_FIELDS } from '../domain/fields.js';
 import { taskEventOptions } from '../domain/worklists.js';
@@ -58,6 +58,7 @@ const rowMarkup = (cells) => (cells.length === 1 ? cells[0] : html`<div class="r
 const labelled = (id, label, control) => html`<div class="field"><label for="${id}">${label}</label>${control}</div>`;
 
 const requiredAttribute = (field) => (field.required ? html` required` : '');
+const longRuns = (value) => (holdsLongRun(value) ? html` class="long-runs"` : '');
 const maxLengthAttribute = (field) => (field.maxLength ? html` maxlength="${field.maxLength}"` : '');
 
 // --- entry forms -------------------------------------------------------------------
@@ -109,7 +110,8 @@ function editControl(field, record, dossier, id, key) {
   if (field.control === 'select') return html`<select id="${id}" name="${name}" data-keep="${key}">${editOptions(field, record, dossier)}</select>`;
   const required = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
   if (field.control === 'textarea') {
-    return html`<textarea id="${id}" name="${name}"${required} data-keep="${key}">${shownValue(field, record)}</textarea>`;
+    const value = shownValue(field, record);
+    return html`<textarea id="${id}" name="${name}"${required}${longRuns(value)} data-keep="${key}">${value}</textarea>`;
   }
   return html`<input id="${id}" name="${name}" type="${field.control}" value="${shownValue(field, record)}"${required} data-keep="${key}">`;
 }
@@ -153,7 +155,8 @@ function evidenceTemplate(fields) {
     const value = (item) => text(item[field.member]);
     const named = html` aria-label="${field.label} van `;
     if (field.control === 'textarea') {
-      put(html`\n      <textarea data-${field.name}="`, ID);
+      put(html`\n      <textarea`, (item) => longRuns(value(item)));
+      put(html` data-${field.name}="`, ID);
       put(html`"${placeholder}${named}`, WHOSE);
       put(html`" data-keep="doc:`, ID);
       put(html`:${field.name}">`, value);

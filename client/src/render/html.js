@@ -61,11 +61,20 @@ function breakableRun(run) {
   return parts.join(WBR);
 }
 
+/**
+ * Whether the text holds a run longer than RUN without a space. A text area cannot hold break
+ * opportunities: one whose text does is marked `long-runs`, and the styles let it break such
+ * a run anywhere, which the browser does in time that grows with the length only.
+ */
+export function holdsLongRun(value) {
+  const plain = text(value);
+  return plain.length > RUN && HAS_LONG_RUN.test(plain);
+}
+
 /** The value escaped, its long unbroken runs with break opportunities. */
 function breakableText(value) {
   const plain = text(value);
-  if (plain.length <= RUN) return esc(plain);
-  if (!HAS_LONG_RUN.test(plain)) return esc(plain);
+  if (!holdsLongRun(plain)) return esc(plain);
   let out = '';
   let from = 0;
   for (const match of plain.matchAll(LONG_RUN)) {

@@ -58,32 +58,68 @@ const CASES = [
   ['dossier', 'caseName'],
 ];
 
-/** The time the page spent on style and layout from its load until every panel was drawn, in ms. */
-async function layoutTime(page, cdp, dossier) {
-  await storeRecord(page, dossier);
+/** The time the page has spent on style and layout since it loaded, in ms. */
+async function layoutSoFar(cdp) {
   const { metrics } = await cdp.send('Performance.getMetrics');
   const seconds = (name) => metrics.find((metric) => metric.name === name).value;
   return (seconds('LayoutDuration') + seconds('RecalcStyleDuration')) * 1000;
+}
+
+/** The time the page spent on style and layout from its load until every panel was drawn, in ms. */
+async function layoutTime(page, cdp, dossier) {
+  await storeRecord(page, dossier);
+  return layoutSoFar(cdp);
+}
+
+// The edit form of each kind, opened by its card's button.
+const EDIT_BUTTONS = { events: '[data-edit-ev="ev_1"]', tasks: '[data-edit-task="task_1"]', actors: '[data-edit-actor="actor_1"]' };
+
+/** The time the page spent on style and layout to draw the card's edit form, in ms. */
+async function editLayoutTime(page, cdp, kind, dossier) {
+  await storeRecord(page, dossier);
+  const before = await layoutSoFar(cdp);
+  await page.click(EDIT_BUTTONS[kind]);
+  await page.waitForSelector('form.edit-form');
+  // The frame that shows the form: laid out once the next frame's callbacks have run.
+  await page.evaluate(() => new Promise((resolve) => { requestAnimationFrame(() => setTimeout(resolve, 0)); }));
+  return (await layoutSoFar(cdp)) - before;
+}
+
+/**
+ * The fields among `cases` whose value at LONG characters is not laid out in time that grows
+ * with its length, as `measure(dossier)` gives it: each as a line saying what was measured.
+ */
+async function notLinear(cases, measure) {
+  const slow = [];
+  for (const [kind, member] of cases) {
+    // Ten times the length: at most ten times the layout, plus what the page costs anyway.
+    // Either the extra second or the twentyfold is far from the hundredfold of a square, and
+    // each holds on a machine slowed down evenly by other work.
+    const short = await measure(kind, dossierWith(kind, member, unbroken(SHORT)));
+    const linear = (long) => long - short < 1000 || long < 20 * short;
+    // The longer value counts at the quicker of two, so that one pause of a busy machine does
+    // not (the second is only needed when the first is slow).
+    let long = await measure(kind, dossierWith(kind, member, unbroken(LONG)));
+    if (!linear(long)) long = Math.min(long, await measure(kind, dossierWith(kind, member, unbroken(LONG))));
+    if (!linear(long)) slow.push(`${kind}.${member}: ${Math.round(short)} ms at ${SHORT} characters, ${Math.round(long)} ms at ${LONG}`);
+  }
+  return slow;
 }
 
 test('a long unbroken value in any text field is laid out in time that grows with its length', async () => {
   const page = await h.open();
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  const slow = [];
-  for (const [kind, member] of CASES) {
-    // Ten times the length: at most ten times the layout, plus what the page costs anyway.
-    // Either the extra second or the twentyfold is far from the hundredfold of a square, and
-    // each holds on a machine slowed down evenly by other work.
-    const short = await layoutTime(page, cdp, dossierWith(kind, member, unbroken(SHORT)));
-    const linear = (long) => long - short < 1000 || long < 20 * short;
-    // The browser's counters start afresh with each page load. The longer value counts at the
-    // quicker of two loads, so that one pause of a busy machine does not (the second is only
-    // needed when the first is slow).
-    let long = await layoutTime(page, cdp, dossierWith(kind, member, unbroken(LONG)));
-    if (!linear(long)) long = Math.min(long, await layoutTime(page, cdp, dossierWith(kind, member, unbroken(LONG))));
-    if (!linear(long)) slow.push(`${kind}.${member}: ${Math.round(short)} ms at ${SHORT} characters, ${Math.round(long)} ms at ${LONG}`);
-  }
-  assert.deepEqual(slow, []);
+  // The browser's counters start afresh with each page load.
+  assert.deepEqual(await notLinear(CASES, (kind, dossier) => layoutTime(page, cdp, dossier)), []);
+  assert.deepEqual(page.errors, []);
+});
+
+test('so is its card\'s edit form, a text area included', async () => {
+  const page = await h.open();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const edited = CASES.filter(([kind]) => kind in EDIT_BUTTONS);
+  assert.deepEqual(await notLinear(edited, (kind, dossier) => editLayoutTime(page, cdp, kind, dossier)), []);
   assert.deepEqual(page.errors, []);
 });
