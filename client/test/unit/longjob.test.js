@@ -6,8 +6,11 @@ import assert from 'node:assert/strict';
 function fakeElement(id) {
   const classes = new Set(['hidden']);
   const attributes = new Map();
+  const clicks = [];
   return {
     id,
+    addEventListener: (type, handler) => { if (type === 'click') clicks.push(handler); },
+    click: () => { for (const handler of clicks) handler(); },
     disabled: false,
     textContent: '',
     max: 1,
@@ -115,4 +118,31 @@ test('a failure stays in the status line and is shown in a dialog; a closing lin
   assert.equal(elements.get('eStatus').textContent, 'Klaar.');
   assert.deepEqual(alerts, ['Mislukt.'], 'no dialog for a success');
   assert.equal(elements.get('eStatus').classList.contains('hidden'), false);
+});
+
+test('a cancellable job shows the place\'s stop button, whose click aborts the job\'s signal; the button goes with the job', async () => {
+  elements.set('cStop', fakeElement('cStop'));
+  const job = longJob({ ...place('c', ['cStart']), cancel: 'cStop' });
+  const stop = elements.get('cStop');
+  const first = held();
+  let signal = null;
+  const running = job.run((started) => {
+    signal = started.signal;
+    return first.work();
+  }, { cancellable: true });
+  assert.deepEqual([stop.classList.contains('hidden'), stop.disabled], [false, false], 'shown and usable while the job runs');
+  stop.click();
+  assert.equal(signal.aborted, true);
+  assert.equal(stop.disabled, true, 'one stop is enough');
+  first.finish();
+  await running;
+  assert.equal(stop.classList.contains('hidden'), true, 'gone with the job');
+
+  // A job that cannot be stopped shows no stop button, and starts with a fresh signal.
+  const second = held();
+  const plain = job.run(second.work);
+  assert.equal(stop.classList.contains('hidden'), true);
+  assert.equal(job.signal.aborted, false);
+  second.finish();
+  await plain;
 });
