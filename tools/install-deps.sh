@@ -18,7 +18,7 @@ apt_install() {
 want=(cmake g++ make pkg-config libasio-dev libgtest-dev googletest
       g++-mingw-w64-x86-64-posix chromium wine64 wine
       nginx-light wrk hyperfine xvfb xauth clang clang-format libclang-rt-14-dev curl python3
-      fonts-noto-color-emoji nsis lintian desktop-file-utils appstream dpkg-dev zip unzip iproute2)
+      fonts-noto-color-emoji nsis lintian desktop-file-utils appstream dpkg-dev zip unzip iproute2 poppler-utils)
 # Debian's Node and npm only where there is none: another Node may be installed otherwise.
 command -v node >/dev/null || want+=(nodejs)
 missing=()

@@ -57,13 +57,18 @@ function followupCell(event) {
   return html`Schriftelijk bevestigd: ${followupInWords(event) || '—'}<br>Antwoord ontvangen: ${responseInWords(event) || '—'}`;
 }
 
+/**
+ * One body per event, so that print keeps it on one page: its line (date, title with type and
+ * person, the pieces, the follow-up), then its description across the table's width.
+ */
 function timelineTable(dossier) {
   const items = byId(dossier.evidence);
-  const rows = sortTimeline(dossier.events).map((event) => {
-    const desc = text(event.desc) ? html`<div>${multiline(event.desc)}</div>` : '';
-    return html`<tr><td class="nowrap">${fmtDate(event.date)}</td><td>${event.type}</td><td><b>${event.title}</b>${desc}</td><td>${actorName(dossier, event.actorId)}</td><td>${eventPiecesText(items, event) || '—'}</td><td>${followupCell(event)}</td></tr>`;
+  const bodies = sortTimeline(dossier.events).map((event) => {
+    const person = actorName(dossier, event.actorId);
+    const desc = text(event.desc) ? html`<tr class="desc"><td colspan="4">${multiline(event.desc)}</td></tr>` : '';
+    return html`<tbody class="event"><tr><td class="nowrap">${fmtDate(event.date)}</td><td><b>${event.title}</b><div class="mini">${event.type}${person ? html` · ${person}` : ''}</div></td><td>${eventPiecesText(items, event) || '—'}</td><td>${followupCell(event)}</td></tr>${desc}</tbody>`;
   });
-  return html`<table><thead><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Persoon / instantie</th><th>Stukken</th><th>Opvolging</th></tr></thead><tbody>${rows}</tbody></table>`;
+  return html`<table class="timeline"><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Stukken</th><th>Opvolging</th></tr></thead>${bodies}</table>`;
 }
 
 function piecesPart(dossier) {

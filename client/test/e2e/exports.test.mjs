@@ -144,10 +144,10 @@ test('the report and the name list download byte for byte, and the report shows 
     scripts: 0,
     images: 0,
     title: 'ZELVO overdrachtsrapport',
-    cells: ['01/08/2026', 'E-mail', '<script>window.pwned=1</script>zei "ja";nee', '<img src=x onerror="window.pwned=1">',
-      'stuk 1', 'Schriftelijk bevestigd: Niet van toepassingAntwoord ontvangen: Nog in afwachting',
-      'Stuk 1', '01/08/2026', 'verslag-kort', 'JRB', 'JRB01-verslag-kort-2026-08-01.pdf', '—',
-      '01/08/2026 <script>window.pwned=1</script>'],
+    cells: ['01/08/2026', '<script>window.pwned=1</script>E-mail · <img src=x onerror="window.pwned=1">',
+      'stuk 1', 'Schriftelijk bevestigd: Niet van toepassingAntwoord ontvangen: Nog in afwachting', 'zei "ja";nee',
+      'Stuk 1', '01/08/2026', 'verslag-kort', 'JRB01-verslag-kort-2026-08-01.pdf', 'JRB',
+      '01/08/2026 <script>window.pwned=1</script>', 'SHA-256: —'],
     dossier: 'Dossier: Zorg & école <b>Gemaakt: 21/08/2026 om 14:05',
   });
 });

@@ -204,7 +204,7 @@ test('the report of an empty dossier: the title block, empty states, ten points 
     '.box{background:#f4f7f5;padding:12px;border-radius:8px;margin:10px 0}',
     '@top-left{content:"Naamloos dossier";',
     '@bottom-right{content:"pagina " counter(page) " van " counter(pages);',
-    'tr,li,.box,.title-block{break-inside:avoid}',
+    'tr,tbody.event,tbody.piece,li,.box,.title-block{break-inside:avoid}',
   ]) assert.ok(report.includes(rule), rule);
 
   assert.equal(bodyOf(report), `<body>
@@ -222,7 +222,7 @@ test('the report of an empty dossier: the title block, empty states, ten points 
 <h2>Documentchecklist</h2>
 <ul><li>10 punten nog te controleren</li></ul>
 <h2>Tijdlijn</h2>
-<table><thead><tr><th>Datum</th><th>Type</th><th>Gebeurtenis</th><th>Persoon / instantie</th><th>Stukken</th><th>Opvolging</th></tr></thead><tbody></tbody></table>
+<table class="timeline"><thead><tr><th>Datum</th><th>Gebeurtenis</th><th>Stukken</th><th>Opvolging</th></tr></thead></table>
 <h2>Stukkenlijst</h2>
 <p>Nog geen stukken.</p>
 <h2>Ontbrekend bewijs</h2>
@@ -245,13 +245,15 @@ test('the report of a full dossier: every part in order, in words, imported mark
     '<ul><li><b>Hulpverlener &lt;X&gt;</b> — CLB</li><li><b>Advocaat Y</b> — R/123</li></ul>',
     // "unknown" stored counts as still to check, like an item never touched.
     '<ul><li>Vonnis / beslissing: <b>Aanwezig</b></li><li>Financiële stukken indien relevant: <b>Niet van toepassing</b></li><li>8 punten nog te controleren</li></ul>',
-    '<tbody><tr><td class="nowrap">Geen datum</td><td>E-mail</td><td><b>Zonder datum</b></td><td></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Nee</td></tr>'
-      + '<tr><td class="nowrap">01/08/2026</td><td>Gesprek / telefoon</td><td><b>&lt;script&gt;alert(1)&lt;/script&gt;</b></td><td>Hulpverlener &lt;X&gt;</td><td>stuk 2</td><td>—</td></tr>'
-      + '<tr><td class="nowrap">01/08/2026</td><td>E-mail</td><td><b>Zelfde dag</b></td><td></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Ja, op 02/08/2026</td></tr>'
-      + '<tr><td class="nowrap">20/08/2026</td><td>E-mail</td><td><b>Vraag; &quot;verslag&quot;</b><div>Lijn 1<br>lijn &quot;2&quot;; einde</div></td><td></td><td>stuk 1</td><td>Schriftelijk bevestigd: Ja, op 21/08/2026<br>Antwoord ontvangen: Nog in afwachting</td></tr></tbody></table>',
+    // One body per event, its description across the table under its line.
+    '<tbody class="event"><tr><td class="nowrap">Geen datum</td><td><b>Zonder datum</b><div class="mini">E-mail</div></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Nee</td></tr></tbody>'
+      + '<tbody class="event"><tr><td class="nowrap">01/08/2026</td><td><b>&lt;script&gt;alert(1)&lt;/script&gt;</b><div class="mini">Gesprek / telefoon · Hulpverlener &lt;X&gt;</div></td><td>stuk 2</td><td>—</td></tr></tbody>'
+      + '<tbody class="event"><tr><td class="nowrap">01/08/2026</td><td><b>Zelfde dag</b><div class="mini">E-mail</div></td><td>—</td><td>Schriftelijk bevestigd: Niet van toepassing<br>Antwoord ontvangen: Ja, op 02/08/2026</td></tr></tbody>'
+      + '<tbody class="event"><tr><td class="nowrap">20/08/2026</td><td><b>Vraag; &quot;verslag&quot;</b><div class="mini">E-mail</div></td><td>stuk 1</td><td>Schriftelijk bevestigd: Ja, op 21/08/2026<br>Antwoord ontvangen: Nog in afwachting</td></tr>'
+      + '<tr class="desc"><td colspan="4">Lijn 1<br>lijn &quot;2&quot;; einde</td></tr></tbody></table>',
     '<h2>Stukkenlijst</h2>',
-    '<tr><td class="nowrap">Stuk 1</td><td class="nowrap">01/08/2026</td><td>bevestiging</td><td>JRB</td><td>JRB01-bevestiging-2026-08-01.pdf</td><td class="hash">—</td><td><ul><li>20/08/2026 Vraag; &quot;verslag&quot;</li></ul></td></tr>'
-      + '<tr><td class="nowrap">Stuk 2</td><td class="nowrap">Geen datum</td><td></td><td></td><td>foto &quot;1&quot;.jpg</td><td class="hash">—</td><td><ul><li>01/08/2026 &lt;script&gt;alert(1)&lt;/script&gt;</li></ul></td></tr>',
+    '<tbody class="piece"><tr><td class="nowrap">Stuk 1</td><td class="nowrap">01/08/2026</td><td>bevestiging</td><td>JRB01-bevestiging-2026-08-01.pdf</td><td>JRB</td><td>20/08/2026 Vraag; &quot;verslag&quot;</td></tr><tr class="digest"><td colspan="6" class="hash">SHA-256: —</td></tr></tbody>'
+      + '<tbody class="piece"><tr><td class="nowrap">Stuk 2</td><td class="nowrap">Geen datum</td><td></td><td>foto &quot;1&quot;.jpg</td><td></td><td>01/08/2026 &lt;script&gt;alert(1)&lt;/script&gt;</td></tr><tr class="digest"><td colspan="6" class="hash">SHA-256: —</td></tr></tbody>',
     '<h2>Ontbrekend bewijs</h2>\n<ul><li>Geen datum — Zonder datum</li></ul>',
     '<h2>Openstaande antwoorden</h2>\n<ul><li>20/08/2026 — Vraag; &quot;verslag&quot; — Nog in afwachting</li><li>Geen datum — Zonder datum — Nee</li></ul>',
   ];

@@ -57,8 +57,8 @@ test('every view of a link finds it, whether ids and references are numbers or t
       assert.equal(timelineRow.split(';')[4], `"${GENERATED}"`, 'the timeline CSV names the evidence');
 
       const report = handoffReportHTML(dossier, new Date('2026-08-22T10:00:00Z'));
-      assert.match(report, /<td><b>Zitting<\/b><\/td><td>Consulent Y<\/td><td>stuk 1<\/td>/, 'the report row names its piece');
-      assert.match(report, new RegExp(`<td>${GENERATED}</td><td class="hash">—</td><td><ul><li>01/08/2026 Zitting</li></ul></td>`), 'the piece names its event');
+      assert.match(report, /<td><b>Zitting<\/b><div class="mini">E-mail · Consulent Y<\/div><\/td><td>stuk 1<\/td>/, 'the report row names its piece');
+      assert.match(report, new RegExp(`<td>${GENERATED}</td><td>JRB</td><td>01/08/2026 Zitting</td>`), 'the piece names its event');
 
       const [, taskRow] = actionListCSV(dossier).split('\n');
       assert.equal(taskRow.split(';')[5], '"Zitting"', 'the action list names the linked event');
