@@ -92,9 +92,9 @@ export function createFolderNamer() {
     return candidate;
   }
 
-  /** Where one copy goes: the safe folder and a name not yet used in it. */
+  /** Where one copy goes: the safe folder ('' stays '': the export's own folder) and a name not yet used in it. */
   function place(wantedFolder, wantedName) {
-    const folder = safeName(wantedFolder, 'OVERIG');
+    const folder = wantedFolder === '' ? '' : safeName(wantedFolder, 'OVERIG');
     const file = uniqueIn(folder, safeName(wantedName, 'bestand'));
     return {
       folder,
@@ -108,8 +108,8 @@ export function createFolderNamer() {
   return { reserve, place };
 }
 
-/** "FOLDER/file" of a placement, as a reader of the export folder finds it. */
-export const placedPath = (placement) => `${placement.folder}/${placement.file}`;
+/** "FOLDER/file" of a placement (the file alone in the export's own folder), as a reader of the export folder finds it. */
+export const placedPath = (placement) => (placement.folder ? `${placement.folder}/${placement.file}` : placement.file);
 
 /** The export date: the UTC calendar date of the moment, not the local one. */
 export function dateStamp(now = new Date()) {
@@ -121,14 +121,26 @@ export function casePart(caseName) {
   return safePart(text(caseName) || 'dossier') || 'dossier';
 }
 
-/** A very long case name is cut so the folder name still fits (the case part is ASCII). */
-export function analysisFolderName(caseName, now = new Date()) {
-  const prefix = 'ZELVO_Analysemap_';
+/** <prefix><case part>_<UTC date>; a very long case name is cut so the name still fits (the case part is ASCII). */
+function datedFolderName(prefix, caseName, now) {
   const suffix = `_${dateStamp(now)}`;
   const room = MAX_NAME_BYTES - prefix.length - suffix.length;
   const part = casePart(caseName).slice(0, room).replace(/-+$/, '');
   return `${prefix}${part}${suffix}`;
 }
+
+export function analysisFolderName(caseName, now = new Date()) {
+  return datedFolderName('ZELVO_Analysemap_', caseName, now);
+}
+
+/** The folder of the bundle for the lawyer: ZELVO_Stukkenbundel_<case>_<UTC date>. */
+export function bundleFolderName(caseName, now = new Date()) {
+  return datedFolderName('ZELVO_Stukkenbundel_', caseName, now);
+}
+
+/** The list of pieces in the bundle, as a table and as a page to print; they sort before the copies. */
+export const BUNDLE_LIST_CSV = '00_STUKKENLIJST.csv';
+export const BUNDLE_LIST_HTML = '00_STUKKENLIJST.html';
 
 export function handoffReportFileName(caseName) {
   return `ZELVO_Overdrachtsrapport_${casePart(caseName)}.html`;

@@ -6,7 +6,8 @@
 // records stored before it simply lack.
 //
 // A field: `name` (the record member and the edit form's field name), `id` (the entry form's
-// control), `label`, `control` ('text', 'date', 'textarea' or 'select'), `required`,
+// control), `label`, `control` ('text', 'date', 'textarea', 'select', or 'picks': a box for
+// each record of a `linked` list, any number ticked, stored as the list of their ids), `required`,
 // `placeholder` (entry form only), `maxLength` (the most characters the control takes, and the
 // most an import may hold in the member), `clean` (how the value is stored: 'trim', 'tags',
 // 'code'; else as it stands), `beside` (shares a row with the field before it), `section` (a heading
@@ -14,8 +15,11 @@
 // entry; 'today' for a date, else the empty text). A select has either `options` and `start`
 // (the choice a new entry starts at; the first option when none is named) or `linked` (its options are the records of that list:
 // 'actors', 'evidence', 'events'), `none` (the label of its empty first choice) and `unknown`
-// (what an edit form calls a stored link that names no record).
+// (what an edit form calls a stored link that names no record). A field may also fill
+// `firstAs`, the member that keeps the first of its list for files read by older versions, and
+// `read(record)`, how its stored value is read where that is not the member alone.
 import { text, splitTags } from './util.js';
+import { linkedEvidenceIds } from './links.js';
 
 /** Options stored as their own text (event and task types). */
 const named = (...labels) => Object.freeze(labels.map((label) => Object.freeze({ value: label, label })));
@@ -98,7 +102,7 @@ export const EVENT_FORM = recordForm({
     { name: 'desc', id: 'eventDesc', label: 'Wat gebeurde er?', control: 'textarea', required: true, placeholder: 'Kort en feitelijk. Wat werd gezegd, gevraagd of beslist?', clean: 'trim' },
     { name: 'actorId', id: 'eventActor', label: 'Persoon / instantie', control: 'select', linked: 'actors', none: 'Niet gekoppeld', unknown: 'Onbekende persoon' },
     { name: 'tags', id: 'eventTags', label: 'Onderwerpen / tags', control: 'text', placeholder: 'Bijv. school, medische zorg, parket', clean: 'tags', maxLength: TAGS_MAX_LENGTH, beside: true },
-    { name: 'evidenceId', id: 'eventEvidence', label: 'Gekoppeld bewijs', control: 'select', linked: 'evidence', none: 'Geen document gekoppeld', unknown: 'Onbekend document' },
+    { name: 'evidenceIds', id: 'eventEvidence', label: 'Gekoppeld bewijs', control: 'picks', linked: 'evidence', none: 'Nog geen bewijsstukken geregistreerd.', unknown: 'Onbekend document', clean: 'ids', firstAs: 'evidenceId', read: linkedEvidenceIds },
     { name: 'confidence', id: 'eventConfidence', label: 'Bewijsstatus', control: 'select', options: CONFIDENCES, start: 'onbevestigd', beside: true },
     { name: 'followupSent', id: 'followupSent', label: 'Schriftelijk bevestigd / opvolgmail gestuurd?', control: 'select', options: FOLLOWUP_SENT, start: 'nvt', section: FOLLOWUP_SECTION },
     { name: 'followupDate', id: 'followupDate', label: 'Datum opvolging', control: 'date', beside: true },
@@ -148,6 +152,7 @@ export const EVIDENCE_FIELDS = Object.freeze([
   { name: 'code', member: 'zelvoCode', label: 'Code', control: 'text', placeholder: 'Code bv. JRB', clean: 'code', renumbers: true },
   { name: 'content', member: 'zelvoContent', label: 'Inhoud', control: 'text', placeholder: 'Inhoud bv. verhoor Wendo', clean: 'trim' },
   { name: 'date', member: 'zelvoDate', label: 'Datum', control: 'date' },
+  { name: 'description', member: 'description', label: 'Omschrijving', control: 'text', placeholder: 'Omschrijving voor de stukkenlijst (optioneel)', clean: 'trim' },
 ].map(Object.freeze));
 
 /**
@@ -163,10 +168,17 @@ export function labelOf(options, code) {
 /** The record kinds whose entry form the page's template holds. */
 export const ENTRY_FORMS = Object.freeze([EVENT_FORM, TASK_FORM, ACTOR_FORM]);
 
+/** Ids as text, each once, in the order given; one id alone counts as a list of one. */
+function idList(value) {
+  const ids = Array.isArray(value) ? value : [value];
+  return [...new Set(ids.map(text).filter(Boolean))];
+}
+
 export const CLEANERS = {
   trim: (value) => text(value).trim(),
   tags: splitTags,
   code: (value) => text(value).trim().toUpperCase(),
+  ids: idList,
 };
 
 /** A field's value as the record stores it. */
@@ -175,8 +187,14 @@ export function cleanValue(field, value) {
   return clean ? clean(value) : text(value);
 }
 
+/** A field's value as stored in the record (a picks field's through its own read). */
+export function storedValue(field, record) {
+  return field.read ? field.read(record) : record[field.name];
+}
+
 /** What an entry form's control holds for a new entry. */
 export function startValue(field, today) {
+  if (field.control === 'picks') return [];
   if (field.control === 'select') return field.linked ? '' : field.start ?? field.options[0].value;
   return field.start === 'today' ? today : '';
 }
@@ -193,6 +211,10 @@ export function fieldOf(form, name) {
 /** The members a form's values give a record, in the fields' order. */
 export function recordValues(form, values) {
   const record = {};
-  for (const field of form.fields) record[field.name] = cleanValue(field, values[field.name]);
+  for (const field of form.fields) {
+    const value = cleanValue(field, values[field.name]);
+    if (field.firstAs) record[field.firstAs] = value[0] || '';
+    record[field.name] = value;
+  }
   return record;
 }

@@ -8,7 +8,7 @@ import { announce } from './tell.js';
 import { elementWith } from './feedback.js';
 import { focusInView } from './focus.js';
 import { text } from '../domain/util.js';
-import { fieldNames } from '../domain/fields.js';
+import { pickedValues } from './forms.js';
 
 /** What the undo bar says after an edit: "Gebeurtenis ‘Zitting’ gewijzigd". */
 export function changedMessage(label, title) {
@@ -24,7 +24,6 @@ export function changedMessage(label, title) {
  */
 export function wireEdits(container, { record, open, apply, panel }) {
   const { kind, formAttribute: form, titleField, label } = record;
-  const fields = fieldNames(record);
   const openButton = (id) => elementWith(container, `[${open}]`, open, id);
   const formOf = (id) => elementWith(container, `[${form}]`, form, id);
   const focus = (element) => {
@@ -48,7 +47,9 @@ export function wireEdits(container, { record, open, apply, panel }) {
     submit.preventDefault();
     const id = element.getAttribute(form);
     const values = {};
-    for (const name of fields) values[name] = element.elements[name].value;
+    for (const field of record.fields) {
+      values[field.name] = field.control === 'picks' ? pickedValues(element, field) : element.elements[field.name].value;
+    }
     app.editing[kind] = '';
     if (apply(id, values)) {
       // The undo bar says what changed and reads it out.

@@ -5,7 +5,8 @@ import { app, commit } from './app.js';
 import { $, delegate, setChildren, setMarkup, replaceMarkup, drawList } from './dom.js';
 import { announce, tellFailure, offerToCopy } from './tell.js';
 import { longJob } from './longjob.js';
-import { cardIndex, focusAfterRemoval } from './focus.js';
+import { cardIndex, focusAfterRemoval, focusInView } from './focus.js';
+import { elementWith } from './feedback.js';
 import { uid, indexById, findById, text } from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
 import {
@@ -13,15 +14,16 @@ import {
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
 import { nextPieceNumber } from '../domain/pieces.js';
-import { addEvidenceLink } from '../domain/links.js';
-import { EVIDENCE_FIELDS, cleanValue } from '../domain/fields.js';
+import { addEvidenceLink, removeEvidenceLink } from '../domain/links.js';
+import { EVIDENCE_FIELDS, EVENT_FORM, cleanValue, fieldOf } from '../domain/fields.js';
+import { entryPicksMarkup } from '../render/forms.js';
 import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
 import { markAvailable, markUnavailable } from './availability.js';
 import { indexTexts } from './textindex.js';
 import { isTextEvidence } from '../domain/textcontent.js';
 import { definePanel } from './panels.js';
 import {
-  evidenceOptionList, evidenceList, documentControlMarkup,
+  evidenceList, documentControlMarkup,
   linkOptionsMarkup, COPY_LABEL, COPIED_LABEL,
 } from '../render/evidence.js';
 
@@ -285,12 +287,12 @@ function wireAutoNameAll() {
 
 // --- evidence select and list -------------------------------------------------
 
-function renderEvidenceSelect({ state }) {
-  const select = $('eventEvidence');
-  const previous = select.value;
-  setChildren(select, evidenceOptionList(state));
-  const stillThere = Array.from(select.options).some((option) => option.value === previous);
-  select.value = stillThere ? previous : '';
+// The entry form's documents: a box per item, in piece order. A box the user ticked stays ticked
+// across a redraw while its item exists (the kept values of dom.js).
+const EVIDENCE_PICKS = fieldOf(EVENT_FORM, 'evidenceIds');
+
+function renderEvidencePicks({ state }) {
+  setChildren($(EVIDENCE_PICKS.id), entryPicksMarkup(EVIDENCE_PICKS, state));
 }
 
 // A field's change fires while the user is moving on: pressing a button of the card, tabbing
@@ -329,7 +331,7 @@ function saveFieldAndRenderLater(input, { whenLeft = false } = {}) {
 }
 
 const FOCUSABLE_ATTRIBUTES = [...EVIDENCE_FIELDS.map((field) => `data-${field.name}`), 'data-auto-fill', 'data-auto',
-  'data-copy-name', 'data-open-doc', 'data-link-doc', 'data-del-doc'];
+  'data-copy-name', 'data-open-doc', 'data-link-doc', 'data-unlink-doc', 'data-del-doc'];
 
 /** Which control of which item has the focus, so the rebuilt list can give it back. */
 function focusedControl(container) {
@@ -454,6 +456,17 @@ function linkEvent(item, select) {
   commit({ undo: `Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’` });
 }
 
+/** "✕" beside an event the card names: that one link goes, undoable; the focus moves to the card's link select. */
+function unlinkEvent(button) {
+  const item = findById(app.state.evidence, button.getAttribute('data-unlink-doc'));
+  const event = findById(app.state.events, button.getAttribute('data-unlink-ev'));
+  if (!item || !event || !removeEvidenceLink(event, item.id)) return;
+  commit({ undo: `Koppeling tussen bewijsstuk ‘${text(item.name)}’ en gebeurtenis ‘${text(event.title)}’ verwijderd` });
+  const card = elementWith($('evidenceList'), '[data-doc]', 'data-doc', text(item.id));
+  const select = card && card.querySelector('[data-link-doc]');
+  if (select) focusInView(select);
+}
+
 const WALKING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
 
 function wireLinkSelects(list) {
@@ -510,6 +523,7 @@ function wireEvidenceList() {
   onItems('data-copy-name', 'click', copyGeneratedName);
   onItems('data-open-doc', 'click', openStoredFile);
   wireLinkSelects($('evidenceList'));
+  delegate($('evidenceList'), '[data-unlink-doc]', 'click', unlinkEvent);
   window.addEventListener('pagehide', () => {
     for (const url of [...openUrls]) revoke(url);
   });
@@ -544,7 +558,7 @@ export const evidencePanel = definePanel({
   name: 'evidence',
   wire: wireEvidence,
   renders: [
-    { name: 'evidenceSelect', draw: renderEvidenceSelect },
+    { name: 'evidencePicks', draw: renderEvidencePicks },
     { name: 'evidence', draw: renderEvidence, places: ['evidenceList'] },
     { name: 'documentControl', draw: renderDocumentControl, places: ['duplicateOverview', 'versionOverview'] },
   ],

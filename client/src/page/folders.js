@@ -1,5 +1,6 @@
-// The two folder exports: copies of the stored evidence under their generated names,
-// one sub-folder per code, and the analysis folder with the overview files beside them.
+// The three folder exports: copies of the stored evidence under their generated names, one
+// sub-folder per code; the analysis folder with the overview files beside them; and the bundle
+// of numbered pieces for the lawyer.
 // The dossier and the file store are only read. Every failure is told to the user with
 // what was already written, and names the disk would refuse are made safe for the copy.
 import { app } from './app.js';
@@ -15,6 +16,8 @@ import {
   nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV, piecesCSV, chronologyCSV,
 } from '../domain/formats.js';
 import { handoffReportHTML } from '../render/report.js';
+import { bundleListHTML } from '../render/pieces.js';
+import { piecesInOrder, pieceDigits, pieceFileName } from '../domain/pieces.js';
 import { folderCheckHTML } from '../render/foldercheck.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import {
@@ -22,8 +25,8 @@ import {
   exportInProgressText, exportFailedText, progressText,
 } from '../domain/foldercheck.js';
 import {
-  createFolderNamer, placedPath, analysisFolderName,
-  RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE,
+  createFolderNamer, placedPath, analysisFolderName, bundleFolderName,
+  RENAMED_FOLDER, OVERVIEW_FOLDER, NAME_MAP_FILE, BUNDLE_LIST_CSV, BUNDLE_LIST_HTML,
 } from '../domain/exportnames.js';
 import { definePanel } from './panels.js';
 
@@ -155,10 +158,13 @@ function failureMessage(journal, error) {
 /**
  * Reads every item's stored file first (through one connection), so that the names of the
  * copies are known before anything is written and the name list can say where each copy
- * lands. Only items with a stored file take a name; the others are listed as missing.
+ * lands. Only items with a stored file take a name; the others are listed as missing. Each copy
+ * goes where `placeOf(item)` says (by default into its code's folder under its generated name),
+ * in the order of `items`.
  */
-async function planCopies(dossier, namer, journal) {
-  const items = [...dossier.evidence];
+async function planCopies(dossier, namer, journal, {
+  items = [...dossier.evidence], placeOf = (item) => namer.place(folderCode(item), displayName(item)),
+} = {}) {
   const blobs = await step(journal, 'de bewaarde bestanden lezen uit de app', () => getFileBlobs(items.map((item) => item.id)));
   const copies = [];
   const missing = [];
@@ -168,7 +174,7 @@ async function planCopies(dossier, namer, journal) {
       missing.push(displayName(item));
       continue;
     }
-    copies.push({ item, blob, placement: namer.place(folderCode(item), displayName(item)) });
+    copies.push({ item, blob, placement: placeOf(item) });
   }
   const changed = copies.filter((copy) => copy.placement.changed);
   const placedPaths = changed.length
@@ -177,9 +183,9 @@ async function planCopies(dossier, namer, journal) {
   return { copies, missing: missing.length, missingNames: missing, changed, placedPaths };
 }
 
-/** A code folder with the names it already holds, listed once instead of asked per file. */
+/** A code folder (or, for '', the target itself) with the names it already holds, listed once instead of asked per file. */
 async function openCodeFolder(target, name) {
-  const dir = await target.getDirectoryHandle(name, { create: true });
+  const dir = name === '' ? target : await target.getDirectoryHandle(name, { create: true });
   const names = new Set();
   for await (const entry of dir.keys()) names.add(entry);
   return { dir, names };
@@ -293,13 +299,13 @@ function missingNamesList(plan) {
 }
 
 // --- one folder run at a time -------------------------------------------------------------
-// The two exports and the check are one place's jobs (longjob.js): each disables all three
+// The three exports and the check are one place's jobs (longjob.js): each disables all four
 // buttons from its first click, so a second run (a double click included) cannot start. A change
 // of the progress line makes the browser lay the page out again at the next frame, which on a
 // large dossier costs more than writing a file: the count is shown a few times a second, not per
 // file (its box is also kept out of the page's layout, see the styles).
 const folderRun = longJob({
-  buttons: ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'],
+  buttons: ['renameFolderBtn', 'analysisFolderBtn', 'bundleFolderBtn', 'checkFolderBtn'],
   box: 'folderProgress',
   bar: 'folderProgressBar',
   label: 'folderProgressText',
@@ -420,6 +426,43 @@ async function exportAnalysisFolder(job) {
   }
 }
 
+// --- the bundle for the lawyer -------------------------------------------------------------
+// One folder: a copy of every stored piece named by its number ("Stuk 07 - <name>"), in number
+// order, the list of pieces as a table and as a page to print, and SHA256SUMS.txt.
+async function exportBundle(job) {
+  job.step('Stukkenbundel: een map kiezen…');
+  const root = await pickExportDirectory(job);
+  if (!root) return;
+  const dossier = app.state;
+  const now = new Date();
+  const journal = createJournal('De stukkenbundel');
+  try {
+    job.step('Stukkenbundel: de bewaarde bestanden lezen…');
+    const namer = createFolderNamer();
+    for (const name of [BUNDLE_LIST_CSV, BUNDLE_LIST_HTML, SUMS_FILE]) namer.reserve('', name);
+    const digits = pieceDigits(dossier);
+    const plan = await planCopies(dossier, namer, journal, {
+      items: piecesInOrder(dossier),
+      placeOf: (item) => namer.place('', pieceFileName(item, digits)),
+    });
+    const files = new Map(plan.copies.map((copy) => [text(copy.item.id), copy.placement.file]));
+    const folderName = bundleFolderName(caseNameOf(dossier), now);
+    journal.folder = folderName;
+    const target = await step(journal, `de map "${folderName}" maken`,
+      () => root.getDirectoryHandle(folderName, { create: true }));
+    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Stukkenbundel', plan.copies.length));
+    await writeOverviewFile(journal, target, '', BUNDLE_LIST_CSV, piecesCSV(dossier, files), 'text/csv');
+    await writeOverviewFile(journal, target, '', BUNDLE_LIST_HTML, bundleListHTML(dossier, now, files), 'text/html');
+    await writeManifest(journal, target, sums);
+
+    let message = `Stukkenbundel gemaakt in "${folderName}": ${journal.copies} stuk(ken) gekopieerd + stukkenlijst.`;
+    if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
+    job.done(message + changedNamesList(plan, BUNDLE_LIST_CSV) + missingNamesList(plan));
+  } catch (error) {
+    job.failed(failureMessage(journal, error));
+  }
+}
+
 // --- checking a folder against its SHA256SUMS.txt -------------------------------------------
 /** The manifest in `dir`, or null when it has none. */
 async function manifestIn(dir) {
@@ -516,6 +559,7 @@ async function checkFolder(job) {
 function wireFolderExports() {
   $('renameFolderBtn').addEventListener('click', () => folderRun.run(exportRenamedFolder));
   $('analysisFolderBtn').addEventListener('click', () => folderRun.run(exportAnalysisFolder));
+  $('bundleFolderBtn').addEventListener('click', () => folderRun.run(exportBundle));
   $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder, { cancellable: true }));
 }
 
@@ -523,5 +567,5 @@ export const foldersPanel = definePanel({
   name: 'folders',
   wire: wireFolderExports,
   // The exports and the check only read the dossier and the file store.
-  readControls: ['#renameFolderBtn', '#analysisFolderBtn', '#checkFolderBtn', '#folderCancelBtn'],
+  readControls: ['#renameFolderBtn', '#analysisFolderBtn', '#bundleFolderBtn', '#checkFolderBtn', '#folderCancelBtn'],
 });

@@ -7,17 +7,23 @@ import { $ } from './dom.js';
 import { startValue } from '../domain/fields.js';
 import { holdsLongRun } from '../render/html.js';
 
+/** The values of the boxes ticked inside `root` for a picks field, in the order they stand. */
+export function pickedValues(root, field) {
+  return Array.from(root.querySelectorAll('input[type="checkbox"]'))
+    .filter((box) => box.name === field.name && box.checked).map((box) => box.value);
+}
+
 /** An entry form's values by field name, as its controls hold them. */
 export function readEntryForm(form) {
   const values = {};
-  for (const field of form.fields) values[field.name] = $(field.id).value;
+  for (const field of form.fields) values[field.name] = field.control === 'picks' ? pickedValues($(field.id), field) : $(field.id).value;
   return values;
 }
 
-/** Empties an entry form for the next entry: each control back at its start value. */
+/** Empties an entry form for the next entry: each control back at its start value (the reset leaves every box unticked). */
 export function resetEntryForm(form, today) {
   $(form.entryForm).reset();
-  for (const field of form.fields) $(field.id).value = startValue(field, today);
+  for (const field of form.fields) if (field.control !== 'picks') $(field.id).value = startValue(field, today);
 }
 
 function labelOf(field) {

@@ -19,6 +19,7 @@ import { refreshAvailability } from './availability.js';
 import { undoPanel, closeUndo, rememberChange } from './undo.js';
 import { worklistsPanel } from './worklists.js';
 import { evidencePanel } from './evidence.js';
+import { piecesPanel } from './pieces.js';
 import { timelinePanel } from './timeline.js';
 import { analysisPanel } from './analysis.js';
 import { backupPanel } from './backup.js';
@@ -36,6 +37,7 @@ export const PANELS = [
   undoPanel,
   worklistsPanel,
   evidencePanel,
+  piecesPanel,
   timelinePanel,
   analysisPanel,
   backupPanel,

@@ -7,35 +7,29 @@ import { duplicateGroups, versionGroups } from '../domain/doccontrol.js';
 import { isFileAvailable, searchEvidence } from '../domain/evidencesearch.js';
 import { sortTimeline } from '../domain/timeline.js';
 import { showDate } from '../domain/followup.js';
-import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { evidenceFieldsMarkup } from './forms.js';
 import { wholeList, cardList } from './lists.js';
 import { eventsByItem, linkedEvidenceIds } from '../domain/links.js';
+import { pieceNumberOf, pieceLabel } from '../domain/pieces.js';
 
-const NO_EVIDENCE_OPTION = fieldOf(EVENT_FORM, 'evidenceId').none;
 export const COPY_LABEL = 'Kopieer ZELVO-naam';
 export const COPIED_LABEL = 'Gekopieerd ✓';
 const LINK_PROMPT = 'Koppel aan gebeurtenis…';
-
-/** The event form's evidence choices, one markup per option. */
-export function evidenceOptionList(dossier) {
-  return [html`<option value="">${NO_EVIDENCE_OPTION}</option>`, ...(dossier.evidence || []).map(
-    (item) => html`<option value="${text(item.id)}">${text(item.name)}</option>`,
-  )];
-}
 
 function storageLine(item, available) {
   const availability = available ? '✓ lokaal beschikbaar' : '⚠️ bestand niet lokaal opgeslagen';
   return `${text(item.type) || 'bestand'} · ${fmtSize(item.size)} · ${availability}`;
 }
 
-/** Item id → titles of the events linked to it, worked out once per list. */
-function linkedTitles(dossier) {
-  const titles = new Map();
+const titleOf = (event) => text(event.title) || '(zonder titel)';
+
+/** Item id → the events linked to it (id and title), worked out once per list. */
+function linkedEvents(dossier) {
+  const linked = new Map();
   for (const [id, events] of eventsByItem(dossier.events)) {
-    titles.set(id, events.map((event) => text(event.title) || '(zonder titel)'));
+    linked.set(id, events.map((event) => ({ id: text(event.id), title: titleOf(event) })));
   }
-  return titles;
+  return linked;
 }
 
 /**
@@ -57,14 +51,16 @@ function numberLine(item) {
   return html`Nummer: <b>${text(item.zelvoNumber) || '—'}</b>${source ? ` · datumvoorstel: ${source}` : ''} · Originele naam blijft bewaard.`;
 }
 
-function linkLine(titles) {
-  if (!titles || !titles.length) return '';
-  return html`<div class="mini">Gekoppeld aan: ${titles.join(', ')}</div>`;
+/** Every event the item supports, each with a button that takes that one link away. */
+function linkLine(itemId, whose, events) {
+  if (!events || !events.length) return '';
+  const linked = events.map((event, i) => html`${i ? ', ' : ''}<span class="linked-event">${event.title}<button type="button" class="unlink no-print" data-unlink-doc="${itemId}" data-unlink-ev="${event.id}" title="Koppeling verwijderen" aria-label="Koppeling van ‘${whose}’ met gebeurtenis ‘${event.title}’ verwijderen">✕</button></span>`);
+  return html`<div class="mini linked-events">Gekoppeld aan: ${linked}</div>`;
 }
 
 /** What every card of one list needs beyond its item: the ids the store holds, the events linked to each item. */
 function evidenceCardContext(dossier, available = null) {
-  return { available, links: linkedTitles(dossier) };
+  return { available, links: linkedEvents(dossier) };
 }
 
 const keptCards = markupKeeper();
@@ -85,14 +81,15 @@ function shownEvidenceCard(item, { available, links }) {
   // Every control of the card says whose it is: the lists repeat them card after card.
   const whose = generated || text(item.name);
   const present = isFileAvailable(item, available);
+  const piece = pieceNumberOf(item);
   return html`<div class="event evidence-item" data-doc="${id}">
   <div class="event-top">
     <div>
-      <b>${name}</b>
+      ${piece ? html`<span class="piece-badge">${pieceLabel(piece)}</span> ` : ''}<b>${name}</b>
       <div class="mini">${storageLine(item, present)}</div>
       ${hash ? html`<div class="mini">SHA-256: ${hash.slice(0, 12)}…</div>` : ''}
       ${generated ? html`<div class="generated-name">ZELVO: ${generated}</div>` : ''}
-      ${linkLine(links.get(id))}
+      ${linkLine(id, whose, links.get(id))}
     </div>
     <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
   </div>

@@ -3,8 +3,9 @@
 // form, and the fields on an evidence card.
 import { html, join, holdsLongRun } from './html.js';
 import { text, eventTags } from '../domain/util.js';
-import { EVIDENCE_FIELDS } from '../domain/fields.js';
+import { EVIDENCE_FIELDS, CLEANERS, storedValue } from '../domain/fields.js';
 import { taskEventOptions } from '../domain/worklists.js';
+import { piecesInOrder, pieceNumberOf, pieceLabel } from '../domain/pieces.js';
 
 /** Options of a select: the empty first choice, then value/label pairs. */
 export function optionsMarkup(firstLabel, options) {
@@ -17,12 +18,37 @@ export function actorOptions(dossier) {
   return dossier.actors.map((actor) => ({ value: text(actor.id), label: text(actor.name) }));
 }
 
-/** The choices of a select whose options are records, by the field's `linked`. */
+/** A document as a form offers it: its piece number and the file name it was registered under. */
+function evidenceChoice(item) {
+  const n = pieceNumberOf(item);
+  return { value: text(item.id), label: n ? `${pieceLabel(n)} · ${text(item.name)}` : text(item.name) };
+}
+
+/** The choices of a select whose options are records, by the field's `linked`; documents in piece order. */
 export const LINKED_CHOICES = {
   actors: actorOptions,
-  evidence: (dossier) => dossier.evidence.map((item) => ({ value: text(item.id), label: text(item.name) })),
+  evidence: (dossier) => piecesInOrder(dossier).map(evidenceChoice),
   events: taskEventOptions,
 };
+
+/**
+ * One box of a picks field: a checkbox named after the field, its label the choice's, ticked
+ * when `checked`; `key` keeps what the user ticked across a redraw.
+ */
+function pickMarkup(field, choice, key, checked = false) {
+  return html`<label class="doc-pick"><input type="checkbox" name="${field.name}" value="${choice.value}"${
+    checked ? html` checked` : ''} data-keep="${key}"> ${choice.label}</label>`;
+}
+
+/** The boxes of a picks field in an entry form (filled by the page): one per record, or the note that there are none. */
+export function entryPicksMarkup(field, dossier) {
+  const choices = LINKED_CHOICES[field.linked](dossier);
+  if (!choices.length) return [html`<p class="mini">${field.none}</p>`];
+  return choices.map((choice) => pickMarkup(field, choice, `entry:${field.name}:${choice.value}`));
+}
+
+/** A picks field: its label as the legend of its group of boxes, the boxes in a box of their own. */
+const pickedGroup = (id, label, boxes) => html`<fieldset class="field doc-field"><legend>${label}</legend><div id="${id}" class="doc-picks">${boxes}</div></fieldset>`;
 
 /**
  * Options of an edit form's select with the stored value chosen. A stored value that is none
@@ -88,7 +114,9 @@ function sectionMarkup(section) {
  */
 export function entryFieldsMarkup(form) {
   return join(rowsOf(form.fields).map((row) => html`${sectionMarkup(row[0].section)}${
-    rowMarkup(row.map((field) => labelled(field.id, field.label, entryControl(field))))}\n`));
+    rowMarkup(row.map((field) => (field.control === 'picks'
+    ? pickedGroup(field.id, field.label, html`<p class="mini">${field.none}</p>`)
+    : labelled(field.id, field.label, entryControl(field)))))}\n`));
 }
 
 // --- edit-in-place forms -----------------------------------------------------------
@@ -105,8 +133,24 @@ function editOptions(field, record, dossier) {
   return choiceOptions(choices, record[field.name], field.unknown);
 }
 
+/**
+ * The boxes of a picks field in an edit form: the records linked first, in the order linked
+ * (one that is gone under the field's `unknown`, so that saving keeps it), then the others.
+ */
+function editPicks(field, record, dossier, key) {
+  const linked = CLEANERS.ids(storedValue(field, record));
+  const choices = LINKED_CHOICES[field.linked](dossier);
+  const byValue = new Map(choices.map((choice) => [choice.value, choice]));
+  const chosen = linked.map((value) => byValue.get(value) || { value, label: field.unknown });
+  const others = choices.filter((choice) => !linked.includes(choice.value));
+  const boxes = [...chosen.map((choice) => pickMarkup(field, choice, `${key}:${choice.value}`, true)),
+    ...others.map((choice) => pickMarkup(field, choice, `${key}:${choice.value}`))];
+  return boxes.length ? boxes : html`<p class="mini">${field.none}</p>`;
+}
+
 function editControl(field, record, dossier, id, key) {
   const name = field.name;
+  if (field.control === 'picks') return editPicks(field, record, dossier, key);
   if (field.control === 'select') return html`<select id="${id}" name="${name}" data-keep="${key}">${editOptions(field, record, dossier)}</select>`;
   const required = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
   if (field.control === 'textarea') {
@@ -123,8 +167,11 @@ function editControl(field, record, dossier, id, key) {
  */
 export function editFormMarkup(form, record, dossier) {
   const key = `${form.kind}:${text(record.id)}`;
-  const field = (f) => labelled(`${form.editPrefix}${f.name}`, f.label,
-    editControl(f, record, dossier, `${form.editPrefix}${f.name}`, `${key}:${f.name}`));
+  const field = (f) => {
+    const id = `${form.editPrefix}${f.name}`;
+    const control = editControl(f, record, dossier, id, `${key}:${f.name}`);
+    return f.control === 'picks' ? pickedGroup(id, f.label, control) : labelled(id, f.label, control);
+  };
   const rows = rowsOf(form.fields).map((row) => html`${rowMarkup(row.map(field))}\n`);
   return html`<form class="edit-form" ${form.formAttribute}="${record.id}" aria-label="${form.label} ‘${record[form.titleField]}’ bewerken">
 ${rows}${editButtons(form.kind, record.id, form.label)}

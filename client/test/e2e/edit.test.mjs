@@ -70,7 +70,7 @@ test('editing an event\'s title, date and evidence moves its card and the score,
 
   await form.locator('[name="title"]').fill('Verslag van de school');
   await form.locator('[name="date"]').fill('2026-03-05');
-  await form.locator('[name="evidenceId"]').selectOption('doc_1');
+  await form.getByLabel('Stuk 1 · verslag_school.pdf').check();
   await form.locator('[name="confidence"]').selectOption('vaststaand');
   await form.locator('[name="title"]').press('Enter');
 
@@ -83,9 +83,12 @@ test('editing an event\'s title, date and evidence moves its card and the score,
   const stored = (await readRecord(page)).events;
   assert.deepEqual(stored.map((e) => e.id), ['ev_a', 'ev_b', 'ev_c'], 'same id, same place in the record');
   assert.deepEqual(stored[1], {
-    ...before.events[1], title: 'Verslag van de school', date: '2026-03-05', evidenceId: 'doc_1', confidence: 'vaststaand',
+    ...before.events[1], title: 'Verslag van de school', date: '2026-03-05', evidenceId: 'doc_1', evidenceIds: ['doc_1'], confidence: 'vaststaand',
   });
-  assert.deepEqual(Object.keys(stored[1]), Object.keys(before.events[1]));
+  // An event stored with its one link gains the list beside it, as a new one has.
+  const members = Object.keys(before.events[1]);
+  members.splice(members.indexOf('evidenceId') + 1, 0, 'evidenceIds');
+  assert.deepEqual(Object.keys(stored[1]), members);
 
   const csv = await analysisTimelineCSV(page);
   assert.deepEqual(csv.split('\n').slice(1).map((row) => row.split(';').slice(0, 6).join(';')), [

@@ -148,8 +148,8 @@ test('several files at once: numbers, types, digests, stored copies and document
   assert.equal(versions.length, 2, 'only the two notes are versions; the brief twice is not');
   assert.match(versions[0], /🟠 1 mogelijke versiegroep\(en\)/);
 
-  const options = await page.locator('#eventEvidence option').allInnerTexts();
-  assert.deepEqual(options, ['Geen document gekoppeld', ...evidence.map((i) => i.name)]);
+  const options = await page.locator('#eventEvidence label').allInnerTexts();
+  assert.deepEqual(options, evidence.map((i) => `Stuk ${i.pieceNumber} · ${i.name}`));
 });
 
 test('an empty panel shows its notes, and choosing nothing registers nothing', async () => {
@@ -349,7 +349,7 @@ test('deleting an item clears its event links and the select, and its stored fil
   });
   record.events = [event('ev_1', gone.id), event('ev_2', gone.id), event('ev_3', kept.id)];
   await storeRecord(page, record);
-  await page.selectOption('#eventEvidence', gone.id);
+  await page.locator(`#eventEvidence input[value="${gone.id}"]`).check();
   assert.ok(await storedEntry(page, gone.id));
 
   await page.click(`[data-del-doc="${gone.id}"]`);
@@ -357,7 +357,7 @@ test('deleting an item clears its event links and the select, and its stored fil
   const after = await readRecord(page);
   assert.deepEqual(after.evidence.map((i) => i.id), [kept.id]);
   assert.deepEqual(after.events.map((e) => e.evidenceId), ['', '', kept.id]);
-  assert.equal(await page.$eval('#eventEvidence', (s) => s.value), '');
+  assert.deepEqual(await page.$$eval('#eventEvidence input', (boxes) => boxes.map((b) => [b.value, b.checked])), [[kept.id, false]]);
   assert.ok(await storedEntry(page, gone.id), 'kept while the delete can be undone');
   await page.clock.runFor(10000);
   await page.waitForFunction(() => document.getElementById('undoBar').classList.contains('hidden'));

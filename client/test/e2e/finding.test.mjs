@@ -255,7 +255,7 @@ test('half-filled forms keep their choices and typed fields when another window 
 
   await first.fill('#eventTitle', 'Half ingevuld');
   await first.selectOption('#eventActor', 'actor_2');
-  await first.selectOption('#eventEvidence', 'doc_2');
+  await first.locator('#eventEvidence input[value="doc_2"]').check();
   await first.selectOption('#taskEvent', 'ev_3');
   await first.fill('#taskTitle', 'Half taak');
   const content = first.locator('#evidenceList [data-content="doc_1"]');
@@ -279,7 +279,7 @@ test('half-filled forms keep their choices and typed fields when another window 
 
   const form = await first.evaluate(() => ({
     actor: document.getElementById('eventActor').value,
-    evidence: document.getElementById('eventEvidence').value,
+    evidence: [...document.querySelectorAll('#eventEvidence input:checked')].map((box) => box.value).join(),
     taskEvent: document.getElementById('taskEvent').value,
     title: document.getElementById('eventTitle').value,
     content: document.querySelector('#evidenceList [data-content="doc_1"]').value,

@@ -102,7 +102,7 @@ test('an evidence card links an event: options in timeline order, the tag, the c
   assert.deepEqual(record.events.map((e) => e.evidenceId), ['doc_1', 'doc_1', '']);
 
   const card = await page.locator('[data-doc="doc_1"]').innerText();
-  assert.match(card, /Gekoppeld aan: Zitting jeugdrechter, Brief van het CLB/);
+  assert.match(card, /Gekoppeld aan: Zitting jeugdrechter\s*✕, Brief van het CLB\s*✕/);
   const tags = await page.locator('#timeline article.event').evaluateAll((cards) => cards.map((c) => c.innerText));
   assert.equal(tags.filter((t) => t.includes('Geen bewijs gekoppeld')).length, 1, 'only the unlinked event lacks evidence');
   await page.focus('[data-link-doc="doc_1"]');

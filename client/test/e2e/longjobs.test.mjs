@@ -1,5 +1,5 @@
 // The long jobs in real Chromium on the real launcher: the intake, the full backup and its
-// restore, the two folder exports and "Controleer map" share one shape. Each disables its
+// restore, the three folder exports and "Controleer map" share one shape. Each disables its
 // buttons from the very first click (a second click while it runs does nothing), asks before
 // the page is left while it runs, and closes with a status line instead of a dialog.
 import { test } from 'node:test';
@@ -11,7 +11,7 @@ import {
 const h = useHarness({ page: { dialogs: [] } });
 
 const FILES = [file('JRB verslag 2026-01-02.pdf', 'pdf-inhoud'), file('notitie.txt', 'een notitie', 'text/plain')];
-const FOLDER_BUTTONS = ['renameFolderBtn', 'analysisFolderBtn', 'checkFolderBtn'];
+const FOLDER_BUTTONS = ['renameFolderBtn', 'analysisFolderBtn', 'bundleFolderBtn', 'checkFolderBtn'];
 const BACKUP_BUTTONS = ['fullBackupBtn', 'importBtn'];
 
 /** Both pickers counted; the origin-private file system stands in for what the user picks. */
@@ -52,6 +52,7 @@ const CLICKED_JOBS = [
   ['"Volledige back-up"', 'fullBackupBtn', BACKUP_BUTTONS, 'backupStatus', /^Volledige back-up gemaakt met 2 bestanden\.$/],
   ['"Maak hernoemde dossiermap"', 'renameFolderBtn', FOLDER_BUTTONS, 'folderStatus', /^Klaar\. 2 bestand\(en\) gekopieerd en hernoemd\.$/],
   ['"Maak Analysemap"', 'analysisFolderBtn', FOLDER_BUTTONS, 'folderStatus', /^Analysemap gemaakt: 2 bewijsbestand\(en\) \+ tijdlijn/],
+  ['"Stukkenbundel voor de advocaat"', 'bundleFolderBtn', FOLDER_BUTTONS, 'folderStatus', /^Stukkenbundel gemaakt in "ZELVO_Stukkenbundel_dossier_\d{4}-\d{2}-\d{2}": 2 stuk\(ken\) gekopieerd \+ stukkenlijst\.$/],
   ['"Controleer map"', 'checkFolderBtn', FOLDER_BUTTONS, 'folderStatus', /^In deze map staat geen SHA256SUMS\.txt\./],
 ];
 

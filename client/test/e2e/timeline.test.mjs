@@ -47,7 +47,7 @@ test('the entry form adds an event, enforces its required fields and resets to i
   assert.match(stored.id, /^ev_[0-9a-z]+$/);
   assert.deepEqual({ ...stored, id: undefined }, {
     id: undefined, date: '2026-08-10', type: 'Brief', title: 'Brief van de school', desc: 'Eerste regel\nTweede regel',
-    actorId: '', tags: ['school', 'parket', 'school'], evidenceId: '', confidence: 'aanwijzing', followupSent: 'yes',
+    actorId: '', tags: ['school', 'parket', 'school'], evidenceId: '', evidenceIds: [], confidence: 'aanwijzing', followupSent: 'yes',
     followupDate: '2026-08-11', responseStatus: 'pending', responseDate: '',
   });
 
@@ -65,13 +65,14 @@ test('the entry form adds an event, enforces its required fields and resets to i
     const shown = (id) => document.getElementById(id).selectedOptions[0]?.textContent;
     const value = (id) => document.getElementById(id).value;
     return {
-      date: value('eventDate'), type: shown('eventType'), actor: shown('eventActor'), evidence: shown('eventEvidence'),
+      date: value('eventDate'), type: shown('eventType'), actor: shown('eventActor'),
+      evidence: document.querySelectorAll('#eventEvidence input:checked').length,
       confidence: shown('eventConfidence'), followupSent: shown('followupSent'), responseStatus: shown('responseStatus'),
       texts: ['eventTitle', 'eventDesc', 'eventTags', 'followupDate', 'responseDate'].map(value),
     };
   });
   assert.deepEqual(form, {
-    date: '2026-08-22', type: 'Gesprek / telefoon', actor: 'Niet gekoppeld', evidence: 'Geen document gekoppeld',
+    date: '2026-08-22', type: 'Gesprek / telefoon', actor: 'Niet gekoppeld', evidence: 0,
     confidence: 'Onbevestigd / eigen herinnering', followupSent: 'Niet van toepassing',
     responseStatus: 'Niet van toepassing', texts: ['', '', '', '', ''],
   });

@@ -15,7 +15,7 @@ import { listMarkup } from './list-markup.js';
 
 const EVENT_FIELDS = {
   date: '2026-02-03', type: 'Brief', title: '  Nieuwe titel ', desc: ' regel 1\nregel 2 ', actorId: 'a1', tags: 'x, ,y',
-  evidenceId: 'd1', confidence: 'vaststaand', followupSent: 'yes', followupDate: '2026-02-04', responseStatus: 'pending',
+  evidenceIds: ['d1'], confidence: 'vaststaand', followupSent: 'yes', followupDate: '2026-02-04', responseStatus: 'pending',
   responseDate: '',
 };
 
@@ -66,13 +66,14 @@ test('an edit form\'s select chooses the stored value and adds an option for one
 test('the edit cards hold every field filled from the record, escaped, with the card\'s flags', () => {
   const d = dossier({
     actors: [{ id: 'a1', name: 'Juf <b>', role: '', ref: '' }],
-    evidence: [{ id: 'd1', name: 'brief.pdf' }],
-    events: [ev({ id: 'e1', date: '2026-03-01', title: 'T "1"', desc: 'a\nb', tags: ['x', 'y'], actorId: 'a_gone', evidenceId: '', type: 'Oud type' })],
+    evidence: [{ id: 'd1', name: 'brief.pdf', pieceNumber: 1 }, { id: 'd2', name: 'foto.jpg', pieceNumber: 2 }],
+    events: [ev({ id: 'e1', date: '2026-03-01', title: 'T "1"', desc: 'a\nb', tags: ['x', 'y'], actorId: 'a_gone', evidenceId: '', type: 'Oud type' }),
+      ev({ id: 'e2', date: '2026-03-02', title: 'Twee', evidenceId: 'd2', evidenceIds: ['d2', 'd_gone'] })],
     tasks: [{ id: 't1', title: 'Taak', type: 'Andere', deadline: '2026-03-01', eventId: 'e1', priority: 'high', note: 'n', status: 'open' }],
   });
   const cardEditing = (id) => {
     const list = timelineList(dossierAnalysis(d, '2026-03-01'), freshFilters(), { editing: id });
-    return list.markupOf(list.items[0]);
+    return list.markupOf(list.items.find((item) => item.id === id) || list.items[0]);
   };
   const card = cardEditing('e1').source;
   assert.match(card, /^<article class="event editing" data-id="e1" data-flag-missing="1"/);
@@ -81,11 +82,18 @@ test('the edit cards hold every field filled from the record, escaped, with the 
     '<textarea id="editEvent-desc" name="desc" required data-keep="event:e1:desc">a\nb</textarea>',
     'name="tags" type="text" value="x, y"', '<option value="Oud type" selected>Oud type</option>',
     '<option value="a_gone" selected>Onbekende persoon</option>', '<option value="a1">Juf &lt;b&gt;</option>',
-    '<option value="" selected>Geen document gekoppeld</option>', '<option value="d1">brief.pdf</option>',
+    '<legend>Gekoppeld bewijs</legend><div id="editEvent-evidenceIds" class="doc-picks">'
+      + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" data-keep="event:e1:evidenceIds:d1"> Stuk 1 · brief.pdf</label>'
+      + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" data-keep="event:e1:evidenceIds:d2"> Stuk 2 · foto.jpg</label></div>',
     '>Opslaan</button>', 'data-edit-cancel="event"',
   ];
   for (const piece of expected) assert.ok(card.includes(piece), piece);
   assert.ok(!cardEditing('other').source.includes('<form'), 'other cards stay cards');
+  // The documents linked come first, in link order, one that is gone kept under "Onbekend document".
+  assert.ok(cardEditing('e2').source.includes('<div id="editEvent-evidenceIds" class="doc-picks">'
+    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" checked data-keep="event:e2:evidenceIds:d2"> Stuk 2 · foto.jpg</label>'
+    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d_gone" checked data-keep="event:e2:evidenceIds:d_gone"> Onbekend document</label>'
+    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" data-keep="event:e2:evidenceIds:d1"> Stuk 1 · brief.pdf</label></div>'));
 
   const task = listMarkup(taskList(d, '2026-03-01', { id: 't1' })).source;
   for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',

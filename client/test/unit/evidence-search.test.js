@@ -71,7 +71,8 @@ test('cards: availability line and "Openen" follow the store, the count shows wh
   const cards = markup.split('data-doc="').slice(1);
   assert.match(cards[0], /⚠️ bestand niet lokaal opgeslagen/);
   assert.doesNotMatch(cards[0], /data-open-doc/);
-  assert.match(cards[0], /Gekoppeld aan: Later, Zonder datum/);
+  assert.equal(cards[0].match(/Gekoppeld aan: .*<\/div>/)[0].replace(/<button[^>]*>✕<\/button>|<[^>]+>/g, ''), 'Gekoppeld aan: Later, Zonder datum');
+  assert.match(cards[0], /data-unlink-doc="a" data-unlink-ev="e0"/, 'each link can be taken away');
   assert.match(cards[1], /✓ lokaal beschikbaar/);
   assert.match(cards[1], /aria-label="Openen: b.pdf">Openen</);
   assert.doesNotMatch(cards[1], /Gekoppeld aan/);

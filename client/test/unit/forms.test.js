@@ -10,8 +10,12 @@ function fieldProblem(field, { entry }) {
   if (entry && !field.id) return 'no control id';
   if (!field.label) return 'no label';
   if (field.clean !== undefined && !Object.hasOwn(CLEANERS, field.clean)) return `unknown clean ${field.clean}`;
-  const controls = entry ? ['text', 'date', 'textarea', 'select'] : ['text', 'date', 'textarea'];
+  const controls = entry ? ['text', 'date', 'textarea', 'select', 'picks'] : ['text', 'date', 'textarea'];
   if (!controls.includes(field.control)) return `unknown control ${field.control}`;
+  if (field.control === 'picks') {
+    if (!Object.hasOwn(LINKED_CHOICES, field.linked)) return `unknown linked list ${field.linked}`;
+    return field.none && field.unknown && field.clean === 'ids' && !field.options ? null : 'picks need a linked list, none, unknown and the ids clean';
+  }
   if (field.control !== 'select') return field.options || field.linked ? 'options on a control without any' : null;
   if (field.linked) {
     if (!Object.hasOwn(LINKED_CHOICES, field.linked)) return `unknown linked list ${field.linked}`;

@@ -28,6 +28,7 @@ const renderAnalysis = await import('../../src/render/analysis.js');
 const renderWorklists = await import('../../src/render/worklists.js');
 const renderSnapshots = await import('../../src/render/snapshots.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
+const { EVENT_FORM, fieldOf } = await import('../../src/domain/fields.js');
 const { listMarkup } = await import('./list-markup.js');
 
 const TODAY = '2026-08-22';
@@ -66,13 +67,13 @@ const HOSTILE = {
 function baseRecord() {
   const event = (fields) => ({
     id: 'ev_1', date: '2026-05-01', type: 'Gesprek / telefoon', title: 'Gesprek met de school', desc: 'Lijn 1\nlijn 2',
-    actorId: 'actor_1', tags: ['school', 'opvolging'], evidenceId: 'doc_1', confidence: 'aanwijzing',
+    actorId: 'actor_1', tags: ['school', 'opvolging'], evidenceId: 'doc_1', evidenceIds: ['doc_1', 'doc_2'], confidence: 'aanwijzing',
     followupSent: 'no', followupDate: '2026-05-02', responseStatus: 'pending', responseDate: '', ...fields,
   });
   const item = (fields) => ({
     id: 'doc_1', name: 'JRB_verslag_2026-05-01_v2.pdf', size: 2048, type: 'application/pdf', zelvoCode: 'JRB',
     zelvoNumber: '01', zelvoContent: 'verslag', zelvoDate: '2026-05-01', zelvoDateSource: 'bestandsnaam',
-    stored: true, hash: 'ab'.repeat(32), ...fields,
+    stored: true, hash: 'ab'.repeat(32), pieceNumber: 1, description: 'Verslag', ...fields,
   });
   const task = (fields) => ({
     id: 'task_1', title: 'Herinnering sturen', type: 'Herinnering sturen', deadline: '2026-08-24', eventId: 'ev_1',
@@ -86,7 +87,7 @@ function baseRecord() {
       event({ id: 'ev_2', date: '2026-07-20', evidenceId: '', followupSent: 'yes', followupDate: '', responseStatus: 'yes' }),
       event({ id: 'ev_3', date: '', title: 'Brief', type: 'Brief', evidenceId: 'doc_2', tags: 'a, b' }),
     ],
-    evidence: [item({}), item({ id: 'doc_2', name: 'JRB_verslag_2026-05-01_v3.pdf', zelvoCode: '', zelvoDate: '' })],
+    evidence: [item({}), item({ id: 'doc_2', name: 'JRB_verslag_2026-05-01_v3.pdf', zelvoCode: '', zelvoDate: '', pieceNumber: 2 })],
     tasks: [task({}), task({ id: 'task_2', deadline: '2026-08-01', status: 'done', eventId: 'ev_gone' })],
     actors: [{ id: 'actor_1', name: 'Juf', role: 'School', ref: 'R/1' }, { id: 'actor_2', name: 'CLB', role: 'CLB', ref: '' }],
     checklist: { decision: 'present', pv: 'missing' },
@@ -151,7 +152,10 @@ function everyOutput(d) {
     communication: String(listMarkup(renderTimeline.communicationList(d, TODAY))),
     actorOptions: String(renderForms.optionsMarkup('Alle', renderForms.actorOptions(d))),
     evidenceList: String(listMarkup(renderEvidence.evidenceList(d))),
-    evidenceOptions: renderEvidence.evidenceOptionList(d).join(''),
+    evidencePicks: renderForms.entryPicksMarkup(fieldOf(EVENT_FORM, 'evidenceIds'), d).join(''),
+    eventEditForm: String(renderForms.editFormMarkup(EVENT_FORM, d.events[0] || {}, d)),
+    piecesCSV: formats.piecesCSV(d, new Map(d.evidence.map((item) => [text(item.id), 'Stuk 01 - y.pdf']))),
+    chronologyCSV: formats.chronologyCSV(d),
     documentControl: Object.values(renderEvidence.documentControlMarkup(d)).map(String),
     gaps: String(listMarkup(renderAnalysis.gapList(coverage, findings))),
     insightsMarkup: String(renderAnalysis.insightsMarkup(insights)),

@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { evidenceOptionList, evidenceList, documentControlMarkup } from '../../src/render/evidence.js';
+import { evidenceList, documentControlMarkup } from '../../src/render/evidence.js';
+import { entryPicksMarkup } from '../../src/render/forms.js';
+import { EVENT_FORM, fieldOf } from '../../src/domain/fields.js';
 import { html } from '../../src/render/html.js';
 import { listMarkup } from './list-markup.js';
 import { displayName } from '../../src/domain/naming.js';
@@ -61,13 +63,13 @@ test('every record value on a card is escaped, attributes included', () => {
   assert.ok(card.includes('data-del-doc="&quot;&gt;&lt;img'));
 });
 
-test('the select lists "Geen document gekoppeld" and then each item by its registered name', () => {
-  const options = evidenceOptionList({ evidence: [item({ id: 'a', name: 'één & "twee".pdf' }), item({ id: 'b', name: 'x.pdf' })] });
-  const markup = html`${options}`.source;
-  assert.equal(
-    markup,
-    '<option value="">Geen document gekoppeld</option><option value="a">één &amp; &quot;twee&quot;.pdf</option><option value="b">x.pdf</option>',
-  );
+test('the entry form offers a box per document, in piece order, labelled by number and registered name', () => {
+  const field = fieldOf(EVENT_FORM, 'evidenceIds');
+  const boxes = entryPicksMarkup(field, { evidence: [item({ id: 'a', name: 'één & "twee".pdf', pieceNumber: 2 }), item({ id: 'b', name: 'x.pdf', pieceNumber: 1 })] });
+  assert.equal(html`${boxes}`.source,
+    '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="b" data-keep="entry:evidenceIds:b"> Stuk 1 · x.pdf</label>'
+    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="a" data-keep="entry:evidenceIds:a"> Stuk 2 · één &amp; &quot;twee&quot;.pdf</label>');
+  assert.equal(html`${entryPicksMarkup(field, { evidence: [] })}`.source, '<p class="mini">Nog geen bewijsstukken geregistreerd.</p>');
 });
 
 test('document control shows green notes when nothing is found', () => {

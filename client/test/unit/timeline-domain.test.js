@@ -108,11 +108,13 @@ test('sortTimeline: undated and unparseable first, then by date, ties in stored 
 test('buildEvent trims texts, splits tags and keeps the record member order', () => {
   const e = buildEvent({
     date: '2026-08-01', type: 'Brief', title: '  Brief  ', desc: '\n regel 1\nregel 2 \n', actorId: '',
-    tags: ' school , ,parket,school ,', evidenceId: 'doc_1', confidence: 'onbevestigd', followupSent: 'nvt',
+    tags: ' school , ,parket,school ,', evidenceIds: ['doc_1', 'doc_2', 'doc_1', ''], confidence: 'onbevestigd', followupSent: 'nvt',
     followupDate: '', responseStatus: 'nvt', responseDate: '',
   }, 'ev_1');
-  assert.deepEqual(Object.keys(e), ['id', 'date', 'type', 'title', 'desc', 'actorId', 'tags', 'evidenceId',
+  assert.deepEqual(Object.keys(e), ['id', 'date', 'type', 'title', 'desc', 'actorId', 'tags', 'evidenceId', 'evidenceIds',
     'confidence', 'followupSent', 'followupDate', 'responseStatus', 'responseDate']);
+  assert.deepEqual([e.evidenceId, e.evidenceIds], ['doc_1', ['doc_1', 'doc_2']], 'each document once, the first also as the single link');
+  assert.deepEqual([buildEvent({}).evidenceId, buildEvent({}).evidenceIds], ['', []]);
   assert.equal(e.title, 'Brief');
   assert.equal(e.desc, 'regel 1\nregel 2');
   assert.deepEqual(e.tags, ['school', 'parket', 'school']);

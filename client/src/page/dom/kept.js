@@ -26,7 +26,10 @@ export function watchTypedValues(doc = document) {
   }
 }
 
+const isCheckbox = (control) => control.tagName === 'INPUT' && control.type === 'checkbox';
+
 function isUncommitted(control) {
+  if (isCheckbox(control)) return control.checked !== control.defaultChecked;
   if (control.tagName === 'SELECT') {
     const preset = Array.prototype.findIndex.call(control.options, (option) => option.defaultSelected);
     return control.selectedIndex !== (preset < 0 ? 0 : preset);
@@ -48,7 +51,7 @@ function takeKept(container) {
       } catch {
         // date and select controls have no text selection
       }
-      kept.push({ key, value: control.value, focused, selection });
+      kept.push({ key, value: isCheckbox(control) ? control.checked : control.value, focused, selection });
     }
   }
   return kept;
@@ -84,8 +87,12 @@ function putKept(container, kept, completeList = () => false) {
   for (const { key, value, focused, selection } of kept) {
     const control = controlAfterRebuild(container, key, completeList);
     if (!control) continue;
-    const fits = control.tagName !== 'SELECT' || Array.prototype.some.call(control.options, (o) => o.value === value);
-    if (fits && control.value !== value) control.value = value;
+    if (isCheckbox(control)) {
+      control.checked = value === true;
+    } else {
+      const fits = control.tagName !== 'SELECT' || Array.prototype.some.call(control.options, (o) => o.value === value);
+      if (fits && control.value !== value) control.value = value;
+    }
     touchedFields.set(key, control);
     if (focused) refocus(control, selection);
   }
@@ -142,7 +149,9 @@ function takePlaceOf(copy, { field, typed }) {
   const selection = textSelection(field);
   takeAttributes(field, copy);
   // What the user typed and has not committed stays; otherwise the field shows what the record holds now.
-  if (!typed && field.value !== copy.value) {
+  if (isCheckbox(field)) {
+    if (!typed) field.checked = copy.checked;
+  } else if (!typed && field.value !== copy.value) {
     field.value = copy.value;
     try {
       if (selection) field.setSelectionRange(...selection);
