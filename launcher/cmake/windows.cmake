@@ -90,3 +90,9 @@ add_executable(zelvo_close_dialog "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/close_
 target_compile_definitions(zelvo_close_dialog PRIVATE _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
 target_link_libraries(zelvo_close_dialog PRIVATE user32)
 target_link_options(zelvo_close_dialog PRIVATE -static -municode)
+
+# Sets the request to stop, as the installer does, in the end-to-end run under Wine.
+add_executable(zelvo_ask_to_stop "${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/ask_to_stop.cpp")
+target_compile_definitions(zelvo_ask_to_stop PRIVATE _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
+target_include_directories(zelvo_ask_to_stop PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_link_options(zelvo_ask_to_stop PRIVATE -static -municode)

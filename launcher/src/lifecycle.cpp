@@ -81,8 +81,9 @@ namespace {
 
 #ifndef _WIN32
 // SIGTERM and SIGINT are taken by one thread of ours, not by a handler: blocked in
-// every thread (the service's thread inherits the mask), waited for here, and
-// turned into the same stop as the idle one.
+// every thread (the service's thread inherits the mask) from before the port is
+// claimed, waited for here, and turned into the same stop as the idle one. A signal
+// that came in between waits, blocked, for start().
 class StopOnSignal {
 public:
     StopOnSignal() {
@@ -91,8 +92,20 @@ public:
         sigaddset(&set_, SIGINT);
         blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, nullptr) == 0;
     }
+    // A start that only hands over serves nothing: a signal ends it at once, as
+    // before the port was tried.
+    void release() {
+        if (blocked_) ::pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+        blocked_ = false;
+    }
     void start(SteadyTicker& ticker) {
         if (!blocked_) return;
+        // One that came already is taken here, before the window is opened.
+        const timespec now{};
+        if (::sigtimedwait(&set_, nullptr, &now) > 0) {
+            ticker.ask_to_stop();
+            return;
+        }
         // Never joined: the process ends while it waits.
         std::thread([set = set_, &ticker] {
             int signal_number = 0;
@@ -109,6 +122,7 @@ private:
 #else
 class StopOnSignal {
 public:
+    void release() {}
     void start(SteadyTicker&) {}
 };
 #endif
@@ -145,14 +159,20 @@ bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_
     return true;
 }
 
-void run_launcher(Platform& platform, const Timing& timing) {
+void run_launcher(Platform& platform, const Timing& timing, const std::function<void()>& port_claimed) {
     // Stamped before the port is claimed, so the idle limit runs from the start
     // even when no page ever connects.
     Activity activity = launcher_activity(platform);
+    // Both ways of asking to stop are in place before the port is claimed: from the
+    // moment it is ours, a stop asked is the clean stop, never lost and never the
+    // signal's default end. Before any other thread exists, so each inherits the mask.
+    StopOnSignal signals;
+    StopRequest stop_request;
 
     asio::io_context io;
     asio::ip::tcp::acceptor listener(io);
     if (auto error = open_listener(platform, listener, listen_port)) {
+        signals.release();
         // Normally another process holds the port: hand over if it is our own instance.
         // The key is read once the holder answers: an instance that serves has made it.
         const bool handed = hand_over_if_ours(
@@ -164,7 +184,8 @@ void run_launcher(Platform& platform, const Timing& timing) {
         if (!handed) platform.tell_user(port_held_message);
         return;
     }
-    stop_when_asked();
+    if (port_claimed) port_claimed();
+    stop_request.honour();
 
     const WebFile* page = find_web_file(web_files(), "index.html");
     if (!page) return;  // the listener closes with it; no window
@@ -182,11 +203,10 @@ void run_launcher(Platform& platform, const Timing& timing) {
     bounds.keep_alive_idle = timing.keep_alive_idle;
     bounds.write_stall = timing.write_stall;
     SteadyTicker ticker(platform, activity.last(), timing.tick);
-    StopOnSignal signals;  // before the service's thread exists, so it inherits the mask
     Service service(platform, io, std::move(listener), site, activity, bounds);
     service.start();
     signals.start(ticker);
-    open_app(platform, app_address);
+    if (!ticker.stop_asked()) open_app(platform, app_address);
 
     run_idle_loop(ticker, activity, timing.idle_limit);
     (void)service.stop(timing.shutdown_bound);

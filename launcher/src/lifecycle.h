@@ -86,7 +86,8 @@ bool hand_over_if_ours(Platform& platform, const std::function<bool()>& answers_
                        const std::function<bool()>& proves_our_key);
 
 // The whole life of the process, from stamping the last activity to the idle stop or
-// the hand-over. Tells the user only of a port held by someone else.
-void run_launcher(Platform& platform, const Timing& timing);
+// the hand-over. Tells the user only of a port held by someone else. port_claimed runs
+// as soon as the port is ours (a test build holds still there).
+void run_launcher(Platform& platform, const Timing& timing, const std::function<void()>& port_claimed = {});
 
 }  // namespace zelvo

@@ -37,6 +37,7 @@ def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--fastidle", required=True)
+    parser.add_argument("--pausing", required=True)
     parser.add_argument("--web-dir", required=True)
     return parser.parse_args()
 

@@ -2,6 +2,7 @@
 import os
 import select
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -203,6 +204,36 @@ def without_a_browser_the_desktop_opener_gets_the_address():
         box.close()
 
 
+def wait_for_file(path, limit=10.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def a_stop_signal_as_the_port_is_claimed_ends_the_start_with_0_and_no_window():
+    # The pausing build holds still once the port is ours, before it serves anything: the
+    # signal comes right there, and it goes on only once the signal was sent.
+    for name in ("SIGTERM", "SIGINT"):
+        box = Sandbox()
+        try:
+            pause = os.path.join(box.root, "pause")
+            os.makedirs(pause)
+            box.env["ZELVO_PAUSE_DIR"] = pause
+            launcher = box.start(OPTIONS.pausing)
+            check(wait_for_file(os.path.join(pause, "claimed")), f"{name}: the port was never claimed")
+            launcher.send_signal(getattr(signal, name))
+            open(os.path.join(pause, "go"), "w").close()
+            code = wait_exit(launcher, 5.0)
+            check(code == 0, f"{name}: ended with {code}")
+            check_silent(launcher)
+            check(box.started() == [], f"{name}: a window was opened for a start asked to stop")
+        finally:
+            box.close()
+
+
 NO_WINDOW_LINE = (b"ZELVO Light draait op http://127.0.0.1:38421/ maar kon geen venster openen; "
                   b"open dat adres in je browser.\n")
 
@@ -252,4 +283,6 @@ run([
     ("a squatter gets no window even with the right identity", a_squatter_gets_no_window_even_with_the_right_identity),
     ("without a browser the desktop opener gets the address", without_a_browser_the_desktop_opener_gets_the_address),
     ("with no window possible one line names the address", with_no_window_possible_one_line_names_the_address),
+    ("a stop signal as the port is claimed ends the start with 0 and no window",
+     a_stop_signal_as_the_port_is_claimed_ends_the_start_with_0_and_no_window),
 ])

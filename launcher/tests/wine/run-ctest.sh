@@ -4,7 +4,8 @@
 # 127.0.0.1:38421: identity, alive and page; the hand-over of a second start and of two
 # starts at once, proven by the user's key; a port held by another program and by a
 # stranger answering with the right identity, each told in a dialog; Edge in app mode;
-# every way out with exit code 0. Takes about half a minute once the Wine prefix exists.
+# a stop asked by the installer as the port is claimed; every way out with exit code 0.
+# Takes about half a minute once the Wine prefix exists.
 # Usage: run-ctest.sh <windows build dir>
 set -euo pipefail
 
@@ -281,6 +282,23 @@ PY
 else
     echo "  skip python3 not installed"
 fi
+
+echo "== end to end, the installer asks to stop as the port is claimed"
+# The pausing build holds still once the port is ours, before it serves anything; the
+# request comes right there and must not be lost: the start ends without a window.
+pause_dir="$work/pause"
+mkdir -p "$pause_dir"
+lines_before=$(wc -l <"$work/xdg-open.log")
+ZELVO_PAUSE_DIR="Z:${pause_dir//\//\\}" wine "$build/zelvo-light-pausing.exe" >/dev/null 2>&1 &
+instance_pid=$!
+for _ in $(seq 1 300); do [ -f "$pause_dir/claimed" ] && break; sleep 0.1; done
+check "the pausing build claimed the port" test -f "$pause_dir/claimed"
+ask_rc=0
+timeout 60 wine "$build/zelvo_ask_to_stop.exe" >/dev/null 2>&1 || ask_rc=$?
+check "the request to stop finds the event to set (got $ask_rc)" test "$ask_rc" = 0
+touch "$pause_dir/go"
+check "the start ends with exit code 0" wait_for_idle_exit 30
+check "no window for a start asked to stop" test "$(wc -l <"$work/xdg-open.log")" -eq "$lines_before"
 
 echo "== end to end, Edge installed"
 # The echo child stands in for Edge and records the arguments it was given.
