@@ -6,6 +6,7 @@
 import { app } from './app.js';
 import { $, replaceMarkup } from './dom.js';
 import { longJob } from './longjob.js';
+import { STALLED_REASON, untilStalled, settledWithin } from './stallwatch.js';
 import { getFileBlobs } from './filestore.js';
 import { fileDigester, sha256Hex } from './fileread.js';
 import { text } from '../domain/util.js';
@@ -52,6 +53,8 @@ const README_TEXT = [
 
 /** At most this many changed names are listed in the closing line; the files list them all. */
 const LIST_LIMIT = 10;
+/** How long a failed analysis export waits for its status file to say so. */
+const STATUS_PATIENCE_MS = 5000;
 
 // --- the browser's file facilities ------------------------------------------------
 /** The chosen directory, or null (no picker: told as the job's failure; cancelled or refused: silent). */
@@ -96,24 +99,49 @@ export function writeTextFile(dir, name, content, type = 'text/plain') {
 
 // --- keeping track of what was written --------------------------------------------
 /**
- * The running export's record: the step under way (for the failure message) and
- * what already stands on disk.
+ * The running export's record: the step under way (for the failure message), the copies
+ * being written (index → step), what already stands on disk, and the job's stall deadline
+ * (stallwatch.js), the same as the full backup's: `watch` hears of every step that ends.
  */
-function createJournal(title) {
-  return { title, folder: '', step: '', files: [], copies: 0 };
+function createJournal(title, job) {
+  return {
+    title, folder: '', step: '', underway: new Map(), files: [], copies: 0, watch: job.watch(), stopped: false,
+  };
 }
 
-async function step(journal, description, action) {
+/**
+ * What `work()` gives, or the stall's rejection once nothing moved for the deadline. A step
+ * that never ends is left behind: the journal is marked stopped as the race is settled, so
+ * work that goes on after all starts nothing more and tells the page nothing more.
+ */
+function withinDeadline(journal, work) {
+  return untilStalled(work, { watch: journal.watch, onStop: () => { journal.stopped = true; } });
+}
+
+const isStall = (error) => Boolean(error) && error.message === STALLED_REASON;
+
+function stopIfStalled(journal) {
+  if (journal.stopped) throw new Error(STALLED_REASON);
+}
+
+/** `bytes`: what the step writes, given time at the slowest pace before the deadline trips. */
+async function step(journal, description, action, bytes = 0) {
+  stopIfStalled(journal);
   journal.step = description;
-  return action();
+  journal.watch.expect(bytes);
+  const result = await action();
+  stopIfStalled(journal);
+  journal.watch.expect(0);
+  return result;
 }
 
 async function writeOverviewFile(journal, dir, prefix, name, content, type) {
-  await step(journal, `het bestand "${prefix}${name}" schrijven`, () => writeTextFile(dir, name, content, type));
+  await step(journal, `het bestand "${prefix}${name}" schrijven`, () => writeTextFile(dir, name, content, type), content.length);
   journal.files.push(name);
 }
 
 function failureReason(error) {
+  if (isStall(error)) return STALLED_REASON;
   switch (error && error.name) {
     case 'QuotaExceededError':
       return 'er is niet genoeg vrije ruimte op de schijf';
@@ -146,9 +174,11 @@ function writtenSoFar(journal) {
 }
 
 function failureMessage(journal, error) {
+  // Stalled among the copies: the oldest one still under way is the one that hangs.
+  const stuck = isStall(error) && journal.underway.size ? journal.underway.values().next().value : journal.step;
   return [
     `${journal.title} werd niet volledig gemaakt.`,
-    `Mislukt: ${journal.step} — ${failureReason(error)}.`,
+    `Mislukt: ${stuck} — ${failureReason(error)}.`,
     writtenSoFar(journal),
     'De export werd gestopt. Los het probleem op en start de export opnieuw.',
   ].join('\n');
@@ -210,45 +240,55 @@ async function writeCopies(journal, target, plan, onCopied) {
   let inFlight = 0;
   let failure = null;
   const waiting = [];
+  // The copies under way get time for their bytes together before the deadline trips.
   const release = (size) => {
     inFlight -= size;
+    journal.watch.expect(inFlight);
     while (waiting.length) waiting.shift()();
   };
   const roomFor = async (size) => {
     while (inFlight > 0 && inFlight + size > BYTES_IN_FLIGHT) await new Promise((resume) => waiting.push(resume));
     inFlight += size;
+    journal.watch.expect(inFlight);
+  };
+  const describe = (index, described) => {
+    journal.underway.set(index, described);
+    return described;
   };
 
   async function copyOne(index) {
     const { blob, placement } = plan.copies[index];
     const path = placedPath(placement);
-    let described = `de map "${placement.folder}" maken`;
     const size = blob.size || 0;
     await roomFor(size);
+    let described = describe(index, `de map "${placement.folder}" maken`);
     try {
       if (!folders.has(placement.folder)) folders.set(placement.folder, openCodeFolder(target, placement.folder));
       const folder = await folders.get(placement.folder);
-      described = `het bewijsbestand "${path}" schrijven`;
+      described = describe(index, `het bewijsbestand "${path}" schrijven`);
       const bytes = await blob.arrayBuffer();
       const [digest] = await Promise.all([
         sha256Hex(bytes),
         writeBlobFile(folder.dir, placement.file, bytes, folder.names.has(placement.file)),
       ]);
       folder.names.add(placement.file);
+      if (journal.stopped) return;
       entries[index] = { path, digest };
       journal.copies += 1;
       onCopied(journal.copies);
     } catch (error) {
       if (!failure) failure = { error, described };
     } finally {
+      journal.underway.delete(index);
       release(size);
     }
   }
 
   async function worker() {
-    while (!failure && next < plan.copies.length) await copyOne(next++);
+    while (!failure && !journal.stopped && next < plan.copies.length) await copyOne(next++);
   }
   await Promise.all(Array.from({ length: Math.min(PARALLEL_WRITES, plan.copies.length) }, worker));
+  stopIfStalled(journal);
   if (failure) {
     journal.step = failure.described;
     throw failure.error;
@@ -325,20 +365,22 @@ async function exportRenamedFolder(job) {
   const root = await pickExportDirectory(job);
   if (!root) return;
   const dossier = app.state;
-  const journal = createJournal('De hernoemde dossiermap');
+  const journal = createJournal('De hernoemde dossiermap', job);
   try {
-    job.step('Hernoemde dossiermap: de bewaarde bestanden lezen…');
-    const plan = await planCopies(dossier, createFolderNamer(), journal);
-    journal.folder = RENAMED_FOLDER;
-    const target = await step(journal, `de map "${RENAMED_FOLDER}" maken`,
-      () => root.getDirectoryHandle(RENAMED_FOLDER, { create: true }));
-    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Hernoemde dossiermap', plan.copies.length));
-    await writeOverviewFile(journal, target, '', NAME_MAP_FILE, nameMapCSV(dossier, plan.placedPaths), 'text/csv');
-    await writeManifest(journal, target, sums);
+    job.done(await withinDeadline(journal, async () => {
+      job.step('Hernoemde dossiermap: de bewaarde bestanden lezen…');
+      const plan = await planCopies(dossier, createFolderNamer(), journal);
+      journal.folder = RENAMED_FOLDER;
+      const target = await step(journal, `de map "${RENAMED_FOLDER}" maken`,
+        () => root.getDirectoryHandle(RENAMED_FOLDER, { create: true }));
+      const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Hernoemde dossiermap', plan.copies.length));
+      await writeOverviewFile(journal, target, '', NAME_MAP_FILE, nameMapCSV(dossier, plan.placedPaths), 'text/csv');
+      await writeManifest(journal, target, sums);
 
-    let message = `Klaar. ${journal.copies} bestand(en) gekopieerd en hernoemd.`;
-    if (plan.missing > 0) message += ` ${plan.missing} bestand(en) waren niet lokaal beschikbaar.`;
-    job.done(message + changedNamesList(plan, NAME_MAP_FILE) + missingNamesList(plan));
+      let message = `Klaar. ${journal.copies} bestand(en) gekopieerd en hernoemd.`;
+      if (plan.missing > 0) message += ` ${plan.missing} bestand(en) waren niet lokaal beschikbaar.`;
+      return message + changedNamesList(plan, NAME_MAP_FILE) + missingNamesList(plan);
+    }));
   } catch (error) {
     job.failed(failureMessage(journal, error));
   }
@@ -388,40 +430,43 @@ async function exportAnalysisFolder(job) {
   if (!root) return;
   const dossier = app.state;
   const now = new Date();
-  const journal = createJournal('De analysemap');
+  const journal = createJournal('De analysemap', job);
   let overview = null;
   try {
-    job.step('Analysemap: de bewaarde bestanden lezen…');
-    const namer = createFolderNamer();
-    for (const name of [...OVERVIEW_FILES, STATUS_FILE]) namer.reserve(OVERVIEW_FOLDER, name);
-    const plan = await planCopies(dossier, namer, journal);
+    job.done(await withinDeadline(journal, async () => {
+      job.step('Analysemap: de bewaarde bestanden lezen…');
+      const namer = createFolderNamer();
+      for (const name of [...OVERVIEW_FILES, STATUS_FILE]) namer.reserve(OVERVIEW_FOLDER, name);
+      const plan = await planCopies(dossier, namer, journal);
 
-    const folderName = analysisFolderName(caseNameOf(dossier), now);
-    journal.folder = folderName;
-    const target = await step(journal, `de map "${folderName}" maken`,
-      () => root.getDirectoryHandle(folderName, { create: true }));
-    overview = await step(journal, `de map "${OVERVIEW_FOLDER}" maken`,
-      () => target.getDirectoryHandle(OVERVIEW_FOLDER, { create: true }));
-    const prefix = `${OVERVIEW_FOLDER}/`;
-    // Written first and replaced last: a folder whose export broke off says so.
-    await step(journal, `het bestand "${prefix}${STATUS_FILE}" schrijven`,
-      () => writeTextFile(overview, STATUS_FILE, exportInProgressText(now.toLocaleString('nl-BE'))));
-    const contents = await step(journal, 'de overzichtsbestanden opstellen', () => overviewContents(dossier, now, plan));
-    for (let i = 0; i < contents.length; i++) {
-      const [content, type] = contents[i];
-      await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[i], content, type);
-    }
-    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Analysemap', plan.copies.length));
-    await writeManifest(journal, target, sums);
-    await writeOverviewFile(journal, overview, prefix, STATUS_FILE, exportStatusText(journal.copies, plan), 'text/plain');
+      const folderName = analysisFolderName(caseNameOf(dossier), now);
+      journal.folder = folderName;
+      const target = await step(journal, `de map "${folderName}" maken`,
+        () => root.getDirectoryHandle(folderName, { create: true }));
+      overview = await step(journal, `de map "${OVERVIEW_FOLDER}" maken`,
+        () => target.getDirectoryHandle(OVERVIEW_FOLDER, { create: true }));
+      const prefix = `${OVERVIEW_FOLDER}/`;
+      // Written first and replaced last: a folder whose export broke off says so.
+      await step(journal, `het bestand "${prefix}${STATUS_FILE}" schrijven`,
+        () => writeTextFile(overview, STATUS_FILE, exportInProgressText(now.toLocaleString('nl-BE'))));
+      const contents = await step(journal, 'de overzichtsbestanden opstellen', () => overviewContents(dossier, now, plan));
+      for (let i = 0; i < contents.length; i++) {
+        const [content, type] = contents[i];
+        await writeOverviewFile(journal, overview, prefix, OVERVIEW_FILES[i], content, type);
+      }
+      const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Analysemap', plan.copies.length));
+      await writeManifest(journal, target, sums);
+      await writeOverviewFile(journal, overview, prefix, STATUS_FILE, exportStatusText(journal.copies, plan), 'text/plain');
 
-    let message = `Analysemap gemaakt: ${journal.copies} bewijsbestand(en) + tijdlijn + dossierdata + naamregister.`;
-    if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
-    job.done(message + changedNamesList(plan, `${prefix}${STATUS_FILE}`) + missingNamesList(plan));
+      let message = `Analysemap gemaakt: ${journal.copies} bewijsbestand(en) + tijdlijn + dossierdata + naamregister.`;
+      if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
+      return message + changedNamesList(plan, `${prefix}${STATUS_FILE}`) + missingNamesList(plan);
+    }));
   } catch (error) {
     const message = failureMessage(journal, error);
-    // The status file keeps saying that the folder is incomplete, now with the reason.
-    if (overview) await writeTextFile(overview, STATUS_FILE, exportFailedText(message)).catch(() => {});
+    // The status file keeps saying that the folder is incomplete, now with the reason; on a
+    // drive that stopped answering it is not waited on for good.
+    if (overview) await settledWithin(writeTextFile(overview, STATUS_FILE, exportFailedText(message)).catch(() => {}), STATUS_PATIENCE_MS);
     job.failed(message);
   }
 }
@@ -435,29 +480,31 @@ async function exportBundle(job) {
   if (!root) return;
   const dossier = app.state;
   const now = new Date();
-  const journal = createJournal('De stukkenbundel');
+  const journal = createJournal('De stukkenbundel', job);
   try {
-    job.step('Stukkenbundel: de bewaarde bestanden lezen…');
-    const namer = createFolderNamer();
-    for (const name of [BUNDLE_LIST_CSV, BUNDLE_LIST_HTML, SUMS_FILE]) namer.reserve('', name);
-    const digits = pieceDigits(dossier);
-    const plan = await planCopies(dossier, namer, journal, {
-      items: piecesInOrder(dossier),
-      placeOf: (item) => namer.place('', pieceFileName(item, digits)),
-    });
-    const files = new Map(plan.copies.map((copy) => [text(copy.item.id), copy.placement.file]));
-    const folderName = bundleFolderName(caseNameOf(dossier), now);
-    journal.folder = folderName;
-    const target = await step(journal, `de map "${folderName}" maken`,
-      () => root.getDirectoryHandle(folderName, { create: true }));
-    const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Stukkenbundel', plan.copies.length));
-    await writeOverviewFile(journal, target, '', BUNDLE_LIST_CSV, piecesCSV(dossier, files), 'text/csv');
-    await writeOverviewFile(journal, target, '', BUNDLE_LIST_HTML, bundleListHTML(dossier, now, files), 'text/html');
-    await writeManifest(journal, target, sums);
+    job.done(await withinDeadline(journal, async () => {
+      job.step('Stukkenbundel: de bewaarde bestanden lezen…');
+      const namer = createFolderNamer();
+      for (const name of [BUNDLE_LIST_CSV, BUNDLE_LIST_HTML, SUMS_FILE]) namer.reserve('', name);
+      const digits = pieceDigits(dossier);
+      const plan = await planCopies(dossier, namer, journal, {
+        items: piecesInOrder(dossier),
+        placeOf: (item) => namer.place('', pieceFileName(item, digits)),
+      });
+      const files = new Map(plan.copies.map((copy) => [text(copy.item.id), copy.placement.file]));
+      const folderName = bundleFolderName(caseNameOf(dossier), now);
+      journal.folder = folderName;
+      const target = await step(journal, `de map "${folderName}" maken`,
+        () => root.getDirectoryHandle(folderName, { create: true }));
+      const sums = await writeCopies(journal, target, plan, copyProgress(job, 'Stukkenbundel', plan.copies.length));
+      await writeOverviewFile(journal, target, '', BUNDLE_LIST_CSV, piecesCSV(dossier, files), 'text/csv');
+      await writeOverviewFile(journal, target, '', BUNDLE_LIST_HTML, bundleListHTML(dossier, now, files), 'text/html');
+      await writeManifest(journal, target, sums);
 
-    let message = `Stukkenbundel gemaakt in "${folderName}": ${journal.copies} stuk(ken) gekopieerd + stukkenlijst.`;
-    if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
-    job.done(message + changedNamesList(plan, BUNDLE_LIST_CSV) + missingNamesList(plan));
+      let message = `Stukkenbundel gemaakt in "${folderName}": ${journal.copies} stuk(ken) gekopieerd + stukkenlijst.`;
+      if (plan.missing > 0) message += ` ${plan.missing} bestand(en) ontbraken lokaal.`;
+      return message + changedNamesList(plan, BUNDLE_LIST_CSV) + missingNamesList(plan);
+    }));
   } catch (error) {
     job.failed(failureMessage(journal, error));
   }

@@ -14,6 +14,7 @@ const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, doss
   await import('../../src/domain/formats.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
 const { exportText } = await import('../../src/domain/backup.js');
+const { pieceFileName, pieceDigits } = await import('../../src/domain/pieces.js');
 
 const h = useHarness();
 
@@ -431,6 +432,84 @@ test('a permission withdrawn before the first folder is told, with nothing writt
     'De export werd gestopt. Los het probleem op en start de export opnieuw.',
   ].join('\n'));
 });
+
+/**
+ * The picked folder stands in for a drive that stops answering: a copy whose name holds
+ * PARKET never gets its writable (counted in `window.stuck`); everything else is written into
+ * the origin-private file system.
+ */
+const STUCK_PARKET_WRITES = () => {
+  window.stuck = 0;
+  const stuckFile = (handle) => ({
+    kind: 'file',
+    name: handle.name,
+    getFile: () => handle.getFile(),
+    createWritable: () => new Promise(() => { window.stuck += 1; }),
+  });
+  const folder = (dir) => ({
+    kind: 'directory',
+    name: dir.name,
+    getDirectoryHandle: async (name, options) => folder(await dir.getDirectoryHandle(name, options)),
+    getFileHandle: async (name, options) => {
+      const handle = await dir.getFileHandle(name, options);
+      return name.includes('PARKET') ? stuckFile(handle) : handle;
+    },
+    keys: () => dir.keys(),
+    entries: () => dir.entries(),
+    removeEntry: (...args) => dir.removeEntry(...args),
+  });
+  window.showDirectoryPicker = async () => folder(await navigator.storage.getDirectory());
+};
+
+const OVERVIEW_WRITTEN = '00_LEESMIJ.txt, 01_DOSSIEROVERZICHT.txt, 02_TIJDLIJN.csv, 03_NAAMREGISTER.csv, 04_ZELVO_DATA.json, '
+  + '05_ACTIELIJST.csv, 06_ACTOREN.csv, 07_DOCUMENTCHECKLIST.csv, 08_OVERDRACHTSRAPPORT.html, 10_STUKKENLIJST.csv, 11_CHRONOLOGIE.csv, ';
+
+const STALLED_EXPORTS = [
+  // name, button, title of the failure, the folder written into, where the stuck copy goes,
+  // what it says was written, whether it has a status file
+  ['the renamed folder', 'renameFolderBtn', 'De hernoemde dossiermap', /^ZELVO_Hernoemd_Dossier\/$/,
+    (record) => `PARKET/${generatedZelvoName(record.evidence[1])}`, '2 bewijsbestand(en)', false],
+  ['the analysis folder', 'analysisFolderBtn', 'De analysemap', /^ZELVO_Analysemap_[^/]+\/$/,
+    (record) => `PARKET/${generatedZelvoName(record.evidence[1])}`, `${OVERVIEW_WRITTEN}2 bewijsbestand(en)`, true],
+  ['the bundle for the lawyer', 'bundleFolderBtn', 'De stukkenbundel', /^ZELVO_Stukkenbundel_[^/]+\/$/,
+    (record) => pieceFileName(record.evidence[1], pieceDigits(record)), '2 bewijsbestand(en)', false],
+];
+
+for (const [name, button, title, folderPattern, stuckPath, written, hasStatusFile] of STALLED_EXPORTS) {
+  test(`${name} whose write never ends is stopped after two minutes like the full backup, and says so`, async () => {
+    const page = await h.open(null, { init: STUCK_PARKET_WRITES, dialogs: [], now: '2026-08-02T10:00:00+02:00' });
+    const record = await registerFiles(page, [JRB_FILE, PARKET_FILE, PHOTO_FILE]);
+    const buttons = ['renameFolderBtn', 'analysisFolderBtn', 'bundleFolderBtn', 'checkFolderBtn'];
+    await page.click(`#${button}`);
+    await page.waitForFunction(() => window.stuck === 1);
+
+    await page.clock.runFor(60 * 1000);
+    assert.deepEqual(page.dialogs, [], 'a minute without progress is not yet a stall');
+    for (const id of buttons) assert.equal(await page.isDisabled(`#${id}`), true, `${id} still disabled while it may move on`);
+    await page.clock.runFor(61 * 1000);
+
+    const message = await dialogMessage(page, 1);
+    const tree = await readTree(page);
+    const root = [...tree.keys()].find((path) => folderPattern.test(path)).slice(0, -1);
+    assert.equal(message, [
+      `${title} werd niet volledig gemaakt.`,
+      `Mislukt: het bewijsbestand "${stuckPath(record)}" schrijven — `
+        + 'er werd 2 minuten lang niets meer gelezen of geschreven.',
+      `Al geschreven in "${root}": ${written}.`,
+      'De export werd gestopt. Los het probleem op en start de export opnieuw.',
+    ].join('\n'));
+    assert.equal(await statusText(page, 'folderStatus'), message, 'the failure stays on the page once dismissed');
+    for (const id of buttons) assert.equal(await page.isEnabled(`#${id}`), true, `${id} enabled again for a new attempt`);
+    assert.equal(await page.isVisible('#folderProgress'), false);
+    assert.ok(!tree.has(`${root}/SHA256SUMS.txt`), 'no manifest vouches for an incomplete folder');
+    if (hasStatusFile) {
+      assert.equal(tree.get(`${root}/00_OVERZICHT/09_EXPORTSTATUS.txt`).toString('utf8'),
+        `EXPORT MISLUKT: DEZE MAP IS ONVOLLEDIG\n\n${message}`, 'the status file says the folder is incomplete, and why');
+    }
+    assert.equal(page.dialogs.length, 1);
+    assert.deepEqual(page.errors, []);
+  });
+}
 
 test('a record nested too deep to write stops the analysis folder with a message saying why', async () => {
   const page = await newPage();
