@@ -75,19 +75,30 @@ async function prepareDossier(page, generated, paths) {
   return { record, intake };
 }
 
+/**
+ * Click to the export's closing line in `folderStatus` (a failure also stays there, after its
+ * dialog). The line is emptied first, so the run waits for this export's own.
+ */
 async function timeExport(page, buttonId) {
-  const alertShown = new Promise((resolve) => {
-    page.once('dialog', async (dialog) => {
-      const at = performance.now();
-      const message = dialog.message();
-      await dialog.accept();
-      resolve({ at, message });
-    });
-  });
-  const t0 = performance.now();
-  await page.click(`#${buttonId}`);
-  const { at, message } = await alertShown;
-  return { time: at - t0, message };
+  const failures = [];
+  const onDialog = async (dialog) => {
+    failures.push(dialog.message());
+    await dialog.accept();
+  };
+  page.on('dialog', onDialog);
+  try {
+    await page.evaluate(() => { document.getElementById('folderStatus').textContent = ''; });
+    const t0 = performance.now();
+    await page.click(`#${buttonId}`);
+    await page.waitForFunction(() => document.getElementById('folderStatus').textContent !== '',
+      null, { timeout: 600000, polling: 'raf' });
+    const time = performance.now() - t0;
+    const message = await page.locator('#folderStatus').innerText();
+    if (failures.length) throw new Error(`the export failed: ${message}`);
+    return { time, message };
+  } finally {
+    page.off('dialog', onDialog);
+  }
 }
 
 async function main() {
@@ -136,7 +147,7 @@ async function main() {
       console.log(`  runs:   ${times.map(ms).join(', ')}`);
       console.log(`  median: ${ms(median(times))}  (${(totalMB / (median(times) / 1000)).toFixed(1)} MB/s of evidence, `
         + `${(median(times) / baseline).toFixed(2)}× the time of the plain writes)`);
-      console.log(`  alert:  ${message.split('\n')[0]}`);
+      console.log(`  status: ${message.split('\n')[0]}`);
     }
   } finally {
     await browser.close().catch(() => {});
