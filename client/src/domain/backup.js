@@ -5,7 +5,7 @@ import { text, uid, nowMoment, localNoon, eventTags } from './util.js';
 import { RECORD_MEMBERS, buildRecord, caseNameOf } from './record.js';
 import { safePart } from './naming.js';
 import { withBothLinks, setEvidenceLinks, linkedEvidenceIds } from './links.js';
-import { nextPieceNumber } from './pieces.js';
+import { takePieceNumber } from './pieces.js';
 import { EVENT_FORM } from './fields.js';
 
 export const APP_NAME = 'ZELVO Light';
@@ -232,7 +232,7 @@ export function addDemo(dossier, now = new Date(), newId = uid) {
   const demo = demoContent(now, newId);
   if (!caseNameOf(dossier)) dossier.caseName = 'Demo dossier';
   // The demo joins as anything the user adds would: a piece number, both link members.
-  demo.evidence.pieceNumber = nextPieceNumber(dossier);
+  demo.evidence.pieceNumber = takePieceNumber(dossier);
   for (const event of demo.events) setEvidenceLinks(event, linkedEvidenceIds(event));
   dossier.evidence.push(demo.evidence);
   dossier.actors.push(demo.actor);

@@ -1,7 +1,8 @@
 // The numbered list of pieces ("Stukkenlijst") a lawyer files and cites: every evidence item
-// gets a piece number when it joins the dossier, the next one after the highest in use, and
-// keeps it. A deleted piece leaves its number unused; only "Stukken hernummeren" closes the
-// gaps. Pure: the dossier comes in.
+// gets a piece number when it joins the dossier, the next one after the highest ever given, and
+// keeps it. A deleted piece leaves its number unused, the highest one too: the record keeps the
+// highest number given (`highestPieceNumber`), and only "Stukken hernummeren" closes the gaps and
+// frees the numbers after the highest in use. Pure: the dossier comes in.
 import { text, finiteNumber, byId } from './util.js';
 import { generatedZelvoName, displayName, safePart } from './naming.js';
 import { linkedEvidenceIds } from './links.js';
@@ -9,12 +10,16 @@ import { linkedEvidenceIds } from './links.js';
 /** Numbers beyond this come only from a hand-edited file; they count as none. */
 const MAX_PIECE = 1e9;
 
-/** The item's piece number, or 0 when it has none a list can show (absent, not a whole number ≥ 1). */
-export function pieceNumberOf(item) {
-  const stored = item ? item.pieceNumber : undefined;
+/** A stored piece number (a number or numeric text), or 0 when it is none (absent, not a whole number ≥ 1). */
+function validPiece(stored) {
   if (typeof stored !== 'number' && typeof stored !== 'string') return 0;
   const n = finiteNumber(stored, 0);
   return Number.isInteger(n) && n >= 1 && n <= MAX_PIECE ? n : 0;
+}
+
+/** The item's piece number, or 0 when it has none a list can show. */
+export function pieceNumberOf(item) {
+  return validPiece(item ? item.pieceNumber : undefined);
 }
 
 function highestPiece(items) {
@@ -23,21 +28,47 @@ function highestPiece(items) {
   return highest;
 }
 
+/**
+ * The highest number ever given in the dossier: the one the record keeps, or the highest in
+ * use where that is more (a file of an older version keeps none; a hand-edited one may keep
+ * less, or no whole number), so that no number in use is given a second time.
+ */
+export function highestPieceGiven(dossier) {
+  return Math.max(validPiece(dossier.highestPieceNumber), highestPiece(dossier.evidence || []));
+}
+
 /** The number the next item to join the dossier gets. */
 export function nextPieceNumber(dossier) {
-  return highestPiece(dossier.evidence || []) + 1;
+  return highestPieceGiven(dossier) + 1;
+}
+
+/** Gives the next number to an item joining the dossier: kept as the highest given, never given again. */
+export function takePieceNumber(dossier) {
+  const n = nextPieceNumber(dossier);
+  dossier.highestPieceNumber = n;
+  return n;
+}
+
+/**
+ * Before an item leaves the dossier: the highest number given is kept in the record where it
+ * is not yet (numbers given on reading an older file), so that the number of a deleted highest
+ * piece is not given to the next item.
+ */
+export function keepHighestPieceGiven(dossier) {
+  const highest = highestPieceGiven(dossier);
+  if (highest > validPiece(dossier.highestPieceNumber)) dossier.highestPieceNumber = highest;
 }
 
 /**
  * The items with a number for each one without: items of a file written before there were
  * piece numbers, and an item whose number an earlier item already holds (only a hand-edited
  * file has that; the first keeps it). They are numbered in stored order after the highest in
- * use, as copies: the items given stay as they are.
+ * use or `highestGiven`, whichever is more, as copies: the items given stay as they are.
  */
-export function withPieceNumbers(items) {
+export function withPieceNumbers(items, highestGiven = 0) {
   const taken = new Set();
   const wanting = new Set();
-  let highest = 0;
+  let highest = validPiece(highestGiven);
   for (const item of items) {
     const n = pieceNumberOf(item);
     if (n && !taken.has(n)) {
@@ -60,19 +91,32 @@ export function piecesInOrder(dossier) {
     .map((x) => x.item);
 }
 
-/** Whether the numbers run 1, 2, 3 … without a gap. */
-export function piecesWithoutGaps(dossier) {
-  return piecesInOrder(dossier).every((item, i) => pieceNumberOf(item) === i + 1);
+/** How many pieces a renumbering would show under another number. */
+export function piecesToRenumber(dossier) {
+  return piecesInOrder(dossier).filter((item, i) => pieceNumberOf(item) !== i + 1).length;
 }
 
-/** Closes the gaps: the pieces numbered 1 … N in their current order. Gives how many numbers changed. */
+/**
+ * Whether the numbers run 1, 2, 3 … without a gap and the next item gets the number after the
+ * last: no piece was deleted since the last renumbering but the ones whose numbers were given again.
+ */
+export function piecesWithoutGaps(dossier) {
+  return piecesToRenumber(dossier) === 0 && highestPieceGiven(dossier) === (dossier.evidence || []).length;
+}
+
+/**
+ * Closes the gaps: the pieces numbered 1 … N in their current order, and N kept as the highest
+ * given, so that the next item gets N + 1. Gives how many numbers changed.
+ */
 export function renumberPieces(dossier) {
   let changed = 0;
-  piecesInOrder(dossier).forEach((item, i) => {
+  const pieces = piecesInOrder(dossier);
+  pieces.forEach((item, i) => {
     if (pieceNumberOf(item) === i + 1 && item.pieceNumber === i + 1) return;
     item.pieceNumber = i + 1;
     changed += 1;
   });
+  dossier.highestPieceNumber = pieces.length;
   return changed;
 }
 

@@ -57,8 +57,9 @@ export function buildRecord(loaded) {
     record[name] = Array.isArray(value) ? value.filter(isPlainObject) : [];
   }
   if (!isPlainObject(record.checklist)) record.checklist = {};
-  // Every item joins with a piece number; those of older files get theirs here, in stored order.
-  record.evidence = withPieceNumbers(record.evidence);
+  // Every item joins with a piece number; those of older files get theirs here, in stored
+  // order, after every number the record says was given.
+  record.evidence = withPieceNumbers(record.evidence, record.highestPieceNumber);
   return record;
 }
 

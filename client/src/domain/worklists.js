@@ -6,6 +6,7 @@ import { text, dueDays, fmtDate, findById, indexById, replaceRecord } from './ut
 import { sortTimeline } from './timeline.js';
 import { TASK_FORM, ACTOR_FORM, recordValues } from './fields.js';
 import { unlinkEverywhere } from './links.js';
+import { keepHighestPieceGiven } from './pieces.js';
 
 export const TASK_STATUSES = Object.freeze([
   { value: 'open', label: 'Open' },
@@ -135,6 +136,7 @@ export function deleteTask(dossier, id) {
 export function deleteEvidence(dossier, id) {
   const at = indexById(dossier.evidence, id);
   if (at < 0) return null;
+  keepHighestPieceGiven(dossier);
   const [item] = dossier.evidence.splice(at, 1);
   unlinkEverywhere(dossier.events, item.id);
   return item;

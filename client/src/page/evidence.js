@@ -13,7 +13,7 @@ import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
-import { nextPieceNumber } from '../domain/pieces.js';
+import { takePieceNumber } from '../domain/pieces.js';
 import { addEvidenceLink, removeEvidenceLink } from '../domain/links.js';
 import { EVIDENCE_FIELDS, EVENT_FORM, cleanValue, fieldOf } from '../domain/fields.js';
 import { entryPicksMarkup } from '../render/forms.js';
@@ -113,7 +113,7 @@ function renderSoon() {
 function register(id, file, hash, stored) {
   const item = newEvidenceItem(id, file, hash);
   if (!stored) item.stored = false;
-  item.pieceNumber = nextPieceNumber(app.state);
+  item.pieceNumber = takePieceNumber(app.state);
   app.state.evidence.push(item);
   applyAutomaticNaming(app.state, item, file, false);
   if (stored) markAvailable(id);

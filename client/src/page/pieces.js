@@ -3,7 +3,9 @@
 import { app, commit } from './app.js';
 import { $, setMarkup, setTexts } from './dom.js';
 import { statusLine, ask } from './tell.js';
-import { piecesWithoutGaps, renumberPieces } from '../domain/pieces.js';
+import {
+  piecesWithoutGaps, piecesToRenumber, renumberPieces, highestPieceGiven,
+} from '../domain/pieces.js';
 import { pieceListMarkup } from '../render/pieces.js';
 import { definePanel } from './panels.js';
 
@@ -13,17 +15,31 @@ export const RENUMBER_QUESTION = 'Stukken hernummeren? De stukken krijgen de num
   + 'zonder gaten. Wie al een stukkenlijst met de oude nummers heeft (je advocaat bijvoorbeeld), vindt sommige stukken '
   + 'daarna onder een ander nummer.';
 
-function renumbered(changed) {
+/**
+ * The question when no piece changes its number, but numbers of deleted pieces after the last
+ * one come free: the next new piece would take one of them.
+ */
+export function freedNumbersQuestion(next, unrenumbered) {
+  return `Stukken hernummeren? De stukken houden hun nummer, maar de nummers van verwijderde stukken vanaf ${next} `
+    + `komen weer vrij: het volgende nieuwe stuk krijgt nummer ${next} in plaats van ${unrenumbered}. Wie een verwijderd `
+    + 'stuk onder zo’n nummer kent (je advocaat bijvoorbeeld), vindt daar later een ander stuk.';
+}
+
+function renumbered(changed, next) {
+  if (changed === 0) return `Stukken hernummerd: geen stuk kreeg een ander nummer, het volgende nieuwe stuk krijgt nummer ${next}`;
   return `Stukken hernummerd: ${changed} ${changed === 1 ? 'stuk kreeg' : 'stukken kregen'} een ander nummer`;
 }
 
 function renumber() {
-  if (piecesWithoutGaps(app.state)) {
+  const dossier = app.state;
+  if (piecesWithoutGaps(dossier)) {
     statusLine(STATUS, 'De nummers sluiten al aan: er is niets te hernummeren.');
     return;
   }
-  if (!ask(RENUMBER_QUESTION)) return;
-  const message = renumbered(renumberPieces(app.state));
+  const next = dossier.evidence.length + 1;
+  const question = piecesToRenumber(dossier) > 0 ? RENUMBER_QUESTION : freedNumbersQuestion(next, highestPieceGiven(dossier) + 1);
+  if (!ask(question)) return;
+  const message = renumbered(renumberPieces(dossier), next);
   commit({ undo: message });
   statusLine(STATUS, `${message}.`, { quiet: true });
 }

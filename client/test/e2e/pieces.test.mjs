@@ -3,7 +3,8 @@
 // from the evidence card (each undoable and announced), every output naming all links and the
 // pieces (cards, CSV files, report, the two folder exports, the bundle for the lawyer, checked
 // outside the browser), a full backup and its restore, an older file with single links, and
-// piece numbers that stay across deletes, imports and a renumbering with its undo.
+// piece numbers that stay across deletes, imports and a renumbering with its undo, the number
+// of a deleted highest piece included.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -317,6 +318,7 @@ test('a full backup restores every link and number; an older file with single li
   await page.locator('#backupStatus').filter({ hasText: 'Volledige back-up teruggezet' }).waitFor();
   const restored = await readRecord(page);
   assert.deepEqual(restored.evidence, record.evidence);
+  assert.deepEqual([record.highestPieceNumber, restored.highestPieceNumber], [4, 4], 'the highest number given comes back');
   assert.deepEqual(links(restored), links(record).map(([title, id, ids], i) => [title, id, i === 2 ? [record.events[2].evidenceId] : ids]),
     'the older link comes back as a list too: the backup holds the export');
   assert.deepEqual(await attachments(page.locator('#timeline article.event[data-id="ev_1"]')), record.evidence.slice(0, 3).map((item) => `📎 ${item.name}`));
@@ -392,5 +394,43 @@ test('piece numbers stay across a delete, an import and a renumbering, which ask
   await page.click('#renumberPiecesBtn');
   await page.locator('#pieceListStatus').filter({ hasText: 'De nummers sluiten al aan: er is niets te hernummeren.' }).waitFor();
   assert.equal(dialogs, 0);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the number of a deleted highest piece is not given to the next file; a renumbering frees it, and its undo takes it back', async () => {
+  const page = await h.open(null, { dialogs: undefined });
+  const { evidence } = await registerFiles(page);
+  const piecesOf = (record) => [record.evidence.map((item) => item.pieceNumber), record.highestPieceNumber];
+  const badge = (id) => page.locator(`[data-doc="${id}"] .piece-badge`).innerText();
+  await page.click(`[data-del-doc="${evidence[3].id}"]`);
+  await saved(page, (r) => r.evidence.length === 3);
+  await page.setInputFiles('#fileInput', [file('nieuw.pdf', 'nieuw')]);
+  const taken = await saved(page, (r) => r.evidence.length === 4);
+  assert.deepEqual(piecesOf(taken), [[1, 2, 3, 5], 5], 'stuk 4 stays the deleted file’s');
+  assert.equal(await badge(taken.evidence[3].id), 'Stuk 5');
+  const exported = JSON.parse((await download(page, 'exportBtn')).text);
+  assert.equal(exported.highestPieceNumber, 5);
+
+  // Renumbered, the new file takes the 4 and the next file would get 5; undone, both come back.
+  await page.click('#pieceListBox summary');
+  const asked = answerNextDialog(page, 'accept');
+  await page.click('#renumberPiecesBtn');
+  assert.match((await asked).message, /^Stukken hernummeren\? De stukken krijgen de nummers 1, 2, 3/);
+  assert.deepEqual(piecesOf(await saved(page, (r) => r.highestPieceNumber === 4)), [[1, 2, 3, 4], 4]);
+  assert.equal(await undoText(page), 'Stukken hernummerd: 1 stuk kreeg een ander nummer');
+  await page.click('#undoBtn');
+  assert.deepEqual(piecesOf(await saved(page, (r) => r.highestPieceNumber === 5)), [[1, 2, 3, 5], 5]);
+  await page.locator(`[data-doc="${taken.evidence[3].id}"] .piece-badge`).filter({ hasText: 'Stuk 5' }).waitFor();
+
+  // Stuk 5 deleted too: no piece changes its number, yet a renumbering frees 4 and 5, once asked.
+  await page.click(`[data-del-doc="${taken.evidence[3].id}"]`);
+  await saved(page, (r) => r.evidence.length === 3);
+  const freed = answerNextDialog(page, 'accept');
+  await page.click('#renumberPiecesBtn');
+  assert.match((await freed).message, /^Stukken hernummeren\? De stukken houden hun nummer, .* het volgende nieuwe stuk krijgt nummer 4 in plaats van 6\./);
+  await saved(page, (r) => r.highestPieceNumber === 3);
+  assert.equal(await undoText(page), 'Stukken hernummerd: geen stuk kreeg een ander nummer, het volgende nieuwe stuk krijgt nummer 4');
+  await page.setInputFiles('#fileInput', [file('later.pdf', 'later')]);
+  assert.deepEqual(piecesOf(await saved(page, (r) => r.evidence.length === 4)), [[1, 2, 3, 4], 4]);
   assert.deepEqual(page.errors, []);
 });

@@ -21,6 +21,7 @@ const naming = await import('../../src/domain/naming.js');
 const formats = await import('../../src/domain/formats.js');
 const backup = await import('../../src/domain/backup.js');
 const exportnames = await import('../../src/domain/exportnames.js');
+const pieces = await import('../../src/domain/pieces.js');
 const renderTimeline = await import('../../src/render/timeline.js');
 const renderForms = await import('../../src/render/forms.js');
 const renderEvidence = await import('../../src/render/evidence.js');
@@ -96,6 +97,7 @@ function baseRecord() {
     gapThreshold: 30,
     reminderThreshold: 14,
     financialStatus: 'partial',
+    highestPieceNumber: 2,
   };
 }
 
@@ -182,6 +184,7 @@ function everyOutput(d) {
     exportText: writtenOrTold(() => backup.exportText(d, NOW)),
     snapshotTexts: d.snapshots.map((s) => writtenOrTold(() => backup.snapshotText(s))),
     snapshot: writtenOrTold(() => backup.makeSnapshot(d, 'x', NOW, (p) => `${p}_x`)),
+    nextPiece: pieces.nextPieceNumber(d),
   };
 }
 
@@ -235,6 +238,7 @@ function assertSound(d, out, where) {
   }
   for (const item of d.evidence) noNaN(fmtSize(item.size), `${where}: size`);
   for (const placement of out.placements) assert.ok(placement.folder && placement.file, `${where}: placement`);
+  assert.ok(Number.isInteger(out.nextPiece) && d.evidence.every((item) => pieces.pieceNumberOf(item) < out.nextPiece), `${where}: next piece`);
 }
 
 /** Each value at each place: what failed, as "place = value: message". */

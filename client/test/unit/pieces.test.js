@@ -1,13 +1,14 @@
 // The numbered list of pieces: numbers given as items join (also those of older files), never
-// changed by a delete, the gaps closed only by a renumbering, and the list's texts.
+// changed by a delete nor given again after one, the gaps closed only by a renumbering, and the
+// list's texts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  pieceNumberOf, nextPieceNumber, withPieceNumbers, renumberPieces, piecesInOrder, piecesWithoutGaps,
-  piecesText, pieceNumbersOf, pieceDescription, pieceFileName, pieceDigits,
+  pieceNumberOf, nextPieceNumber, takePieceNumber, withPieceNumbers, renumberPieces, piecesInOrder, piecesWithoutGaps,
+  piecesToRenumber, piecesText, pieceNumbersOf, pieceDescription, pieceFileName, pieceDigits,
 } from '../../src/domain/pieces.js';
 import { buildRecord } from '../../src/domain/record.js';
-import { recordFromImportText, addDemo } from '../../src/domain/backup.js';
+import { recordFromImportText, addDemo, exportText } from '../../src/domain/backup.js';
 import { deleteEvidence } from '../../src/domain/worklists.js';
 import { byId } from '../../src/domain/util.js';
 
@@ -52,6 +53,73 @@ test('renumbering closes the gaps in the current order and changes nothing more'
   assert.deepEqual(numbers(dossier), [['a', 4], ['b', 2], ['c', 3], ['d', 1]]);
   assert.equal(piecesWithoutGaps(dossier), true);
   assert.equal(renumberPieces(dossier), 0, 'without gaps nothing changes');
+});
+
+test('the highest number given, as a file keeps it: never a number in use given twice, whatever the file holds', () => {
+  // Three numbered items and one an older version added without a number.
+  const file = (highestPieceNumber) => JSON.stringify({
+    events: [],
+    evidence: [{ id: 'a', pieceNumber: 1 }, { id: 'b', pieceNumber: 2 }, { id: 'c', pieceNumber: 3 }, { id: 'd' }],
+    ...(highestPieceNumber === undefined ? {} : { highestPieceNumber }),
+  });
+  const cases = [
+    // [kept as, d numbered, next]
+    [undefined, 4, 5], // an older file: the highest in use counts
+    [40, 41, 42], // 4 … 40 were given to pieces deleted since
+    ['40', 41, 42],
+    [2, 4, 5], // below the highest in use (a hand-edited file): no duplicate
+    [3, 4, 5],
+    [2.5, 4, 5],
+    [0, 4, 5],
+    [-7, 4, 5],
+    ['veertig', 4, 5],
+    [null, 4, 5],
+    [true, 4, 5],
+    [{ valueOf: 40 }, 4, 5],
+    [[40], 4, 5],
+    [1e12, 4, 5], // beyond any number a list shows
+  ];
+  for (const [kept, d, next] of cases) {
+    const record = recordFromImportText(file(kept));
+    const label = JSON.stringify(kept);
+    assert.deepEqual(numbers(record), [['a', 1], ['b', 2], ['c', 3], ['d', d]], label);
+    assert.equal(nextPieceNumber(record), next, label);
+    assert.equal(takePieceNumber(record), next, label);
+    assert.equal(record.highestPieceNumber, next, `${label}: the number given is kept`);
+  }
+});
+
+test('a deleted highest piece leaves its number unused, through an export and its import, until a renumbering', () => {
+  // Numbered on reading: the record keeps no highest number yet.
+  const dossier = buildRecord({ evidence: [{ id: 'a' }, { id: 'b' }, { id: 'c' }], events: [] });
+  assert.equal(dossier.highestPieceNumber, undefined);
+  deleteEvidence(dossier, 'c');
+  assert.equal(nextPieceNumber(dossier), 4, 'the number of the deleted highest piece is not given again');
+  const back = recordFromImportText(exportText(dossier));
+  assert.equal(JSON.parse(exportText(dossier)).highestPieceNumber, 3, 'the export carries it');
+  assert.equal(nextPieceNumber(back), 4, 'the import reads it');
+  addDemo(back, new Date('2026-08-01T10:00:00Z'), (prefix) => `${prefix}_1`);
+  assert.deepEqual(numbers(back), [['a', 1], ['b', 2], ['doc_1', 4]]);
+  assert.equal(back.highestPieceNumber, 4);
+
+  // Only a renumbering frees the numbers: 4 becomes 3, and the next is 4.
+  assert.equal(piecesWithoutGaps(back), false);
+  assert.equal(renumberPieces(back), 1);
+  assert.deepEqual([numbers(back), back.highestPieceNumber, nextPieceNumber(back)], [[['a', 1], ['b', 2], ['doc_1', 3]], 3, 4]);
+  assert.equal(piecesWithoutGaps(back), true);
+
+  // The highest deleted again: no piece changes its number, yet a renumbering frees the 3.
+  deleteEvidence(back, 'doc_1');
+  assert.deepEqual([piecesToRenumber(back), piecesWithoutGaps(back), nextPieceNumber(back)], [0, false, 4]);
+  assert.equal(renumberPieces(back), 0);
+  assert.deepEqual([back.highestPieceNumber, nextPieceNumber(back), piecesWithoutGaps(back)], [2, 3, true]);
+
+  // Every piece deleted: the numbers given still count, until a renumbering.
+  deleteEvidence(back, 'a');
+  deleteEvidence(back, 'b');
+  assert.deepEqual([nextPieceNumber(back), piecesWithoutGaps(back)], [3, false]);
+  renumberPieces(back);
+  assert.equal(nextPieceNumber(back), 1);
 });
 
 test('the demo item joins with the next number', () => {
