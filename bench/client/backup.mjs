@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { generateDossier } from '../lib/generate.mjs';
 import {
-  startLauncher, launchBrowser, contextOptions, openApp, storeRecord, KEY,
+  startLauncher, launchBrowser, contextOptions, openApp, storeRecord,
 } from '../../client/test/e2e/harness.mjs';
 import { exportText, recordFromImportText, makeSnapshot } from '../../client/src/domain/backup.js';
 import { buildRecord } from '../../client/src/domain/record.js';
@@ -20,7 +20,7 @@ const EVENTS = option('events', 2000);
 const SNAPSHOTS = 10;
 
 const ms = (t) => `${t.toFixed(1)} ms`;
-const mb = (chars) => `${(chars / 1048576).toFixed(2)} M chars`;
+const mb = (bytes) => `${(bytes / 1048576).toFixed(2)} MB`;
 
 function timed(fn) {
   const times = [];
@@ -102,8 +102,12 @@ async function snapshotClick(page, k) {
 
 async function growthInPage(page, generated) {
   await storeRecord(page, { ...generated, snapshots: [] });
-  const storedLength = () => page.evaluate((key) => localStorage.getItem(key).length, KEY);
-  console.log(`stored record in Chromium after 0…${SNAPSHOTS} snapshot clicks (time per click):`);
+  // What the database takes on disk, as the browser counts it against the quota.
+  const storedLength = () => page.evaluate(async () => {
+    const { usage, usageDetails } = await navigator.storage.estimate();
+    return usageDetails && Number.isFinite(usageDetails.indexedDB) ? usageDetails.indexedDB : usage;
+  });
+  console.log(`the browser's database in Chromium after 0…${SNAPSHOTS} snapshot clicks (time per click):`);
   console.log(`   0  ${mb(await storedLength()).padStart(16)}`);
   for (let k = 1; k <= SNAPSHOTS; k++) {
     const { time, refusal } = await snapshotClick(page, k);

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { generateDossier } from '../lib/generate.mjs';
 import {
-  startLauncher, launchBrowser, contextOptions, openApp, storeRecord, readRecord,
+  startLauncher, launchBrowser, contextOptions, openApp, storeRecord, readRecord, waitForRecord,
 } from '../../client/test/e2e/harness.mjs';
 import {
   timelineCSV, nameMapCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText,
@@ -64,8 +64,7 @@ async function prepareDossier(page, generated, paths) {
   await storeRecord(page, withoutItems);
   const t0 = performance.now();
   await page.setInputFiles('#fileInput', paths);
-  await page.waitForFunction((n) => JSON.parse(localStorage.getItem('zelvo_light_app_v1')).evidence.length === n,
-    paths.length, { timeout: 600000, polling: 500 });
+  await waitForRecord(page, (r) => r.evidence.length === paths.length, 600000);
   const intake = performance.now() - t0;
   const record = await readRecord(page);
   const idOf = new Map(generated.evidence.map((item, i) => [item.id, record.evidence[i]?.id || '']));

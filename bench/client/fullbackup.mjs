@@ -14,7 +14,9 @@ import { mkdtemp, rm, writeFile, stat, mkdir, copyFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { startLauncher, launchPersistent, openApp, KEY } from '../../client/test/e2e/harness.mjs';
+import {
+  startLauncher, launchPersistent, openApp, readRecord, waitForRecord,
+} from '../../client/test/e2e/harness.mjs';
 import { numberOption as option, median } from '../lib/cli.mjs';
 import { sampleMemory } from '../lib/memory.mjs';
 
@@ -78,8 +80,7 @@ async function main() {
     const page = await openApp(context);
     for (let at = 0; at < paths.length; at += 50) {
       await page.setInputFiles('#fileInput', paths.slice(at, at + 50));
-      await page.waitForFunction(([key, n]) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length === n,
-        [KEY, Math.min(paths.length, at + 50)], { timeout: LONG });
+      await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length === Math.min(paths.length, at + 50), LONG);
     }
     const status = () => page.textContent('#backupStatus');
     const waitDone = () => page.waitForFunction((done) => {
@@ -160,7 +161,7 @@ async function main() {
         await target.setInputFiles('#importFile', zipPath);
         await target.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { timeout: LONG, polling: 50 });
       });
-      figures.restored = JSON.parse(await target.evaluate((key) => localStorage.getItem(key), KEY)).evidence.length;
+      figures.restored = (await readRecord(target)).evidence.length;
       figures.status = await target.textContent('#backupStatus');
       await fresh.close();
       await rm(join(dir, `terug-${round}`), { recursive: true, force: true });

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import {
-  startLauncher, launchBrowser, contextOptions, openApp, KEY,
+  startLauncher, launchBrowser, contextOptions, openApp, readRecord, waitForRecord,
 } from '../../client/test/e2e/harness.mjs';
 import { numberOption as option } from '../lib/cli.mjs';
 
@@ -118,13 +118,13 @@ async function sampleMemory(intervalMs = 25) {
 
 async function intake(browser, paths, { measureMemory = false } = {}) {
   const context = await browser.newContext(contextOptions());
-  // In-page span: from the input's change event to the record's save.
+  // In-page span: from the input's change event to the last save of the evidence list.
   await context.addInitScript(() => {
     document.addEventListener('change', (e) => { if (e.target.id === 'fileInput') window.intakeStart = performance.now(); }, true);
-    const setItem = Storage.prototype.setItem;
-    Storage.prototype.setItem = function timedSetItem(...args) {
-      window.intakeSaved = performance.now();
-      return setItem.apply(this, args);
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function timedPut(value, key, ...rest) {
+      if (this.name === 'parts' && key === 'order:evidence') window.intakeSaved = performance.now();
+      return put.call(this, value, key, ...rest);
     };
   });
   const page = await openApp(context);
@@ -132,15 +132,11 @@ async function intake(browser, paths, { measureMemory = false } = {}) {
   await new Promise((r) => setTimeout(r, 200)); // a baseline of the open page first
   const t0 = performance.now();
   await page.setInputFiles('#fileInput', paths);
-  await page.waitForFunction(
-    ([key, n]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === n,
-    [KEY, paths.length],
-    { timeout: 600000, polling: 20 },
-  );
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === paths.length, 600000);
   const ms = performance.now() - t0;
   const mem = memory ? await memory.stop() : null;
   const inPageMs = await page.evaluate(() => window.intakeSaved - window.intakeStart);
-  const { evidence } = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), KEY));
+  const { evidence } = await readRecord(page);
   await context.close();
   return { ms, inPageMs, evidence, mem };
 }

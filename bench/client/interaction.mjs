@@ -2,11 +2,11 @@
 // dossier at several sizes and an empty dossier as the baseline, in the same run.
 //
 //   node bench/client/interaction.mjs [--quick] [--sizes 200,2000,5000,10000] [--rounds 6]
-//                                     [--keys 5] [--snapshots 10] [--phases]
+//                                     [--keys 5] [--snapshots 25] [--phases]
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
 //
 // Each round visits every column (the empty dossier and each size), in alternating order, each
-// in a fresh browser context holding that dossier in its local storage, and does for real:
+// in a fresh browser context holding that dossier in the browser's database, and does for real:
 //   open         a new page: navigation start → the frame after the start script rendered
 //                ("first screen"), → the end of the last task over 50 ms ("interactive", never
 //                before the first screen), → the frame in which the timeline and the
@@ -22,15 +22,15 @@
 //   delete       the first timeline card's ✕: click → next paint
 //   import       the same dossier's export file chosen in a fresh, empty page: → first cards
 //                drawn, → every list drawn, longest task (trace)
-//   save floor   JSON.stringify of the stored record, and setItem of a changed record
+//   save         the task of a keystroke in "Dossiernaam" (its handler, which saves), and the
+//                time until that save has committed (a read of the database queued behind it)
 // The traces hold the tasks only; --phases adds the time per rendering phase while opening, at
 // the price of slower layouts under that trace (the task figures of such a run do not compare).
 // A keystroke figure per round is the median of its keystrokes; every figure printed is the
-// median over the rounds with the range over the rounds. Sizes whose record local storage
-// cannot hold with all snapshots get as many snapshots as it holds (shown in the header).
+// median over the rounds with the range over the rounds.
 import { performance } from 'node:perf_hooks';
 import {
-  startLauncher, launchBrowser, contextOptions, APP_URL, IDENTITY_URL, KEY,
+  startLauncher, launchBrowser, contextOptions, seedRecord, APP_URL,
 } from '../../client/test/e2e/harness.mjs';
 import { generateDossier } from '../lib/generate.mjs';
 import { probe } from '../lib/page-probe.mjs';
@@ -49,7 +49,7 @@ const PHASES = flag('phases');
 const SIZES = numberListOption('sizes', QUICK ? '200,2000' : '200,2000,5000,10000');
 const ROUNDS = numberOption('rounds', QUICK ? 2 : 6);
 const KEYS = numberOption('keys', QUICK ? 3 : 5);
-const MAX_SNAPSHOTS = numberOption('snapshots', 10);
+const SNAPSHOTS = numberOption('snapshots', 25);
 const QUIET_MS = 300;
 const EMPTY = 0;
 
@@ -61,44 +61,14 @@ function expectedCounts(record) {
   return { timeline: events.length, communication: events.filter(hasFollowup).length };
 }
 
-/** The generated dossier at this size with as many snapshots as local storage holds. */
-function columnFor(events, limit) {
+/** The generated dossier at this size. */
+function columnFor(events) {
   if (events === EMPTY) {
     const record = freshDefault();
     return { events, snapshots: 0, record, text: null, counts: expectedCounts(record) };
   }
-  for (let snapshots = MAX_SNAPSHOTS; snapshots >= 0; snapshots -= 1) {
-    const record = generateDossier({ events, snapshots });
-    const text = JSON.stringify(record);
-    if (text.length <= limit || snapshots === 0) {
-      return { events, snapshots, record, text, counts: expectedCounts(record) };
-    }
-  }
-  throw new Error('unreachable');
-}
-
-/** The longest text local storage takes under KEY in this browser, in characters. */
-async function storageLimit(browser) {
-  const context = await browser.newContext(contextOptions());
-  const page = await context.newPage();
-  await page.goto(APP_URL);
-  const fits = await page.evaluate((key) => {
-    let ok = 0;
-    let refused = 64 * 1024 * 1024;
-    while (refused - ok > 1) {
-      const mid = Math.floor((ok + refused) / 2);
-      try {
-        localStorage.setItem(key, 'x'.repeat(mid));
-        ok = mid;
-      } catch {
-        refused = mid;
-      }
-    }
-    localStorage.clear();
-    return ok;
-  }, KEY);
-  await context.close();
-  return fits;
+  const record = generateDossier({ events, snapshots: SNAPSHOTS });
+  return { events, snapshots: SNAPSHOTS, record, text: JSON.stringify(record), counts: expectedCounts(record) };
 }
 
 // --- one column in one round -----------------------------------------------------------------
@@ -108,37 +78,26 @@ const settle = async (page) => {
   await page.waitForTimeout(QUIET_MS);
 };
 
-const storedLength = (page) => page.evaluate((key) => (localStorage.getItem(key) || '').length, KEY);
+/** How many events the stored record lists, read in the page from the database as a start reads it. */
+const storedEvents = (page) => page.evaluate(() => new Promise((resolve) => {
+  const open = indexedDB.open('zelvo_light_record_v1');
+  open.onsuccess = () => {
+    if (!open.result.objectStoreNames.contains('parts')) {
+      open.result.close();
+      resolve(0);
+      return;
+    }
+    const order = open.result.transaction('parts').objectStore('parts').get('order:events');
+    order.onsuccess = () => { open.result.close(); resolve((order.result || []).length); };
+  };
+  open.onerror = () => resolve(-1);
+}));
 
-/**
- * A context whose local storage holds the column's record. It is written from a document of the
- * same origin that runs no page script, and only taken as stored once another document sees it:
- * a write is handed to the other documents of the context asynchronously, and closing the
- * writing page at once can lose it.
- */
+/** A context whose database holds the column's record, written as the page lays it out, from a document that runs no page script. */
 async function newContextWith(browser, column) {
   const context = await browser.newContext(contextOptions());
   await context.addInitScript(probe, column.counts);
-  if (column.text === null) return context;
-  const seed = await context.newPage();
-  await seed.goto(IDENTITY_URL);
-  const stored = await seed.evaluate(([key, text]) => {
-    try {
-      localStorage.setItem(key, text);
-      return true;
-    } catch {
-      return false;
-    }
-  }, [KEY, column.text]);
-  if (!stored) throw new Error(`local storage refused the record of ${column.text.length} characters`);
-  const check = await context.newPage();
-  await check.goto(IDENTITY_URL);
-  for (let tries = 0; (await storedLength(check)) !== column.text.length; tries++) {
-    if (tries > 200) throw new Error('the stored record did not reach a second document of the context');
-    await check.waitForTimeout(50);
-  }
-  await check.close();
-  await seed.close();
+  if (column.text !== null) await seedRecord(context, column.record);
   return context;
 }
 
@@ -169,10 +128,10 @@ async function measureOpen(browser, context) {
   const before = tasks.list.filter((task) => task.start <= opening.listsDrawn);
   const long = before.filter((task) => task.ms > LONG_TASK_MS);
   const lastLong = long.length ? long[long.length - 1].end : 0;
-  const own = await page.evaluate((key) => ({
-    elements: document.getElementsByTagName('*').length,
-    stored: (localStorage.getItem(key) || '').length,
-  }), KEY);
+  const own = {
+    elements: await page.evaluate(() => document.getElementsByTagName('*').length),
+    stored: await storedEvents(page),
+  };
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   await cdp.send('HeapProfiler.collectGarbage');
@@ -265,24 +224,37 @@ async function deleteEvent(page) {
   return ms;
 }
 
-async function saveFloor(page) {
-  return page.evaluate((key) => {
-    const stored = localStorage.getItem(key) || '{}';
-    const record = JSON.parse(stored);
-    const stringify = [];
-    const write = [];
-    for (let i = 0; i < 5; i++) {
-      let t0 = performance.now();
-      const textNow = JSON.stringify(record);
-      stringify.push(performance.now() - t0);
-      const changed = textNow.replace('"caseName":"', `"caseName":"${i}`);
-      t0 = performance.now();
-      localStorage.setItem(key, changed);
-      write.push(performance.now() - t0);
+/**
+ * The save of a keystroke in "Dossiernaam": its handler's time (which starts the save), and the
+ * time until the save has committed, taken by a read of the record's database queued behind it.
+ */
+async function saveCost(page) {
+  return page.evaluate(async () => {
+    const db = await new Promise((resolve) => {
+      const open = indexedDB.open('zelvo_light_record_v1');
+      open.onsuccess = () => resolve(open.result);
+    });
+    const name = document.getElementById('caseName');
+    const task = [];
+    const landed = [];
+    for (let i = 0; i < 7; i++) {
+      name.value = `Dossier ${i}`;
+      const t0 = performance.now();
+      name.dispatchEvent(new Event('input', { bubbles: true }));
+      const t1 = performance.now();
+      await new Promise((resolve) => {
+        const tx = db.transaction('parts');
+        tx.objectStore('parts').get('revision');
+        tx.oncomplete = resolve;
+      });
+      if (i === 0) continue;
+      task.push(t1 - t0);
+      landed.push(performance.now() - t0);
     }
+    db.close();
     const mid = (v) => v.sort((a, b) => a - b)[v.length >> 1];
-    return { stringify: mid(stringify), write: mid(write) };
-  }, KEY);
+    return { task: mid(task), landed: mid(landed) };
+  });
 }
 
 async function measureImport(browser, column) {
@@ -312,7 +284,7 @@ async function measureColumn(browser, column, round) {
   try {
     const { page, figures, own } = await measureOpen(browser, context);
     // A page that did not open this column's dossier would measure another one.
-    if (own.stored !== (column.text || '').length) return null;
+    if (own.stored !== column.record.events.length) return null;
     await settle(page);
     figures.keyTitle = await keystrokes(page, '#eventTitle', 'abcdefghij');
     figures.keyCaseName = await keystrokes(page, '#caseName', 'klmnopqrst');
@@ -323,9 +295,9 @@ async function measureColumn(browser, column, round) {
     figures.remove = await deleteEvent(page);
     figures.keyFilter = await searchKeystrokes(page, '#filterQuery', 'verslag');
     figures.keyEvidenceSearch = await searchKeystrokes(page, '#evidenceSearch', 'brief');
-    const floor = await saveFloor(page);
-    figures.saveStringify = floor.stringify;
-    figures.saveWrite = floor.write;
+    const save = await saveCost(page);
+    figures.saveTask = save.task;
+    figures.saveLanded = save.landed;
     Object.assign(figures, await measureImport(browser, column));
     return { figures, own };
   } finally {
@@ -361,13 +333,13 @@ const FIGURES = [
   ['importFirst', 'import into an empty page → first cards drawn'],
   ['importLists', 'import into an empty page → every list drawn'],
   ['importLongest', 'import: longest task'],
-  ['saveStringify', 'save floor: JSON.stringify of the record'],
-  ['saveWrite', 'save floor: local storage setItem'],
+  ['saveTask', 'save: the keystroke handler ("Dossiernaam")'],
+  ['saveLanded', 'save: keystroke → committed to disk'],
 ];
 
 const OWN = [
   ['elements', 'elements in the page after opening', (v) => Math.round(v).toLocaleString('en-US')],
-  ['stored', 'stored record, characters', (v) => Math.round(v).toLocaleString('en-US')],
+  ['stored', 'stored events (read back from the database)', (v) => Math.round(v).toLocaleString('en-US')],
   ['heapMB', 'JS heap in use after opening, MB', (v) => v.toFixed(1)],
   ['layouts', 'layout passes while opening', (v) => String(Math.round(v))],
   ['layoutMs', 'layout while opening, ms', (v) => v.toFixed(0)],
@@ -429,10 +401,11 @@ function goals(byColumn) {
     ['keystroke "Korte titel" ≤ 1.5× the empty dossier', at('keyTitle') / empty('keyTitle'), 1.5, '×'],
     ['keystroke "Dossiernaam" ≤ 1.5× the empty dossier', at('keyCaseName') / empty('keyCaseName'), 1.5, '×'],
     ['open → first screen drawn ≤ 400 ms', at('openFirst'), 400, ' ms'],
+    ['open → first screen drawn ≤ 190 ms (local storage, 10 snapshots)', at('openFirst'), 190, ' ms'],
     ['open → interactive ≤ 400 ms', at('openInteractive'), 400, ' ms'],
     ['no task over 200 ms while opening', at('openLongest'), 200, ' ms'],
     ['total blocking time while opening ≤ 300 ms', at('openBlocking'), 300, ' ms'],
-    ['add an event → paint ≤ 100 ms', at('add'), 100, ' ms'],
+    ['add an event → paint ≤ 60 ms', at('add'), 60, ' ms'],
     ['leave an evidence field: longest task ≤ 50 ms', at('leaveLongest'), 50, ' ms'],
     ['import → drawn ≤ 500 ms', at('importLists'), 500, ' ms'],
   ];
@@ -449,14 +422,13 @@ async function main() {
   const launcher = await startLauncher();
   const browser = await launchBrowser();
   try {
-    const limit = await storageLimit(browser);
-    const columns = [EMPTY, ...SIZES].map((events) => columnFor(events, limit));
+    const columns = [EMPTY, ...SIZES].map((events) => columnFor(events));
     for (const column of columns) {
       column.exportFile = Buffer.from(exportText(buildRecord(column.record), new Date()));
     }
     console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
     if (PHASES) console.log('  --phases: layouts run slower under this trace; its task figures do not compare with a run without it');
-    console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; local storage holds ${limit.toLocaleString('en-US')} characters under the key`);
+    console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; the dossier is stored in the browser's database`);
     for (const c of columns) {
       const what = c.events === EMPTY ? 'empty dossier (baseline)'
         : `${c.events} events, 500 items, 200 tasks, 50 people, ${c.snapshots} snapshots`;

@@ -4,13 +4,13 @@
 //
 // Part 1 (node): median time of each pure analysis and panel markup per size.
 // Part 2 (browser): the real launcher serves the page to headless Chromium; the dossier is
-// put into local storage and a full render is triggered the way a save in another window
-// triggers one (a storage event: parse, rebuild, render). The parse alone is timed on the
-// same text and taken off, which leaves the render itself; "with layout" adds the forced
-// style and layout pass that follows it; "lists filled" runs until the timeline and the
-// communication table, which fill in batches after render() returns, are complete and laid out.
-// These renders bring the dossier already shown, so lists that come out unchanged are kept;
-// "after one event was edited" alternates two dossiers that differ in one event's title.
+// put into the browser's database and a full render is triggered by a change of the setting
+// "Financieel overzicht" (its handler saves, which writes one small entry, and draws the whole
+// page). "with layout" adds the forced style and layout pass that follows it; "lists filled"
+// runs until the timeline and the communication table, which fill in batches after render()
+// returns, are complete and laid out. These renders leave the lists as they were, so lists that
+// come out unchanged are kept; "after one event was changed" alternates deleting the first card
+// and undoing that ("Ongedaan maken"), each a full render with one card gone or back.
 // Goals: render at 2,000 events ≤ 40 ms (median); 10× the events ≤ 12× the time.
 import { performance } from 'node:perf_hooks';
 import { generateDossier } from '../lib/generate.mjs';
@@ -101,7 +101,9 @@ function nodePart() {
 }
 
 async function browserPart() {
-  const { startLauncher, launchBrowser, contextOptions, APP_URL, KEY } = await import('../../client/test/e2e/harness.mjs');
+  const {
+    startLauncher, launchBrowser, contextOptions, seedRecord, APP_URL,
+  } = await import('../../client/test/e2e/harness.mjs');
   const launcher = await startLauncher();
   const browser = await launchBrowser();
   console.log(`\n# Full render() in headless Chromium on the real launcher (median of ${RUNS})`);
@@ -111,16 +113,14 @@ async function browserPart() {
   try {
     for (const size of SIZES) {
       const context = await browser.newContext(contextOptions());
-      const text = JSON.stringify(generateDossier({ events: size, snapshots: 0 }));
-      await context.addInitScript(([key, value]) => {
-        if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
-      }, [KEY, text]);
+      await seedRecord(context, generateDossier({ events: size, snapshots: 0 }));
       const page = await context.newPage();
       await page.goto(APP_URL);
+      await page.waitForFunction(() => !document.documentElement.classList.contains('loading'));
       const shown = await page.evaluate(() => document.getElementById('statEvents').textContent);
       if (shown !== String(size)) throw new Error(`page shows ${shown} events, expected ${size}`);
-      results[size] = await page.evaluate(async ([key, runs, events]) => {
-        const stored = window.localStorage.getItem(key);
+      results[size] = await page.evaluate(async ([runs, events]) => {
+        const select = document.getElementById('financialStatus');
         const med = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
         const rows = () => document.querySelectorAll('#communicationOverview tbody tr').length;
         const cards = () => document.querySelectorAll('#timeline article.event').length;
@@ -138,26 +138,25 @@ async function browserPart() {
         const parse = [];
         const complete = [];
         for (let i = 0; i < runs + 2; i++) {
+          select.value = select.value === 'complete' ? 'partial' : 'complete';
           const t0 = performance.now();
-          window.dispatchEvent(new StorageEvent('storage', { key, newValue: stored, storageArea: window.localStorage }));
+          select.dispatchEvent(new Event('change', { bubbles: true }));
           const t1 = performance.now();
           void document.body.offsetHeight;
           const t2 = performance.now();
           await settle();
           void document.body.offsetHeight;
           const t3 = performance.now();
-          JSON.parse(stored);
-          const t4 = performance.now();
           if (i < 2) continue; // warm-up
           total.push(t1 - t0);
           layout.push(t2 - t0);
           complete.push(t3 - t0);
-          parse.push(t4 - t3);
+          parse.push(0);
         }
         return { total: med(total), layout: med(layout), complete: med(complete), parse: med(parse) };
-      }, [KEY, RUNS, size]);
-      edited[size] = await editedRender(page, KEY, editedText(size), RUNS);
-      breakdowns[size] = await rendererBreakdown(context, page, KEY);
+      }, [RUNS, size]);
+      edited[size] = await editedRender(page, RUNS);
+      breakdowns[size] = await rendererBreakdown(context, page);
       await context.close();
     }
   } finally {
@@ -165,7 +164,7 @@ async function browserPart() {
     await launcher.stop();
   }
   console.log(['events'.padStart(8), 'render'.padStart(12), 'with layout'.padStart(14), 'lists filled'.padStart(14),
-    'parse (off)'.padStart(14), 'storage event'.padStart(15)].join(''));
+    'parse (off)'.padStart(14), 'handler'.padStart(15)].join(''));
   const render = {};
   for (const size of SIZES) {
     const r = results[size];
@@ -173,7 +172,7 @@ async function browserPart() {
     console.log([String(size).padStart(8), ms(render[size]).padStart(12), ms(r.layout - r.parse).padStart(14),
       ms(r.complete - r.parse).padStart(14), ms(r.parse).padStart(14), ms(r.total).padStart(15)].join(''));
   }
-  console.log('\nrender after one event was edited (the lists that show it are rebuilt):');
+  console.log('\nrender after one event was changed (its card gone, then back; the lists that show it are rebuilt):');
   for (const size of SIZES) console.log(`${String(size).padStart(8)}${ms(edited[size]).padStart(12)}`);
   console.log('\nper panel renderer (sampled profile, ms per render):');
   const names = Object.keys(breakdowns[SIZES[0]]);
@@ -187,53 +186,42 @@ async function browserPart() {
   console.log(growthLine('render (browser)', render));
 }
 
-/** The generated dossier with the title of one event in the middle changed. */
-function editedText(size) {
-  const dossier = generateDossier({ events: size, snapshots: 0 });
-  dossier.events[size >> 1].title += ' (bewerkt)';
-  return JSON.stringify(dossier);
-}
-
 /**
- * Median render when every storage event brings a dossier that differs from the one shown
- * (alternately the edited and the original), so no list can be kept as it stands.
+ * Median render when every change brings a dossier that differs from the one shown: the first
+ * timeline card deleted, then the delete undone, so no list can be kept as it stands.
  */
-async function editedRender(page, key, editedValue, runs) {
-  return page.evaluate(async ([storageKey, other, count]) => {
-    const original = window.localStorage.getItem(storageKey);
+async function editedRender(page, runs) {
+  return page.evaluate(async (count) => {
     const times = [];
     for (let i = 0; i < count + 2; i++) {
-      const value = i % 2 === 0 ? other : original;
+      const button = i % 2 === 0 ? document.querySelector('#timeline [data-del-ev]') : document.getElementById('undoBtn');
       const t0 = performance.now();
-      window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: value, storageArea: window.localStorage }));
+      button.click();
       const t1 = performance.now();
-      JSON.parse(value);
-      const t2 = performance.now();
       await new Promise((r) => setTimeout(r, 0));
-      if (i >= 2) times.push((t1 - t0) - (t2 - t1));
+      if (i >= 2) times.push(t1 - t0);
     }
-    // Leave the original shown for what follows.
-    window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: original, storageArea: window.localStorage }));
     const sorted = times.sort((a, b) => a - b);
     const mid = sorted.length >> 1;
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  }, [key, editedValue, runs]);
+  }, runs);
 }
 
 const PROFILED_RENDERS = 5;
 
 /** Inclusive time of each panel renderer inside render(), from the browser's sampling profiler. */
-async function rendererBreakdown(context, page, key) {
+async function rendererBreakdown(context, page) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
   await cdp.send('Profiler.start');
-  await page.evaluate(([storageKey, runs]) => {
-    const stored = window.localStorage.getItem(storageKey);
+  await page.evaluate((runs) => {
+    const select = document.getElementById('financialStatus');
     for (let i = 0; i < runs; i++) {
-      window.dispatchEvent(new StorageEvent('storage', { key: storageKey, newValue: stored, storageArea: window.localStorage }));
+      select.value = select.value === 'complete' ? 'partial' : 'complete';
+      select.dispatchEvent(new Event('change', { bubbles: true }));
     }
-  }, [key, PROFILED_RENDERS]);
+  }, PROFILED_RENDERS);
   const { profile } = await cdp.send('Profiler.stop');
   await cdp.detach();
   const byId = new Map(profile.nodes.map((node) => [node.id, node]));

@@ -1,114 +1,117 @@
-// What one save of the generated dossier costs, and the floor that local storage sets.
+// What one save costs: the empty dossier beside the generated one (2,000 events, 500 items,
+// 200 tasks, 50 people, 25 snapshots unless told otherwise), rounds alternating between them.
 //
-//   ZELVO_LAUNCHER=build/native/zelvo-light node bench/client/save.mjs [--rounds 20] [--node-only]
-//
-// Part 1 (node): the record's text as save() builds it. "JSON.stringify" writes the whole
-// record every time; "reusing snapshot texts" is the page's writer after one change to the
-// case name (every snapshot unchanged), once as it hands its text over and once made into
-// one flat text (the copy local storage makes of any text); "first save" is the writer on a
-// record it has not seen (every snapshot new and frozen, as right after start). Each round
-// is one call after a change of the case name; rounds alternate between the ways.
-// Part 2 (browser): headless Chromium on the real launcher with the dossier stored. "save()"
-// is the handler of one keystroke in "Dossiernaam", which only saves the whole record. The
-// floor is localStorage.setItem of the text the page stores, alternating with the same text
-// one character different (a value equal to the stored one may be skipped by the browser);
-// "above the floor" is each round's save() less that round's setItem; "JSON.stringify in
-// the page" times the page's engine on a freshly parsed copy of the record.
+//   ZELVO_LAUNCHER=build/native/zelvo-light node bench/client/save.mjs [--rounds 12] [--events 2000]
+//                                                                     [--snapshots 25] [--node-only]
+// Part 1 (node): what the writer of domain/recordlayout.js does to find what changed and build
+// the entries a save writes, after a change to the case name, one added event, one edited
+// event and one new snapshot: each round is one save after one change.
+// Part 2 (browser): headless Chromium on the real launcher with the dossier stored. "keystroke
+// handler" is the task of one keystroke in "Dossiernaam", whose handler starts the save's
+// transaction; "until committed" runs on to the end of a read of the database queued behind
+// it (transactions run in order, and the save is written with strict durability).
 // Every figure: median of the rounds, range in brackets.
 import { performance } from 'node:perf_hooks';
 import { generateDossier } from '../lib/generate.mjs';
-import { buildRecord } from '../../client/src/domain/record.js';
+import { buildRecord, freshDefault } from '../../client/src/domain/record.js';
+import { createRecordWriter } from '../../client/src/domain/recordlayout.js';
+import { makeSnapshot } from '../../client/src/domain/backup.js';
+import { replaceItem } from '../../client/src/domain/util.js';
 import { numberOption, median } from '../lib/cli.mjs';
 
-const ROUNDS = Math.max(6, numberOption('rounds', 20));
+const ROUNDS = Math.max(6, numberOption('rounds', 12));
+const EVENTS = numberOption('events', 2000);
+const SNAPSHOTS = numberOption('snapshots', 25);
 const NODE_ONLY = process.argv.includes('--node-only');
 
-const figure = (values) => `${median(values).toFixed(2)} ms (${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`;
+const ms = (v) => (v < 1 ? v.toFixed(3) : v.toFixed(2));
+const figure = (values) => `${ms(median(values))} ms (${ms(Math.min(...values))}–${ms(Math.max(...values))})`;
+const ratio = (a, b) => `${(median(a) / median(b)).toFixed(2)}×`;
 
-async function nodePart() {
-  const { createRecordWriter } = await import('../../client/src/page/store.js');
-  const state = buildRecord(generateDossier());
-  const writer = createRecordWriter ? createRecordWriter() : null;
-  const ways = {
-    'JSON.stringify (whole record)': () => JSON.stringify(state),
+const COLUMNS = [['empty', () => freshDefault()], [`${EVENTS.toLocaleString('en-US')} events`, () => buildRecord(generateDossier({ events: EVENTS, snapshots: SNAPSHOTS }))]];
+
+function nodePart() {
+  const CHANGES = {
+    'case name': (state, round) => { state.caseName = `Dossier ${round}`; },
+    'event added': (state, round) => state.events.push({ id: `ev_bench${round}`, date: '2026-01-02', title: `Nieuw ${round}`, tags: [] }),
+    'event edited': (state, round) => { if (state.events.length) replaceItem(state.events, state.events.length >> 1, { title: `Gewijzigd ${round}` }); },
+    'snapshot made': (state, round) => state.snapshots.push(makeSnapshot(state, `M${round}`, new Date(), () => `snap_bench${round}`)),
   };
-  if (writer) {
-    writer(state);
-    ways['reusing snapshot texts'] = () => writer(state);
-    // The writer links the long texts instead of copying them; the storage copies once anyway.
-    ways['the same, made one flat text'] = () => {
-      const text = writer(state);
-      text.charCodeAt(text.length >> 1);
-      return text;
-    };
-    ways['first save (no text known)'] = (fresh) => createRecordWriter()(fresh);
-  }
-  const times = Object.fromEntries(Object.keys(ways).map((name) => [name, []]));
-  let check = '';
+  const columns = COLUMNS.map(([label, make]) => {
+    const state = make();
+    const writer = createRecordWriter();
+    writer.changes(state); // the first save writes everything; the rounds measure the ones after
+    return { label, state, writer, times: Object.fromEntries(Object.keys(CHANGES).map((name) => [name, []])) };
+  });
   for (let round = 0; round <= ROUNDS; round++) {
-    for (const [name, write] of Object.entries(ways)) {
-      state.caseName = `Dossier ${round} ${name.length}`;
-      // A record the writer has never seen, parsed anew as at start: nothing known or frozen yet.
-      const fresh = write.length ? buildRecord(JSON.parse(JSON.stringify(state))) : null;
-      const t0 = performance.now();
-      const text = write(fresh);
-      const elapsed = performance.now() - t0;
-      if (round > 0) times[name].push(elapsed); // round 0 warms up
-      if (text !== JSON.stringify(state)) throw new Error(`${name}: text differs from JSON.stringify`);
-      check = text;
+    for (const column of round % 2 ? columns : [...columns].reverse()) {
+      for (const [name, change] of Object.entries(CHANGES)) {
+        change(column.state, round);
+        const t0 = performance.now();
+        const made = column.writer.changes(column.state, { collect: true });
+        const elapsed = performance.now() - t0;
+        column.writer.landed(made.revision);
+        if (round > 0) column.times[name].push(elapsed); // round 0 warms up
+      }
     }
   }
-  console.log(`save() serialisation in node, ${check.length} characters (${ROUNDS} rounds)`);
-  for (const [name, values] of Object.entries(times)) console.log(`  ${name.padEnd(30)} ${figure(values)}`);
-  if (!writer) console.log('  (this build has no writer that reuses snapshot texts)');
+  console.log(`Finding what changed and building the entries to write, in node (${ROUNDS} rounds; ${SNAPSHOTS} snapshots)`);
+  console.log(`  ${''.padEnd(16)}${columns.map((c) => c.label.padStart(28)).join('')}`);
+  for (const name of Object.keys(CHANGES)) {
+    console.log(`  ${name.padEnd(16)}${columns.map((c) => figure(c.times[name]).padStart(28)).join('')}   ${ratio(columns[1].times[name], columns[0].times[name])}`);
+  }
 }
 
 async function browserPart() {
-  const { startLauncher, launchBrowser, contextOptions, APP_URL, KEY } = await import('../../client/test/e2e/harness.mjs');
+  const {
+    startLauncher, launchBrowser, contextOptions, seedRecord, openApp,
+  } = await import('../../client/test/e2e/harness.mjs');
   const launcher = await startLauncher();
   const browser = await launchBrowser();
   try {
-    const context = await browser.newContext(contextOptions());
-    const page = await context.newPage();
-    await page.goto(APP_URL);
-    const text = JSON.stringify(generateDossier());
-    await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, text]);
-    await page.reload();
-    const result = await page.evaluate(([key, rounds]) => {
-      const name = document.getElementById('caseName');
-      const timed = (fn) => { const t0 = performance.now(); fn(); return performance.now() - t0; };
-      const ways = { save: [], floor: [], above: [], stringify: [] };
-      const parsed = JSON.parse(localStorage.getItem(key));
-      for (let round = 0; round <= rounds; round++) {
-        name.value = `Dossier ${round % 10}`;
-        const save = timed(() => name.dispatchEvent(new Event('input', { bubbles: true })));
-        const stored = localStorage.getItem(key);
-        // Same length, one character different, so the browser cannot skip the write.
-        const other = stored.replace(`"Dossier ${round % 10}"`, `"Dossier ${(round + 1) % 10}"`);
-        const floor = timed(() => localStorage.setItem(key, other));
-        localStorage.setItem(key, stored);
-        const stringify = timed(() => JSON.stringify(parsed));
+    const pages = [];
+    for (const [label, make] of COLUMNS) {
+      const context = await browser.newContext(contextOptions());
+      const record = make();
+      if (record.events.length) await seedRecord(context, JSON.parse(JSON.stringify(record)));
+      const page = await openApp(context);
+      pages.push({ label, page, handler: [], landed: [] });
+    }
+    for (let round = 0; round <= ROUNDS; round++) {
+      for (const column of round % 2 ? pages : [...pages].reverse()) {
+        const { handler, landed } = await column.page.evaluate(async (n) => {
+          const name = document.getElementById('caseName');
+          name.value = `Dossier ${n}`;
+          const db = await new Promise((resolve) => {
+            const open = indexedDB.open('zelvo_light_record_v1');
+            open.onsuccess = () => resolve(open.result);
+          });
+          const t0 = performance.now();
+          name.dispatchEvent(new Event('input', { bubbles: true }));
+          const t1 = performance.now();
+          await new Promise((resolve) => {
+            const tx = db.transaction('parts');
+            tx.objectStore('parts').get('revision');
+            tx.oncomplete = resolve;
+          });
+          const t2 = performance.now();
+          db.close();
+          return { handler: t1 - t0, landed: t2 - t0 };
+        }, round);
         if (round === 0) continue;
-        ways.save.push(save);
-        ways.floor.push(floor);
-        ways.above.push(save - floor);
-        ways.stringify.push(stringify);
+        column.handler.push(handler);
+        column.landed.push(landed);
       }
-      const stored = localStorage.getItem(key);
-      return { ...ways, chars: stored.length, latin1: !/[\u0100-\uffff]/.test(stored) };
-    }, [KEY, ROUNDS]);
-    console.log(`save() in Chromium on the real launcher, ${result.chars} characters stored`
-      + `${result.latin1 ? ' (all Latin-1)' : ' (holds characters beyond Latin-1)'}, ${ROUNDS} rounds`);
-    console.log(`  save() (keystroke in Dossiernaam)   ${figure(result.save)}`);
-    console.log(`  floor: setItem of the same text     ${figure(result.floor)}`);
-    console.log(`  save() above the floor, per round   ${figure(result.above)}`);
-    console.log(`  JSON.stringify in the page          ${figure(result.stringify)}`);
-    await context.close();
+    }
+    console.log(`\nA keystroke in "Dossiernaam" in Chromium on the real launcher (${ROUNDS} rounds)`);
+    console.log(`  ${''.padEnd(22)}${pages.map((c) => c.label.padStart(28)).join('')}`);
+    console.log(`  ${'keystroke handler'.padEnd(22)}${pages.map((c) => figure(c.handler).padStart(28)).join('')}   ${ratio(pages[1].handler, pages[0].handler)}`);
+    console.log(`  ${'until committed'.padEnd(22)}${pages.map((c) => figure(c.landed).padStart(28)).join('')}   ${ratio(pages[1].landed, pages[0].landed)}`);
   } finally {
     await browser.close();
     await launcher.stop();
   }
 }
 
-await nodePart();
+nodePart();
 if (!NODE_ONLY) await browserPart();

@@ -6,7 +6,9 @@
 // posted from that callback, which runs once the frame's style, layout and paint are done.
 //
 //   window.__benchProbe.opening       promise: { firstScreen, listsDrawn } of this document
-//       firstScreen: the frame after DOMContentLoaded (the start script has rendered by then)
+//       firstScreen: the frame after the start script rendered: after DOMContentLoaded, once the
+//                    page has left its `loading` state (it reads its record first), or at once
+//                    for a page that has none
 //       listsDrawn:  the frame in which the timeline and the communication table first hold
 //                    every card and row they should (expected.timeline, expected.communication)
 //   window.__benchProbe.arm(kind)     starts waiting for the next user input of that kind;
@@ -63,9 +65,24 @@ export function probe(expected) {
   const withTimeout = (promise) => Promise.race([promise,
     new Promise((resolve) => setTimeout(() => resolve(NaN), TIMEOUT_MS))]);
 
+  /** Calls back in the task that takes the page out of its `loading` state (at once when it is not in it). */
+  const whenLoaded = (then) => {
+    const root = document.documentElement;
+    if (!root.classList.contains('loading')) {
+      then();
+      return;
+    }
+    const watch = new MutationObserver(() => {
+      if (root.classList.contains('loading')) return;
+      watch.disconnect();
+      then();
+    });
+    watch.observe(root, { attributes: true, attributeFilter: ['class'] });
+  };
+
   const opening = new Promise((resolve) => {
     document.addEventListener('DOMContentLoaded', () => {
-      const firstScreen = new Promise((r) => afterNextFrame(r));
+      const firstScreen = new Promise((r) => whenLoaded(() => afterNextFrame(r)));
       Promise.all([firstScreen, frameWhen(complete)])
         .then(([first, lists]) => resolve({ firstScreen: first, listsDrawn: lists }));
     }, { once: true });

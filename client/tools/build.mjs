@@ -31,6 +31,9 @@ export async function bundleScript(entry = ENTRY) {
     target: 'es2020',
     charset: 'utf8',
     legalComments: 'none',
+    // The modules are strict code, and the bundle must be too: a write to a frozen record item
+    // then throws instead of being dropped without a word.
+    banner: { js: '"use strict";' },
     metafile: true,
     write: false,
     logLevel: 'silent',

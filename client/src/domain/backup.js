@@ -80,10 +80,10 @@ export function exportFileName(dossier) {
 
 /** A deep copy of the record in its own member order, with no snapshots so payloads never nest. */
 export function snapshotPayload(dossier) {
-  const copy = JSON.parse(jsonText(dossier));
-  const payload = {};
-  for (const name of Object.keys(copy)) putMember(payload, name, name === 'snapshots' ? [] : copy[name]);
-  return payload;
+  // The snapshots are left out before the copy is made: their payloads may not be in memory.
+  const without = {};
+  for (const name of Object.keys(dossier)) putMember(without, name, name === 'snapshots' ? [] : dossier[name]);
+  return JSON.parse(jsonText(without));
 }
 
 /** The user's label, trimmed, or "Momentopname " with today's date as nl-BE writes it by default (5/1/2026). */

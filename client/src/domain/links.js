@@ -107,9 +107,19 @@ export function eventsByItem(events) {
   return map;
 }
 
-/** Takes the item out of every event's links; gives how many events lost it. */
+/**
+ * Takes the item out of every event's links, each event that had it replaced by a changed copy
+ * (an event once saved is frozen); gives how many events lost it.
+ */
 export function unlinkEverywhere(events, id) {
+  const key = text(id);
   let count = 0;
-  for (const event of events || []) if (removeEvidenceLink(event, id)) count += 1;
+  (events || []).forEach((event, i) => {
+    if (!linkedEvidenceIds(event).includes(key)) return;
+    const copy = { ...event };
+    removeEvidenceLink(copy, key);
+    events[i] = copy;
+    count += 1;
+  });
   return count;
 }

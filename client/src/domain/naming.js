@@ -1,7 +1,7 @@
 // Automatic naming of evidence: code, sequence number, content and date proposals
 // derived from the registered file name, and the generated name built from them.
 // Pure: the dossier is passed in; nothing here saves or renders.
-import { text, isoDateOf, finiteNumber } from './util.js';
+import { text, isoDateOf, finiteNumber, replaceItem } from './util.js';
 
 /** Decides between several codes in one name: the first in this list wins. */
 export const CODES = Object.freeze([
@@ -246,25 +246,35 @@ export function autoNumberForCode(dossier, code, id) {
  * item would scan the whole list once per item.
  */
 export function nameAllAutomatically(dossier) {
-  for (const item of dossier.evidence || []) applyAutomaticNaming(dossier, item, null, false, { number: false });
+  const list = dossier.evidence || [];
+  list.forEach((item, i) => {
+    const named = applyAutomaticNaming(dossier, { ...item }, null, false, { number: false });
+    const names = Object.keys(named);
+    if (names.length !== Object.keys(item).length || names.some((name) => named[name] !== item[name])) list[i] = named;
+  });
   renumberAllByCode(dossier);
 }
 
-/** Rewrites every number 01, 02, … per code in list order; blank codes are filed under DOC. */
+/**
+ * Rewrites every number 01, 02, … per code in list order; blank codes are filed under DOC.
+ * An item whose code or number changes is replaced by a changed copy.
+ */
 export function renumberAllByCode(dossier) {
   const counters = new Map();
-  for (const item of dossier.evidence || []) {
+  const list = dossier.evidence || [];
+  list.forEach((item, i) => {
     const code = normalCode(item.zelvoCode) || DEFAULT_CODE;
     const position = (counters.get(code) || 0) + 1;
     counters.set(code, position);
-    item.zelvoCode = code;
-    item.zelvoNumber = numberText(position);
-  }
+    const number = numberText(position);
+    if (item.zelvoCode !== code || item.zelvoNumber !== number) replaceItem(list, i, { zelvoCode: code, zelvoNumber: number });
+  });
 }
 
 /**
- * Fills the proposals of an item in place. Without force only empty fields are filled;
- * an existing number is never touched here (renumbering is an explicit user step).
+ * Fills the proposals of an item in place, and gives it. Without force only empty fields are
+ * filled; an existing number is never touched here (renumbering is an explicit user step).
+ * An item already saved is frozen: name a copy (`{ ...item }`) and put it in its place.
  */
 export function applyAutomaticNaming(dossier, item, file, force = false, { number = true } = {}) {
   const name = text(item.name);

@@ -3,7 +3,9 @@
 // keeps it. A deleted piece leaves its number unused, the highest one too: the record keeps the
 // highest number given (`highestPieceNumber`), and only "Stukken hernummeren" closes the gaps and
 // frees the numbers after the highest in use. Pure: the dossier comes in.
-import { text, finiteNumber, byId } from './util.js';
+import {
+  text, finiteNumber, byId, withMembers,
+} from './util.js';
 import { generatedZelvoName, displayName, safePart } from './naming.js';
 import { linkedEvidenceIds } from './links.js';
 
@@ -105,15 +107,18 @@ export function piecesWithoutGaps(dossier) {
 }
 
 /**
- * Closes the gaps: the pieces numbered 1 … N in their current order, and N kept as the highest
- * given, so that the next item gets N + 1. Gives how many numbers changed.
+ * Closes the gaps: the pieces numbered 1 … N in their current order, each renumbered one
+ * replaced by a changed copy (an item once saved is frozen), and N kept as the highest given,
+ * so that the next item gets N + 1. Gives how many numbers changed.
  */
 export function renumberPieces(dossier) {
+  const list = dossier.evidence || [];
+  const at = new Map(list.map((item, i) => [item, i]));
   let changed = 0;
   const pieces = piecesInOrder(dossier);
   pieces.forEach((item, i) => {
     if (pieceNumberOf(item) === i + 1 && item.pieceNumber === i + 1) return;
-    item.pieceNumber = i + 1;
+    list[at.get(item)] = withMembers(item, { pieceNumber: i + 1 });
     changed += 1;
   });
   dossier.highestPieceNumber = pieces.length;

@@ -1,16 +1,15 @@
-// What "Ongedaan maken" can take back: the record's text just before each undoable change
+// What "Ongedaan maken" can take back: the record as saved just before each undoable change
 // (a delete, an import, the demo), newest last, for as long as the message offering it
 // shows. Any other change to the record closes that window, because restoring an older
-// text would then throw the newer change away.
+// record would then throw the newer change away.
 import { text } from './util.js';
-import { buildRecord, freshDefault } from './record.js';
 
 export const UNDO_WINDOW_MS = 10000;
 
 /**
  * The stack of undoable changes. Each entry: { label, before, files, undoFiles }, where
- * `before` is the stored text of the record just before the change (null when nothing was
- * stored yet), `files` the keys of file-store entries that must outlive the change while it
+ * `before` is the record as saved just before the change (the store's `savedRecord()`, null
+ * when nothing was stored yet), `files` the keys of file-store entries that must outlive the change while it
  * can be undone, and `undoFiles` (or null) what puts the file store back on undo.
  * `now` is in milliseconds; the window runs from the latest push or undo, and is held while
  * the user is at the message (`hold`/`release`).
@@ -45,6 +44,10 @@ export function createUndoStack({ windowMs = UNDO_WINDOW_MS } = {}) {
       held = false;
       deadline = Math.max(deadline, now + windowMs);
     },
+    /** The file-store keys the pending entries keep: unlisted on purpose, not lost. */
+    keptFiles() {
+      return new Set(entries.flatMap((entry) => entry.files));
+    },
     /** When the window runs out, or null when nothing is pending. */
     deadline: () => (entries.length ? deadline : null),
     /** Empties the stack; gives the entries that can no longer be undone. */
@@ -58,11 +61,6 @@ export function createUndoStack({ windowMs = UNDO_WINDOW_MS } = {}) {
       return entries.length;
     },
   };
-}
-
-/** The record a `before` text stands for, built as at start so the live record matches it exactly. */
-export function recordFromSavedText(before) {
-  return before === null || before === undefined ? freshDefault() : buildRecord(JSON.parse(before));
 }
 
 /**

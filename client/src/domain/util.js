@@ -189,6 +189,25 @@ export function replaceRecord(list, id, rebuild) {
   return true;
 }
 
+/**
+ * A copy of a record item with some members set anew, in the places the item had them (new
+ * ones after): how an item is changed, since a saved item is frozen.
+ */
+export function withMembers(item, changes) {
+  const copy = {};
+  const put = (name, value) => Object.defineProperty(copy, name, { value, writable: true, enumerable: true, configurable: true });
+  for (const name of Object.keys(item)) put(name, Object.hasOwn(changes, name) ? changes[name] : item[name]);
+  for (const name of Object.keys(changes)) if (!Object.hasOwn(item, name)) put(name, changes[name]);
+  return copy;
+}
+
+/** Puts `withMembers(list[at], changes)` in the item's place; false when there is none there. */
+export function replaceItem(list, at, changes) {
+  if (at < 0 || at >= list.length) return false;
+  list[at] = withMembers(list[at], changes);
+  return true;
+}
+
 /** The actor's name, or the empty text when the id is empty or names no actor. */
 export function actorName(dossier, id) {
   const actor = findById(dossier.actors, id);

@@ -2,7 +2,9 @@
 // task form's event choices; and the record's plain edits: new tasks and actors, the
 // deletes of actors, tasks and evidence items, the checklist and the settings.
 // Pure: today is passed in as an ISO date.
-import { text, dueDays, fmtDate, findById, indexById, replaceRecord } from './util.js';
+import {
+  text, dueDays, fmtDate, findById, indexById, replaceRecord, replaceItem,
+} from './util.js';
 import { sortTimeline } from './timeline.js';
 import { TASK_FORM, ACTOR_FORM, recordValues } from './fields.js';
 import { unlinkEverywhere } from './links.js';
@@ -117,9 +119,16 @@ export function deleteActor(dossier, id) {
   const at = indexById(dossier.actors, id);
   if (at < 0) return false;
   dossier.actors.splice(at, 1);
-  const key = text(id);
-  if (key) for (const ev of dossier.events) if (text(ev.actorId) === key) ev.actorId = '';
+  clearLinks(dossier.events, 'actorId', text(id));
   return true;
+}
+
+/** Empties `member` on every item whose `member` reads as `key` (an empty key links nothing). */
+function clearLinks(items, member, key) {
+  if (!key) return;
+  items.forEach((item, i) => {
+    if (text(item[member]) === key) replaceItem(items, i, { [member]: '' });
+  });
 }
 
 export function deleteTask(dossier, id) {
@@ -146,12 +155,19 @@ export function deleteEvidence(dossier, id) {
 export function setTaskStatus(dossier, id, status) {
   const at = indexById(dossier.tasks, id);
   if (at < 0) return false;
-  dossier.tasks[at].status = status;
-  return true;
+  return replaceItem(dossier.tasks, at, { status });
 }
 
+/** The checklist map is replaced, never changed in place (a saved one is frozen). */
 export function setChecklistStatus(dossier, id, status) {
-  dossier.checklist[id] = status;
+  dossier.checklist = withEntry(dossier.checklist, id, status);
+}
+
+function withEntry(map, name, value) {
+  const next = {};
+  for (const key of Object.keys(map)) Object.defineProperty(next, key, { value: map[key], writable: true, enumerable: true, configurable: true });
+  Object.defineProperty(next, name, { value, writable: true, enumerable: true, configurable: true });
+  return next;
 }
 
 // The dossier's name and the three settings, as their controls give them: the thresholds are

@@ -1,5 +1,5 @@
 // The page's single live context, and the one way a change reaches the screen: a handler
-// changes `app.state` in place and calls `commit()`, which saves the whole record and then
+// changes `app.state` in place and calls `commit()`, which saves what changed and then
 // draws the page (or the panels it names) anew from it.
 import { todayISO } from '../domain/util.js';
 import { freshFilters } from '../domain/timeline.js';
@@ -22,15 +22,43 @@ export const app = {
   /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */
   editing: { event: '', task: '', actor: '' },
   /**
-   * Writes the whole record; true when it was stored. Every save closes the undo window, except
-   * the one of an undoable change (`{ undoable: true }`). Connected at start (see main.js).
+   * Starts writing what changed; false when it cannot even start (the page's warning then
+   * shows). Every save closes the undo window, except the one of an undoable change
+   * (`{ undoable: true }`). Connected at start (see main.js), as is everything the store does.
    */
   save(options) {
     return wired('save')(options);
   },
-  /** The record's text as last saved (or read at start), null when none. */
-  savedText() {
-    return wired('savedText')();
+  /** The record as last saved, for an undo to go back to (see store.js); null when nothing was. */
+  savedRecord() {
+    return wired('savedRecord')();
+  },
+  /** Settles once every save started so far has ended: true when the last one landed. */
+  written() {
+    return wired('written')();
+  },
+  /**
+   * Stores `record` whole in place of the stored one and then runs `adopt()`, which puts it in
+   * the page: nothing changes unless it was stored (see store.js `replaceWith`).
+   */
+  replaceRecord(record, adopt, options) {
+    return wired('replaceRecord')(record, adopt, options);
+  },
+  /** Leaves a mark of work under way in the record's store, for a start after it to tell (a promise). */
+  markWork(name, value) {
+    return wired('markWork')(name, value);
+  },
+  /** Takes the mark away: the work changed nothing after all (a promise). */
+  clearWork(name) {
+    return wired('clearWork')(name);
+  },
+  /** The export file's text, snapshot payloads read from the store (a promise). */
+  exportText(dossier, now) {
+    return wired('exportText')(dossier, now);
+  },
+  /** A snapshot's download text, or null when it has no payload (a promise). */
+  snapshotText(snapshot) {
+    return wired('snapshotText')(snapshot);
   },
   /** Draws every panel, or only the panels named (see main.js). */
   render(...panels) {
@@ -59,10 +87,12 @@ export const app = {
 
 const inFlight = new Set();
 
-// What the page connects at start, once: the store's save and saved text, the page's render, and
-// the undo bar's offer of "Ongedaan maken" (see undo.js). Used before that, or connected without
-// one of them, the page fails at once instead of silently doing nothing.
-const WIRES = ['save', 'savedText', 'render', 'remember'];
+// What the page connects at start, once: the store's save and the rest of what it does for the
+// page, the page's render, and the undo bar's offer of "Ongedaan maken" (see undo.js). Used
+// before that, or connected without one of them, the page fails at once instead of silently
+// doing nothing.
+const WIRES = ['save', 'savedRecord', 'written', 'replaceRecord', 'markWork', 'clearWork', 'exportText', 'snapshotText',
+  'render', 'remember'];
 let wires = null;
 
 /** Connects the functions the record's path goes through; throws when one is missing or unknown. */
@@ -83,11 +113,12 @@ function wired(name) {
 }
 
 /**
- * Saves the record, then draws the whole page or only the panels named; true when the record
- * was stored. An undoable change passes `{ undo: message, files }` first: the message says what
- * happened, in Dutch, beside "Ongedaan maken", and `files` lists file-store ids that the change
- * dropped from the record, kept until the change can no longer be undone; `undoFiles`, when
- * the change also rewrote the file store, puts the store back on undo.
+ * Saves what changed, then draws the whole page or only the panels named; false when the save
+ * could not even start. An undoable change passes `{ undo: message, files }` first: the
+ * message says what happened, in Dutch, beside "Ongedaan maken", and `files` lists file-store
+ * ids that the change dropped from the record, kept until the change can no longer be undone;
+ * `undoFiles`, when the change also rewrote the file store, puts the store back on undo;
+ * `before`, when the record was stored before the commit (an import), is what undo goes back to.
  *   commit({ undo: 'Gebeurtenis verwijderd' })     commit({ undo: '…' }, 'timeline')
  */
 export function commit(...args) {
@@ -98,9 +129,10 @@ export function commit(...args) {
     app.render(...args);
     return stored;
   }
-  const before = app.savedText();
+  const before = Object.hasOwn(change, 'before') ? change.before : app.savedRecord();
   const stored = app.save({ undoable: true });
-  app.render(...args);
+  // Offered before the page is drawn: what the undo keeps is then drawn as kept.
   wired('remember')(change.undo, before, change.files || [], change.undoFiles || null);
+  app.render(...args);
   return stored;
 }

@@ -12,6 +12,9 @@ import { missingFilesRow } from '../domain/priority.js';
 // Changes made while a check is under way, laid over its answer when it comes.
 let duringCheck = null;
 
+/** Ids (as text) of files an intake has put, or is putting, into the store before its items join the record. */
+export const filesInFlight = new Set();
+
 /** Whether the answer changes what the cards or the priority panel show. */
 function changesTheScreen(before, after) {
   if (missingFilesRow(app.state, after)) return true;

@@ -3,16 +3,18 @@ import { app, commit } from './app.js';
 import { $, delegate, setMarkup } from './dom.js';
 import { statusLine, tellFailure, ask } from './tell.js';
 import { longJob } from './longjob.js';
-import { indexById } from '../domain/util.js';
+import { indexById, fmtSize } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
-  JSON_TYPE, exportText, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
-  snapshotText, snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError, importRefusal,
+  JSON_TYPE, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
+  snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError, importRefusal,
 } from '../domain/backup.js';
+import { PayloadNotLoadedError } from '../domain/recordlayout.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
 import { clearFileDB, openRestoreSession } from './filestore.js';
 import { noteBackup, snapshotWontFit } from './storagebudget.js';
+import { freeRoom } from './store.js';
 import { definePanel } from './panels.js';
 import { refreshAvailability, markNoneAvailable } from './availability.js';
 import { clearTextIndex } from './textindex.js';
@@ -27,6 +29,9 @@ import { ZipFormatError } from '../domain/zipread.js';
 import { importQuestion } from '../domain/undo.js';
 
 const INVALID_IMPORT = 'Geen geldig ZELVO-exportbestand.';
+// Marks in the record's store while an import or a restore is under way (see recovery.js).
+const IMPORT_MARK = 'import';
+const RESTORE_MARK = 'restore';
 const NOT_A_FULL_BACKUP = 'Dit ZIP-bestand is geen volledige back-up van ZELVO Light. Er werd niets gewijzigd.';
 const DAMAGED_ZIP = (reason) => `Het ZIP-bestand is beschadigd (${reason}) en kan niet teruggezet worden. Er werd niets gewijzigd.`;
 // How long a failed restore waits for the store to be put back before it says so.
@@ -46,24 +51,35 @@ const SNAPSHOT_NOT_DOWNLOADED = ['De momentopname kon niet gedownload worden', N
 const BACKUP_STATUS = 'backupStatus';
 const SNAPSHOT_STATUS = 'snapshotStatus';
 
+const NOT_READ = 'een momentopname kon niet uit de opslag van de browser gelezen worden';
+
+/** The Dutch reason a record cannot be written out, or null for a fault of another kind. */
+function writeProblem(error) {
+  if (error instanceof RecordNotSerializableError) return error.message;
+  if (error instanceof PayloadNotLoadedError || (error && error.name === 'AbortError')) return NOT_READ;
+  return null;
+}
+
 /**
  * Runs a step that writes the record as text: { value } with the step's result, or null
  * when the record cannot be written, which is then told in Dutch (in the status line
  * `statusId`) instead of failing silently.
  */
-function writingRecord([failed, after], statusId, step) {
+async function writingRecord([failed, after], statusId, step) {
   try {
-    return { value: step() };
+    return { value: await step() };
   } catch (error) {
-    if (!(error instanceof RecordNotSerializableError)) throw error;
-    tellFailure(statusId, `${failed}: ${error.message}.${after ? ` ${after}` : ''}`);
+    const problem = writeProblem(error);
+    if (problem === null) throw error;
+    tellFailure(statusId, `${failed}: ${problem}.${after ? ` ${after}` : ''}`);
     return null;
   }
 }
 
-function exportDossier() {
+async function exportDossier() {
   const name = exportFileName(app.state);
-  const done = writingRecord(NOT_EXPORTED, BACKUP_STATUS, () => downloadText(name, exportText(app.state, new Date()), JSON_TYPE));
+  const done = await writingRecord(NOT_EXPORTED, BACKUP_STATUS,
+    async () => downloadText(name, await app.exportText(app.state, new Date()), JSON_TYPE));
   if (done) {
     noteBackup();
     app.render('budget', 'now');
@@ -93,7 +109,7 @@ async function fullBackup(job) {
   const name = fullBackupName(app.state);
   // Only the store's file objects are read before the picker, which must come while the click
   // still counts as the user's gesture; a backup too large for a ZIP is refused before it.
-  const plan = await planFullBackup(app.state, { now: new Date() });
+  const plan = await planFullBackup(app.state, { now: new Date(), recordText: app.exportText });
   if (plan.problem) {
     job.failed(plan.problem);
     return;
@@ -124,7 +140,43 @@ async function fullBackup(job) {
   }
 }
 
-async function restoreFullBackup(job, source) {
+/** The Dutch refusal when `bytes` more would not fit in the browser's storage, else null. */
+async function noRoomFor(bytes, what) {
+  const room = await freeRoom();
+  if (bytes <= room) return null;
+  return `${what}: de opslag van de browser heeft er geen plaats voor (nodig: ongeveer ${fmtSize(bytes)}, vrij: ${fmtSize(room)}). `
+    + 'Er is niets veranderd. Maak plaats vrij op de schijf van deze computer en probeer het opnieuw.';
+}
+
+// What storing a file takes beyond its own size, and a record beyond its text (the database's own bookkeeping).
+const ROOM_MARGIN = 1.1;
+const ROOM_BASE = 1 << 20;
+const roomNeeded = (bytes) => Math.ceil(bytes * ROOM_MARGIN) + ROOM_BASE;
+const IMPORT_REFUSED = 'Het dossier kan niet geïmporteerd worden';
+const RESTORE_REFUSED = 'De volledige back-up kan niet teruggezet worden';
+const NOT_STORED_AFTER_ALL = (what) => `${what}: de opslag van de browser weigerde het dossier te bewaren (vol of niet beschikbaar). `
+  + 'Er is niets veranderd.';
+
+/** The bytes a restore stores: every file of the backup as unpacked, and the record. */
+const restoreBytes = (backup) => [...backup.entries.values()].reduce((sum, entry) => sum + (Number(entry.size) || 0), 0)
+  + JSON.stringify(backup.record).length;
+
+/**
+ * Stores `record` whole before the page shows it; true once stored. Told in Dutch when it has
+ * no JSON form (nested too deep) or the browser refused it; the dossier then stays as it was.
+ */
+async function storedFirst(record, mark, refused, job) {
+  try {
+    if (await app.replaceRecord(record, () => replaceContents(app.state, record), { finish: [mark] })) return true;
+    job.failed(NOT_STORED_AFTER_ALL(refused));
+  } catch (error) {
+    if (!(error instanceof RecordNotSerializableError)) throw error;
+    job.failed(`${refused}: ${error.message}. Er is niets veranderd.`);
+  }
+  return false;
+}
+
+async function restoreFullBackup(job, source, name) {
   let backup;
   try {
     backup = await openFullBackup(source);
@@ -141,29 +193,47 @@ async function restoreFullBackup(job, source) {
   }
   const question = importQuestion(app.state);
   if (question && !ask(question)) return;
+  const refused = await noRoomFor(roomNeeded(restoreBytes(backup)), RESTORE_REFUSED);
+  if (refused) {
+    job.failed(refused);
+    return;
+  }
   job.step('Volledige back-up wordt teruggezet…');
-  const store = await openRestoreSession();
+  // Marked in the record's store first: a start after a cut-off restore puts the files back.
+  await app.markWork(RESTORE_MARK, { name, startedAt: new Date().toISOString() });
+  const store = await openRestoreSession({ name });
   let problems;
   let total = 0;
+  const putBack = async () => {
+    // The store is put back as it was; a store that no longer answers is not waited on for good.
+    const undone = await settledWithin(store.undo().then(() => true, () => false), UNDO_PATIENCE_MS, false);
+    await app.clearWork(RESTORE_MARK);
+    await refreshAvailability();
+    return undone;
+  };
   try {
     problems = await restoreFiles(source, backup, (i, n) => {
       total = n;
       if (n > 0) job.progress(i, n, progressText(i, n));
     }, store, { watch: job.watch() });
   } catch (error) {
-    // The store is put back as it was; a store that no longer answers is not waited on for good.
-    const undone = await settledWithin(store.undo().then(() => true, () => false), UNDO_PATIENCE_MS, false);
-    await refreshAvailability();
+    const undone = await putBack();
     if (!(error instanceof RestoreStepError)) throw error;
     job.failed(restoreFailedMessage({
       done: error.fileIndex, total, name: error.fileName, reason: error.message, undone,
     }));
     return;
   }
+  const before = app.savedRecord();
+  if (!(await storedFirst(backup.record, RESTORE_MARK, RESTORE_REFUSED, job))) {
+    await putBack();
+    return;
+  }
+  store.finish().catch(() => {});
   await refreshAvailability();
-  replaceContents(app.state, backup.record);
   commit({
     undo: restoredMessage(backup.record),
+    before,
     files: store.keptKeys(),
     // The files the restore wrote over come back with the record they belong to.
     undoFiles: async () => {
@@ -183,25 +253,19 @@ async function importChosenFile(job) {
   try {
     const source = fileSource(file);
     if (await looksLikeZip(source).catch(() => false)) {
-      await restoreFullBackup(job, source);
+      await restoreFullBackup(job, source, file.name);
       return;
     }
+    await app.markWork(IMPORT_MARK, { name: file.name, startedAt: new Date().toISOString() });
     const record = await readChosenFile(file);
-    if (!record) {
-      job.failed(INVALID_IMPORT);
+    const refusal = record ? importRefusal(record) : INVALID_IMPORT;
+    const question = refusal ? null : importQuestion(app.state);
+    if (refusal || (question && !ask(question))) {
+      await app.clearWork(IMPORT_MARK);
+      if (refusal) job.failed(refusal);
       return;
     }
-    const refusal = importRefusal(record);
-    if (refusal) {
-      job.failed(refusal);
-      return;
-    }
-    const question = importQuestion(app.state);
-    if (question && !ask(question)) return;
-    replaceContents(app.state, record);
-    commit({ undo: 'Dossier geïmporteerd' });
-    // The imported items find their files only where the store already holds them.
-    refreshAvailability();
+    await importRecord(job, file, record);
   } finally {
     // Emptied so that choosing the same file again fires a change.
     input.value = '';
@@ -209,29 +273,63 @@ async function importChosenFile(job) {
 }
 
 /**
+ * Imports an export or snapshot file: stored whole before the page shows it, so an import the
+ * browser cannot hold is refused and the dossier stays as it was. Marked while under way.
+ */
+async function importRecord(job, file, record) {
+  const refused = await noRoomFor(roomNeeded(file.size), IMPORT_REFUSED);
+  if (refused) {
+    await app.clearWork(IMPORT_MARK);
+    job.failed(refused);
+    return;
+  }
+  const before = app.savedRecord();
+  if (!(await storedFirst(record, IMPORT_MARK, IMPORT_REFUSED, job))) {
+    await app.clearWork(IMPORT_MARK);
+    return;
+  }
+  commit({ undo: 'Dossier geïmporteerd', before });
+  // The imported items find their files only where the store already holds them.
+  refreshAvailability();
+}
+
+/**
  * A snapshot holds a full copy of the dossier, so it is the change most likely to overflow
- * local storage. One that cannot be stored is taken back at once: kept, it would make every
- * later change unstorable too and would vanish at the next start.
+ * the browser's storage: one that does not fit is refused first, and one that could not be
+ * stored after all is taken back: kept, it would vanish at the next start.
  */
 function makeSnapshotNow() {
-  const label = snapshotLabel($('snapshotLabel').value, app.today());
-  const made = writingRecord(SNAPSHOT_NOT_MADE, SNAPSHOT_STATUS, () => makeSnapshot(app.state, label, new Date()));
-  if (!made) return;
-  const snapshot = made.value;
-  const tooLarge = snapshotWontFit(JSON.stringify(snapshot).length, app.state.snapshots.length);
+  const input = $('snapshotLabel');
+  const typed = input.value;
+  const label = snapshotLabel(typed, app.today());
+  let snapshot;
+  try {
+    snapshot = makeSnapshot(app.state, label, new Date());
+  } catch (error) {
+    if (!(error instanceof RecordNotSerializableError)) throw error;
+    tellFailure(SNAPSHOT_STATUS, `${SNAPSHOT_NOT_MADE[0]}: ${error.message}.`);
+    return;
+  }
+  const tooLarge = snapshotWontFit(snapshot);
   if (tooLarge) {
     tellFailure(SNAPSHOT_STATUS, tooLarge);
     return;
   }
   app.state.snapshots.push(snapshot);
-  if (commit('snapshots', 'budget')) {
-    $('snapshotLabel').value = '';
-    statusLine(SNAPSHOT_STATUS, `Momentopname ‘${label}’ gemaakt`);
-    return;
-  }
-  app.state.snapshots.splice(app.state.snapshots.indexOf(snapshot), 1);
-  commit('snapshots');
-  tellFailure(SNAPSHOT_STATUS, SNAPSHOT_NOT_STORED);
+  const started = commit('snapshots', 'budget');
+  const landed = started ? app.written() : Promise.resolve(false);
+  input.value = '';
+  landed.then((stored) => {
+    if (stored) {
+      statusLine(SNAPSHOT_STATUS, `Momentopname ‘${label}’ gemaakt`);
+      return;
+    }
+    const at = app.state.snapshots.indexOf(snapshot);
+    if (at >= 0) app.state.snapshots.splice(at, 1);
+    commit('snapshots');
+    if (input.value === '') input.value = typed;
+    tellFailure(SNAPSHOT_STATUS, SNAPSHOT_NOT_STORED);
+  });
 }
 
 async function wipeDossier() {
@@ -270,10 +368,10 @@ function wireBackup() {
   delegate($('snapshotList'), '[data-snapshot-download]', 'click', (button) => downloadSnapshot(button.dataset.snapshotDownload));
 }
 
-function downloadSnapshot(id) {
+async function downloadSnapshot(id) {
   const snapshot = app.state.snapshots[indexById(app.state.snapshots, id)];
   if (!snapshot) return;
-  const written = writingRecord(SNAPSHOT_NOT_DOWNLOADED, SNAPSHOT_STATUS, () => snapshotText(snapshot));
+  const written = await writingRecord(SNAPSHOT_NOT_DOWNLOADED, SNAPSHOT_STATUS, () => app.snapshotText(snapshot));
   if (!written) return;
   const content = written.value;
   if (content === null) {

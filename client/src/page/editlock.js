@@ -26,6 +26,7 @@ let release = null;
 let withoutLocks = false;
 let channel = null;
 let askTimer = null;
+let settleWrites = () => Promise.resolve();
 
 function usableReadOnly(control) {
   if (readControls === null) throw new Error('The read-only controls are named by claimEditing, at start');
@@ -87,7 +88,10 @@ function holdLock(onGranted) {
   };
 }
 
-/** Lets go of the lock once the work in flight is done, so it lands in the stored record first. */
+/**
+ * Lets go of the lock once the work in flight is done and every save of it has landed, so the
+ * next editing window reads it from the store.
+ */
 async function handOver() {
   if (!release) return;
   await app.idle();
@@ -96,6 +100,7 @@ async function handOver() {
   const letGo = release;
   release = null;
   enterReadOnly();
+  await settleWrites();
   letGo();
 }
 
@@ -104,11 +109,12 @@ async function takeOver(adopt) {
   const ask = () => channel && channel.postMessage('release');
   ask();
   askTimer = setInterval(ask, ASK_AGAIN_MS);
-  await navigator.locks.request(LOCK_NAME, holdLock(() => {
+  await navigator.locks.request(LOCK_NAME, holdLock(async () => {
     clearInterval(askTimer);
+    // Editable only once the latest stored record is in place: a change to an older one would be written over it.
+    await adopt();
     app.readOnly = false;
     $('lockBanner').classList.add('hidden');
-    adopt();
     syncControls();
     announce('Je werkt nu in dit venster verder.');
   }));
@@ -118,15 +124,16 @@ async function takeOver(adopt) {
 export const editsHere = () => withoutLocks || release !== null;
 
 /**
- * Claims editing at start. `adopt()` takes over the latest stored record and draws it;
- * `onEditing()` runs whenever this window becomes the editing one (start included);
- * `controls` are the selectors of the controls a read-only window still offers.
- * Without the Web Locks API every window edits, as before.
+ * Claims editing at start. `adopt()` takes over the latest stored record and draws it (a
+ * promise); `onEditing()` runs whenever this window becomes the editing one (start included);
+ * `settle()` settles once every save started has ended; `controls` are the selectors of the
+ * controls a read-only window still offers. Without the Web Locks API every window edits, as before.
  */
-export function claimEditing({ adopt, onEditing, controls }) {
+export function claimEditing({ adopt, onEditing, controls, settle }) {
   readControls = [...OWN_CONTROLS, ...controls].join(', ');
   // A selector the browser cannot read fails here, not at the first locked click.
   document.querySelectorAll(readControls);
+  settleWrites = settle;
   for (const type of GUARDED_EVENTS) document.addEventListener(type, guard, true);
   if (!navigator.locks || typeof BroadcastChannel !== 'function') {
     withoutLocks = true;
@@ -137,8 +144,8 @@ export function claimEditing({ adopt, onEditing, controls }) {
   channel.onmessage = ({ data }) => {
     if (data === 'release') handOver();
   };
-  $('takeOverBtn').addEventListener('click', () => takeOver(() => {
-    adopt();
+  $('takeOverBtn').addEventListener('click', () => takeOver(async () => {
+    await adopt();
     onEditing();
   }));
   navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {

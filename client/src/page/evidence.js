@@ -7,7 +7,9 @@ import { announce, tellFailure, offerToCopy } from './tell.js';
 import { longJob } from './longjob.js';
 import { cardIndex, focusAfterRemoval, focusInView } from './focus.js';
 import { elementWith } from './feedback.js';
-import { uid, indexById, findById, text } from '../domain/util.js';
+import {
+  uid, indexById, findById, text, replaceItem,
+} from '../domain/util.js';
 import { removedMessage } from '../domain/undo.js';
 import {
   applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
@@ -17,8 +19,10 @@ import { takePieceNumber } from '../domain/pieces.js';
 import { addEvidenceLink, removeEvidenceLink } from '../domain/links.js';
 import { EVIDENCE_FIELDS, EVENT_FORM, cleanValue, fieldOf } from '../domain/fields.js';
 import { entryPicksMarkup } from '../render/forms.js';
-import { openFileSession, getFileBlob, sha256Bytes } from './filestore.js';
-import { markAvailable, markUnavailable } from './availability.js';
+import {
+  openFileSession, getFileBlob, sha256Bytes, clearFileMark,
+} from './filestore.js';
+import { markAvailable, markUnavailable, filesInFlight } from './availability.js';
 import { indexTexts } from './textindex.js';
 import { isTextEvidence } from '../domain/textcontent.js';
 import { definePanel } from './panels.js';
@@ -42,8 +46,13 @@ const EVIDENCE_STATUS = 'evidenceStatus';
 /** Bytes read and digested ahead of the file being stored, at most. */
 const READ_AHEAD_BYTES = 64 * 1024 * 1024;
 
+// The intake's mark in the file store, written with each batch of files: what was chosen and
+// what is stored so far, for a start after an interrupted intake to tell (see recovery.js).
+const INTAKE_MARK = 'intake';
+
 const intake = {
   queue: [], // files waiting, in order
+  mark: null, // { name, value: { token, startedAt, total, ids } } of this run
   done: 0, // files handled in this run
   total: 0, // files handled and waiting in this run
   failed: 0, // files of this run whose copy could not be stored
@@ -137,24 +146,41 @@ function readyBatch(inFlight) {
   return batch;
 }
 
-/** Whether each copy went into the store. A batch refused as a whole (a full store) is tried file by file. */
+/** The intake's mark as it stands once these copies are stored too. */
+function markWith(ids) {
+  const { value } = intake.mark;
+  intake.mark.value = { ...value, total: intake.total, ids: [...value.ids, ...ids] };
+  return intake.mark;
+}
+
+/**
+ * Whether each copy went into the store, with its digest and the intake's mark. A batch refused
+ * as a whole (a full store) is tried file by file.
+ */
 async function storeCopies(session, jobs) {
   if (!session) return jobs.map(() => false);
+  const before = intake.mark.value;
   try {
-    await session.putAll(jobs.map(({ id, file }) => [id, file]));
+    await session.putAll(jobs.map(({ id, file, hash }) => [id, file, hash]), markWith(jobs.map(({ id }) => id)));
     return jobs.map(() => true);
   } catch {
+    intake.mark.value = before;
     if (jobs.length === 1) return [false];
   }
   const stored = [];
-  for (const { id, file } of jobs) {
-    stored.push(await session.putAll([[id, file]]).then(() => true, () => false));
+  for (const { id, file, hash } of jobs) {
+    const kept = intake.mark.value;
+    const ok = await session.putAll([[id, file, hash]], markWith([id])).then(() => true, () => false);
+    if (!ok) intake.mark.value = kept;
+    stored.push(ok);
   }
   return stored;
 }
 
 async function runIntake() {
   showProgress();
+  const token = uid('intake');
+  intake.mark = { name: INTAKE_MARK, value: { token, startedAt: new Date().toISOString(), total: intake.total, ids: [] } };
   let session = null;
   try {
     session = await openFileSession();
@@ -171,9 +197,11 @@ async function runIntake() {
       readAhead(inFlight);
       // The copies are stored under the items' ids first; the items join the record after.
       const jobs = await Promise.all(batch.map(async (job) => ({ id: uid('doc'), ...(await job.prepared) })));
+      for (const { id } of jobs) filesInFlight.add(id);
       const stored = await storeCopies(session, jobs);
       jobs.forEach(({ id, file, hash }, i) => {
         register(id, file, hash, stored[i]);
+        filesInFlight.delete(id);
         if (!stored[i]) intake.failed += 1;
       });
       intake.done += jobs.length;
@@ -186,8 +214,10 @@ async function runIntake() {
     if (session) session.close();
   }
   const { done, total, failed, texts } = intake;
-  Object.assign(intake, { done: 0, total: 0, failed: 0, texts: new Map() });
+  Object.assign(intake, { done: 0, total: 0, failed: 0, texts: new Map(), mark: null });
   commit();
+  // The mark goes once the record holding every item has landed; a later run's mark stays.
+  app.written().then(() => clearFileMark(INTAKE_MARK, token)).catch(() => {});
   indexTexts(texts);
   intakeRun.done(addedMessage(done));
   if (failed) intakeRun.failed(notStoredMessage(failed, total));
@@ -448,11 +478,14 @@ function linkEvent(item, select) {
   if (!eventId) return;
   const event = findById(app.state.events, eventId);
   if (!event) return;
-  if (!addEvidenceLink(event, item.id)) {
+  // A saved event is frozen: the link goes into a copy, put in its place.
+  const linked = { ...event };
+  if (!addEvidenceLink(linked, item.id)) {
     select.value = '';
     announce(`Bewijsstuk ‘${text(item.name)}’ is al gekoppeld aan gebeurtenis ‘${text(event.title)}’`);
     return;
   }
+  app.state.events[app.state.events.indexOf(event)] = linked;
   commit({ undo: `Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’` });
 }
 
@@ -460,7 +493,11 @@ function linkEvent(item, select) {
 function unlinkEvent(button) {
   const item = findById(app.state.evidence, button.getAttribute('data-unlink-doc'));
   const event = findById(app.state.events, button.getAttribute('data-unlink-ev'));
-  if (!item || !event || !removeEvidenceLink(event, item.id)) return;
+  if (!item || !event) return;
+  // A saved event is frozen: the link goes from a copy, put in its place.
+  const unlinked = { ...event };
+  if (!removeEvidenceLink(unlinked, item.id)) return;
+  app.state.events[app.state.events.indexOf(event)] = unlinked;
   commit({ undo: `Koppeling tussen bewijsstuk ‘${text(item.name)}’ en gebeurtenis ‘${text(event.title)}’ verwijderd` });
   const card = elementWith($('evidenceList'), '[data-doc]', 'data-doc', text(item.id));
   const select = card && card.querySelector('[data-link-doc]');
@@ -496,6 +533,11 @@ function wireLinkSelects(list) {
   });
 }
 
+/** A saved item is frozen: a change puts a changed copy in its place. */
+function changeItem(item, changes) {
+  replaceItem(app.state.evidence, app.state.evidence.indexOf(item), changes);
+}
+
 function onItemOf(element, attribute, handler) {
   const item = findById(app.state.evidence, element.getAttribute(attribute));
   if (item) handler(item, element);
@@ -506,18 +548,19 @@ function wireEvidenceList() {
   onItems('data-del-doc', 'click', removeEvidence);
   for (const field of EVIDENCE_FIELDS) {
     onItems(`data-${field.name}`, 'change', (item, input) => {
-      item[field.member] = cleanValue(field, input.value);
-      if (field.renumbers) item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
+      const changes = { [field.member]: cleanValue(field, input.value) };
+      if (field.renumbers) changes.zelvoNumber = autoNumberForCode(app.state, changes[field.member], item.id);
+      changeItem(item, changes);
       // A date field reports a change at every digit of the year: redrawn once it is left.
       saveFieldAndRenderLater(input, { whenLeft: field.control === 'date' });
     });
   }
   onItems('data-auto-fill', 'click', (item) => {
-    applyAutomaticNaming(app.state, item, null, true);
+    app.state.evidence[app.state.evidence.indexOf(item)] = applyAutomaticNaming(app.state, { ...item }, null, true);
     commit();
   });
   onItems('data-auto', 'click', (item) => {
-    item.zelvoNumber = autoNumberForCode(app.state, item.zelvoCode, item.id);
+    changeItem(item, { zelvoNumber: autoNumberForCode(app.state, item.zelvoCode, item.id) });
     commit();
   });
   onItems('data-copy-name', 'click', copyGeneratedName);

@@ -1,10 +1,18 @@
 // The evidence files kept in the browser: one IndexedDB object store keyed by the
-// EvidenceItem's id, holding the chosen file object itself. Also the files' digest.
+// EvidenceItem's id, holding the chosen file object itself, beside it each file's digest as
+// the intake found it (the file object keeps its name, type, size and date, not its digest),
+// and the marks of work under way that writes files (an intake, a restore). Also the files'
+// digest. Version 2 added the digests and the marks; an earlier version of the page, which
+// asks for version 1, can then no longer open the store, and so never removes a file that
+// its own (older) record does not list.
 import { sha256Hex } from './fileread.js';
 
 export const DB_NAME = 'zelvo_light_files_v1';
 export const DB_STORE = 'files';
-const DB_VERSION = 1;
+export const DIGESTS = 'digests';
+export const FILE_MARKS = 'marks';
+const DB_VERSION = 2;
+const STORES = [DB_STORE, DIGESTS, FILE_MARKS];
 
 export function openFileDB() {
   return new Promise((resolve, reject) => {
@@ -17,7 +25,7 @@ export function openFileDB() {
     }
     request.onupgradeneeded = () => {
       const db = request.result;
-      if (!db.objectStoreNames.contains(DB_STORE)) db.createObjectStore(DB_STORE);
+      for (const name of STORES) if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
     };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
@@ -28,13 +36,15 @@ export function openFileDB() {
  * Runs one transaction on the store of an open connection. `start` issues the requests and
  * may return the request whose result is wanted. Settles when the transaction completes or fails.
  */
-function transact(db, mode, start) {
+function transact(db, mode, start, names = DB_STORE, { commitAtOnce = false } = {}) {
   return new Promise((resolve, reject) => {
     let request;
     let tx;
     try {
-      tx = db.transaction(DB_STORE, mode);
-      request = start(tx.objectStore(DB_STORE));
+      tx = mode === 'readwrite' ? db.transaction(names, mode, { durability: 'strict' }) : db.transaction(names, mode);
+      request = start(Array.isArray(names) ? Object.fromEntries(names.map((name) => [name, tx.objectStore(name)])) : tx.objectStore(names));
+      // Every request issued: committed without waiting for the page, which may be closing.
+      if (commitAtOnce) tx.commit();
     } catch (error) {
       reject(error);
       return;
@@ -49,10 +59,10 @@ function transact(db, mode, start) {
  * One transaction on a connection of its own, closed once the transaction is done, so that
  * connections do not pile up over a long session.
  */
-async function withStore(mode, start) {
+async function withStore(mode, start, names = DB_STORE) {
   const db = await openFileDB();
   try {
-    return await transact(db, mode, start);
+    return await transact(db, mode, start, names);
   } finally {
     db.close();
   }
@@ -76,16 +86,24 @@ export async function openFileSession() {
     reopen();
   };
   return {
-    /** Stores every [id, file] pair in one transaction: all are stored, or none. */
-    async putAll(entries) {
+    /**
+     * Stores every [id, file, digest] triple in one transaction, with the digest beside the
+     * file and `mark` (when given) as the intake's mark: all are stored, or none.
+     */
+    async putAll(entries, mark = null) {
       if (closed) throw new DOMException('Session closed', 'InvalidStateError');
       if (!db) {
         db = await openFileDB();
         db.onclose = reopen;
       }
-      return transact(db, 'readwrite', (store) => {
-        for (const [id, file] of entries) store.put(file, id);
-      });
+      return transact(db, 'readwrite', (stores) => {
+        for (const [id, file, hash] of entries) {
+          stores[DB_STORE].put(file, id);
+          if (hash) stores[DIGESTS].put({ hash }, id);
+          else stores[DIGESTS].delete(id);
+        }
+        if (mark) stores[FILE_MARKS].put(mark.value, mark.name);
+      }, STORES, { commitAtOnce: true });
     },
     close() {
       closed = true;
@@ -128,10 +146,12 @@ export async function storedIds() {
   }
 }
 
+/** Puts one file under the id; a digest kept for an earlier file under it goes. */
 export function storeFileBlob(id, file) {
-  return withStore('readwrite', (store) => {
-    store.put(file, id);
-  });
+  return withStore('readwrite', (stores) => {
+    stores[DB_STORE].put(file, id);
+    stores[DIGESTS].delete(id);
+  }, [DB_STORE, DIGESTS]);
 }
 
 export async function getFileBlob(id) {
@@ -159,15 +179,100 @@ export function getFileBlobs(ids) {
 }
 
 export function deleteFileBlob(id) {
-  return withStore('readwrite', (store) => {
-    store.delete(id);
-  });
+  return withStore('readwrite', (stores) => {
+    stores[DB_STORE].delete(id);
+    stores[DIGESTS].delete(id);
+  }, [DB_STORE, DIGESTS]);
 }
 
 export function clearFileDB() {
+  return withStore('readwrite', (stores) => {
+    stores[DB_STORE].clear();
+    stores[DIGESTS].clear();
+  }, [DB_STORE, DIGESTS]);
+}
+
+/**
+ * What the store keeps under each of the keys: [{ key, file, hash }] for those it holds,
+ * `hash` the digest kept beside the file ('' for a file stored before digests were kept).
+ */
+export async function storedEntries(keys) {
+  const found = [];
+  await withStore('readonly', (stores) => {
+    for (const key of keys) {
+      let file;
+      let digest;
+      try {
+        file = stores[DB_STORE].get(key);
+        digest = stores[DIGESTS].get(key);
+      } catch {
+        continue;
+      }
+      file.onsuccess = () => {
+        if (file.result === undefined) return;
+        const entry = { key, file: file.result, hash: '' };
+        found.push(entry);
+        digest.onsuccess = () => { if (digest.result && typeof digest.result.hash === 'string') entry.hash = digest.result.hash; };
+      };
+    }
+  }, [DB_STORE, DIGESTS]);
+  return found;
+}
+
+/** The keys as the store holds them (a number stays a number), for the ids given as text. */
+export async function storedKeys(ids) {
+  const wanted = new Set(ids.map(String));
+  const db = await openExistingFileDB();
+  if (!db) return [];
+  try {
+    if (!db.objectStoreNames.contains(DB_STORE)) return [];
+    const keys = await transact(db, 'readonly', (store) => store.getAllKeys());
+    return keys.filter((key) => wanted.has(String(key)));
+  } finally {
+    db.close();
+  }
+}
+
+/** Removes the entries under the keys, with their digests, in one transaction. */
+export function deleteEntries(keys) {
+  return withStore('readwrite', (stores) => {
+    for (const key of keys) {
+      stores[DB_STORE].delete(key);
+      stores[DIGESTS].delete(key);
+    }
+  }, [DB_STORE, DIGESTS]);
+}
+
+// --- marks of work under way ----------------------------------------------------------------
+
+/** Every mark the store holds, as a Map; empty when the store was never made. */
+export async function fileMarks() {
+  const db = await openExistingFileDB();
+  if (!db) return new Map();
+  try {
+    if (!db.objectStoreNames.contains(FILE_MARKS)) return new Map();
+    const [keys, values] = await Promise.all([
+      transact(db, 'readonly', (store) => store.getAllKeys(), FILE_MARKS),
+      transact(db, 'readonly', (store) => store.getAll(), FILE_MARKS),
+    ]);
+    return new Map(keys.map((key, i) => [key, values[i]]));
+  } finally {
+    db.close();
+  }
+}
+
+/** Removes the mark; with a token, only while the mark is still the one that carries it. */
+export function clearFileMark(name, token = null) {
   return withStore('readwrite', (store) => {
-    store.clear();
-  });
+    if (token === null) {
+      store.delete(name);
+      return;
+    }
+    const mark = store.get(name);
+    mark.onsuccess = () => {
+      if (mark.result && mark.result.token === token) store.delete(name);
+    };
+  }, FILE_MARKS);
 }
 
 /** Lower-case hex SHA-256 of bytes already read, or '' when digesting fails. */
@@ -203,64 +308,85 @@ export async function sha256File(file) {
   return sha256Bytes(bytes);
 }
 
-/**
- * Removes every entry whose key is not in the set `listedIds()` gives, asked for inside the
- * transaction, so an entry put meanwhile by an intake (whose item is already in the record)
- * is never caught. Gives the number removed. Run at start, before anything can be undone.
- */
-export function removeUnlisted(listedIds) {
-  return withStore('readwrite', (store) => {
-    const removed = { result: 0 };
-    const keys = store.getAllKeys();
-    keys.onsuccess = () => {
-      const listed = listedIds();
-      for (const key of keys.result) {
-        if (!listed.has(String(key))) {
-          store.delete(key);
-          removed.result += 1;
+/** The mark a restore leaves while it writes files; see openRestoreSession. */
+export const RESTORE_MARK = 'restore';
+
+/** In one transaction: the store as it was before a restore wrote `added` and kept `kept` ([id, key] pairs). */
+function putBack(added, kept, { dropMark = false } = {}) {
+  return withStore('readwrite', (stores) => {
+    for (const id of added) {
+      stores[DB_STORE].delete(id);
+      stores[DIGESTS].delete(id);
+    }
+    for (const [id, key] of kept) {
+      const old = stores[DB_STORE].get(key);
+      const digest = stores[DIGESTS].get(key);
+      old.onsuccess = () => {
+        if (old.result === undefined) {
+          stores[DB_STORE].delete(id);
+          return;
         }
-      }
-    };
-    return removed;
-  });
+        stores[DB_STORE].put(old.result, id);
+        stores[DB_STORE].delete(key);
+        digest.onsuccess = () => {
+          if (digest.result) stores[DIGESTS].put(digest.result, id);
+          else stores[DIGESTS].delete(id);
+          stores[DIGESTS].delete(key);
+        };
+      };
+    }
+    if (dropMark) stores[FILE_MARKS].delete(RESTORE_MARK);
+  }, STORES);
 }
 
 /**
  * Writes a restore's files over what the store holds, keeping every entry it overwrites or
- * removes under a key of its own (which no item lists, so the clean-up at the next start
- * removes it) until the restore can no longer be undone. `write(entries)` takes [id, file]
- * pairs, a null file taking the entry out, all in one transaction: all are done, or none.
- * `undo()` puts the store back as it was; `keptKeys()` are the keys to drop once it cannot.
+ * removes under a key of its own (which no item lists) until the restore can no longer be
+ * undone. `write(entries)` takes [id, file] pairs, a null file taking the entry out, all in
+ * one transaction: all are done, or none. Each write also leaves the restore's mark with
+ * what it wrote and kept, so a start after an interrupted restore can put the store back
+ * (`putBackInterruptedRestore`). `undo()` puts the store back as it was; `keptKeys()` are the
+ * keys to drop once it cannot; `finish()` removes the mark once the record is restored too.
  */
-export async function openRestoreSession() {
+export async function openRestoreSession({ name = '', now = new Date() } = {}) {
   const present = await storedIds();
-  const prefix = `zelvo-ongedaan-${Date.now()}-`;
+  const prefix = `zelvo-ongedaan-${now.getTime()}-`;
   const kept = [];
   const added = [];
+  const mark = (keeps, adds) => ({
+    name, startedAt: now.toISOString(), kept: [...kept, ...keeps], added: [...added, ...adds],
+  });
   return {
     async write(entries) {
       const keeps = [];
       const adds = [];
-      await withStore('readwrite', (store) => {
+      await withStore('readwrite', (stores) => {
         for (const [id, file] of entries) {
           const key = String(id);
           if (!present.has(key)) {
             if (file) {
-              store.put(file, id);
+              stores[DB_STORE].put(file, id);
+              stores[DIGESTS].delete(id);
               adds.push(id);
             }
             continue;
           }
           // Read before the write is issued: the kept entry is the one as it was.
-          const old = store.get(id);
+          const old = stores[DB_STORE].get(id);
+          const digest = stores[DIGESTS].get(id);
           old.onsuccess = () => {
-            if (old.result !== undefined) store.put(old.result, prefix + key);
-            if (file) store.put(file, id);
-            else store.delete(id);
+            if (old.result !== undefined) stores[DB_STORE].put(old.result, prefix + key);
+            if (file) stores[DB_STORE].put(file, id);
+            else stores[DB_STORE].delete(id);
+            digest.onsuccess = () => {
+              if (digest.result) stores[DIGESTS].put(digest.result, prefix + key);
+              stores[DIGESTS].delete(id);
+            };
           };
           keeps.push([id, prefix + key]);
         }
-      });
+        stores[FILE_MARKS].put(mark(keeps, adds), RESTORE_MARK);
+      }, STORES);
       for (const pair of keeps) {
         present.delete(String(pair[0]));
         kept.push(pair);
@@ -268,21 +394,14 @@ export async function openRestoreSession() {
       added.push(...adds);
     },
     keptKeys: () => kept.map(([, key]) => key),
-    async undo() {
-      await withStore('readwrite', (store) => {
-        for (const id of added) store.delete(id);
-        for (const [id, key] of kept) {
-          const old = store.get(key);
-          old.onsuccess = () => {
-            if (old.result === undefined) {
-              store.delete(id);
-              return;
-            }
-            store.put(old.result, id);
-            store.delete(key);
-          };
-        }
-      });
-    },
+    undo: () => putBack(added, kept, { dropMark: true }),
+    finish: () => clearFileMark(RESTORE_MARK),
   };
+}
+
+/** Puts the store back as it was before the restore whose mark a start found, and drops the mark. */
+export function putBackInterruptedRestore(restoreMark) {
+  const added = Array.isArray(restoreMark.added) ? restoreMark.added : [];
+  const kept = Array.isArray(restoreMark.kept) ? restoreMark.kept.filter((pair) => Array.isArray(pair) && pair.length === 2) : [];
+  return putBack(added, kept, { dropMark: true });
 }

@@ -12,7 +12,6 @@ import { fileDigester, sha256Hex } from './fileread.js';
 import { text } from '../domain/util.js';
 import { caseNameOf } from '../domain/record.js';
 import { displayName, folderCode } from '../domain/naming.js';
-import { exportText } from '../domain/backup.js';
 import {
   nameMapCSV, timelineCSV, dossierSummaryText, actionListCSV, actorListCSV, checklistCSV, piecesCSV, chronologyCSV,
 } from '../domain/formats.js';
@@ -395,14 +394,18 @@ const OVERVIEW_FILES = [
   '08_OVERDRACHTSRAPPORT.html', '10_STUKKENLIJST.csv', '11_CHRONOLOGIE.csv',
 ];
 
-/** [content, type] of each of the overview files, in their order. */
-function overviewContents(dossier, now, plan) {
+/**
+ * [content, type] of each of the overview files, in their order; the dossier data as the export
+ * writes it, its snapshots' payloads read from the store.
+ */
+async function overviewContents(dossier, now, plan) {
+  const data = await app.exportText(dossier, now);
   return [
     [README_TEXT, 'text/plain'],
     [dossierSummaryText(dossier, now), 'text/plain'],
     [timelineCSV(dossier), 'text/csv'],
     [nameMapCSV(dossier, plan.placedPaths), 'text/csv'],
-    [exportText(dossier, now), 'application/json'],
+    [data, 'application/json'],
     [actionListCSV(dossier), 'text/csv'],
     [actorListCSV(dossier), 'text/csv'],
     [checklistCSV(dossier), 'text/csv'],

@@ -6,17 +6,19 @@ import {
   $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw, onListFailure, watchTypedValues,
 } from './dom.js';
 import { html } from '../render/html.js';
-import { createStore, pageStorage } from './store.js';
+import { createStore } from './store.js';
 import { setupShell, startLivenessPing } from './shell.js';
 import { dossierAnalysis } from '../domain/analysis.js';
-import { replaceContents } from '../domain/record.js';
+import { replaceContents, buildRecord, KEY } from '../domain/record.js';
 import { text } from '../domain/util.js';
 import { panelTables, checkPlaces, checkRenderName } from './panels.js';
 import { noteChange, backupRows } from './storagebudget.js';
 import { claimEditing, syncControls } from './editlock.js';
-import { removeUnlisted, fileStoreExists } from './filestore.js';
 import { refreshAvailability } from './availability.js';
-import { undoPanel, closeUndo, rememberChange } from './undo.js';
+import { recoveryPanel, noteStart, checkInterruptedWork } from './recovery.js';
+import {
+  undoPanel, closeUndo, rememberChange, keptForUndo,
+} from './undo.js';
 import { worklistsPanel } from './worklists.js';
 import { evidencePanel } from './evidence.js';
 import { piecesPanel } from './pieces.js';
@@ -35,6 +37,7 @@ import { startTextIndex, pruneTextIndex } from './textindex.js';
  */
 export const PANELS = [
   undoPanel,
+  recoveryPanel,
   worklistsPanel,
   evidencePanel,
   piecesPanel,
@@ -89,7 +92,7 @@ export function render(...panels) {
   const today = app.today();
   const view = {
     state, today, filters: app.uiFilters, editing: app.editing, available: app.available, evidenceQuery: app.evidenceQuery,
-    texts: app.texts,
+    texts: app.texts, keptForUndo: keptForUndo(),
     analysis: dossierAnalysis(state, today), reminders: backupRows(state),
   };
   for (const name of panels.length > 0 ? panels : tables.order) guarded(name, () => tables.draws.get(name)(view));
@@ -98,8 +101,10 @@ export function render(...panels) {
 // What the top of the window shows when the page opens (the panels' firstScreen): the start
 // draws these at once and the panels below them (and the print title, drawn again before every
 // print) after that first frame; until then the sections below are not laid out either (the
-// `opening` class), so the first frame only costs what it shows.
+// `opening` class), so the first frame only costs what it shows. Before all that, the page
+// shows no dossier at all while it reads the record (the `loading` class, set in the page).
 const OPENING = 'opening';
+const LOADING = 'loading';
 
 function showWholePage() {
   document.documentElement.classList.remove(OPENING);
@@ -109,6 +114,7 @@ function drawFirstScreen() {
   app.render(...tables.firstScreen);
   const below = tables.order.filter((name) => !tables.firstScreen.includes(name));
   document.documentElement.classList.add(OPENING);
+  document.documentElement.classList.remove(LOADING);
   drawAfterFirstFrame(() => {
     showWholePage();
     app.render(...below);
@@ -117,64 +123,108 @@ function drawFirstScreen() {
 
 /**
  * The one save of the record: nothing in a read-only window; any save but an undoable change's
- * closes the undo window; a stored record counts as one more change since the last backup.
+ * closes the undo window; a save counts as one more change since the last backup. Where the
+ * browser's database cannot be opened at all, every save says that nothing was stored.
  */
-function savingInto(store) {
+function savingInto(store, usable) {
   return ({ undoable = false } = {}) => {
     if (app.readOnly) return false;
     if (!undoable) closeUndo();
-    const stored = store.save(app.state);
-    if (stored) noteChange();
-    return stored;
+    if (!usable) {
+      showUnstored();
+      return false;
+    }
+    const started = store.save(app.state, { undoable });
+    if (started) noteChange();
+    return started;
   };
 }
 
-function start() {
+function showUnstored() {
+  $('saveWarning').classList.remove('hidden');
+}
+
+/**
+ * The record as the store gives it; where the browser's database cannot be opened at all, the
+ * page still starts with what local storage holds, and every save says it was not stored.
+ */
+async function openStore(store) {
+  try {
+    return { ...(await store.open()), usable: true };
+  } catch {
+    let record;
+    try {
+      record = buildRecord(JSON.parse(localStorage.getItem(KEY)));
+    } catch {
+      record = buildRecord(null);
+    }
+    return { record, notes: { olderWork: null, missing: 0, marks: new Map() }, usable: false };
+  }
+}
+
+async function start() {
   checkPlaces(tables, (id) => $(id) !== null);
+  const store = createStore();
+  // Read at once: what comes before the first screen waits for nothing else.
+  const opening = openStore(store);
   watchTypedValues();
-  const store = createStore(pageStorage());
-  app.state = store.buildState();
+  setupShell(window, afterFirstFrame);
+  startLivenessPing();
+  const { record, notes, usable } = await opening;
+  app.state = record;
   connect({
-    save: savingInto(store),
-    savedText: store.savedText,
+    save: savingInto(store, usable),
+    savedRecord: store.savedRecord,
+    written: store.written,
+    replaceRecord: store.replaceWith,
+    markWork: store.mark,
+    clearWork: store.clearMark,
+    exportText: store.exportText,
+    snapshotText: store.snapshotText,
     render: (...panels) => {
       render(...panels);
       if (app.readOnly) syncControls();
     },
     remember: rememberChange,
   });
-  store.adoptChangesOfOtherWindows(app);
+  store.followOtherWindows((next) => {
+    replaceContents(app.state, next);
+    app.render();
+  });
 
   for (const wire of tables.wires) wire();
-  setupShell(window, afterFirstFrame);
-  startLivenessPing();
 
   drawFirstScreen();
-  // Every window shows what the store holds; the editing one checks again after its clean-up.
+  if (!usable) showUnstored();
+  noteStart(notes);
+  // Every window shows what the file store holds; the editing one also says what the start found.
   afterFirstFrame(async () => {
     await refreshAvailability();
     await startTextIndex();
   });
+  let checked = false;
   claimEditing({
-    adopt: () => {
-      replaceContents(app.state, store.buildState());
+    adopt: async () => {
+      replaceContents(app.state, await store.reload());
       app.render();
     },
-    onEditing: cleanUpFileStore,
+    settle: () => store.written(),
+    onEditing: () => {
+      if (checked) return;
+      checked = true;
+      afterFirstFrame(() => settleStart(store, notes));
+    },
     controls: tables.readControls,
   });
 }
 
-/** Files that no item lists (left by a closed window's pending undo, or by an import) are removed. */
-async function cleanUpFileStore() {
-  try {
-    if (await fileStoreExists()) await removeUnlisted(() => new Set(app.state.evidence.map((item) => text(item.id))));
-  } catch {
-    // The store is unavailable: nothing to clean.
-  }
-  // The texts read go with their files.
+/**
+ * Once the editing window has opened: work that did not end is told (recovery.js), and the texts
+ * read of files no item lists any more go (they are read again from the file if it comes back).
+ */
+async function settleStart(store, notes) {
+  await checkInterruptedWork(store, notes.marks);
   await pruneTextIndex(() => new Set(app.state.evidence.map((item) => text(item.id)))).catch(() => {});
-  await refreshAvailability();
 }
 
 // Read in node (the tests list the panels), the module only lists them.

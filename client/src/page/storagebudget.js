@@ -1,67 +1,62 @@
-// What local storage holds beside the record, shared by the panels that read or change it: the
-// ceiling of the storage (probed once per browser profile, then cached), the room it leaves the
-// record, and when the last backup was made with how many changes since.
-import { KEY } from '../domain/record.js';
+// What the page knows of its storage, shared by the panels that read or change it: the browser's
+// latest answer on how much of its quota the dossier's database uses (asked again at every
+// render of the budget), what a snapshot would need of it, and, in local storage beside the
+// old record's key, when the last backup was made with how many changes since.
 import {
-  CEILING_KEY, LAST_BACKUP_KEY, probeCeiling, usedByOthers, roomForRecord, readLastBackup,
-  backupReminderRow, sizeWithSnapshot, snapshotTooLarge,
+  LAST_BACKUP_KEY, readLastBackup, backupReminderRow, databaseUsage, snapshotTooLarge,
 } from '../domain/budget.js';
 import { pageStorage } from './store.js';
-import { app } from './app.js';
 
-let ceiling = null;
+// What a snapshot takes in the database beyond its text.
+const SNAPSHOT_MARGIN = 1.2;
+
+let estimate = null;
+let estimating = false;
+let estimateAgain = false;
+let remembered = null;
 
 function storage() {
   return pageStorage();
 }
 
-function cachedCeiling() {
-  try {
-    const value = Number(storage().getItem(CEILING_KEY));
-    return Number.isFinite(value) && value > 0 ? value : null;
-  } catch {
-    return null;
+/** { usage, quota } of the database as the browser last answered, null before it did. */
+export const latestEstimate = () => estimate;
+
+/**
+ * Asks the browser anew and calls `then()` once it answered; asked while an answer is on its way,
+ * it asks once more after it, as saves go on meanwhile.
+ */
+export function refreshEstimate(then) {
+  if (!navigator.storage || !navigator.storage.estimate) return;
+  if (estimating) {
+    estimateAgain = true;
+    return;
   }
+  estimating = true;
+  estimateAgain = false;
+  navigator.storage.estimate().then((answer) => {
+    estimate = databaseUsage(answer);
+  }, () => {}).finally(() => {
+    estimating = false;
+    then();
+    if (estimateAgain) refreshEstimate(then);
+  });
 }
 
-/** The ceiling as cached by an earlier start; false when it has yet to be measured. */
-export function readCeiling() {
-  ceiling = cachedCeiling();
-  return ceiling !== null;
-}
-
-/** Probes the ceiling (it writes megabytes) and caches it for later starts. */
-export function measureCeiling() {
-  ceiling = probeCeiling(storage());
-  if (ceiling === null) return;
-  try {
-    storage().setItem(CEILING_KEY, String(ceiling));
-  } catch {
-    // measured again at the next start
-  }
-}
-
-/** The characters the record may take now, null while the ceiling is unknown. */
-export function roomNow() {
-  try {
-    return roomForRecord(ceiling, usedByOthers(storage(), KEY), KEY);
-  } catch {
-    return null;
-  }
-}
-
-export const recordChars = () => (app.savedText() || '').length;
-
-/** The last backup as remembered beside the record. */
+/** The last backup as remembered beside the record (read once, then kept). */
 export function lastBackup() {
-  try {
-    return readLastBackup(storage().getItem(LAST_BACKUP_KEY));
-  } catch {
-    return readLastBackup(null);
+  if (!remembered) {
+    try {
+      remembered = readLastBackup(storage().getItem(LAST_BACKUP_KEY));
+    } catch {
+      remembered = readLastBackup(null);
+    }
   }
+  return remembered;
 }
 
 function writeLastBackup(info) {
+  remembered = info;
   try {
     storage().setItem(LAST_BACKUP_KEY, JSON.stringify(info));
   } catch {
@@ -85,10 +80,13 @@ export const backupRows = (state, now = Date.now()) => {
   return row ? [row] : [];
 };
 
-/** Null when the snapshot fits, else the message saying how much room it needs. */
-export function snapshotWontFit(snapshotChars, snapshotCount) {
-  const room = roomNow();
-  if (room === null) return null;
-  const needed = sizeWithSnapshot(recordChars(), snapshotCount, snapshotChars);
+/**
+ * Null when the snapshot fits in what the browser's quota left at its latest answer, else the
+ * message saying how much room it needs.
+ */
+export function snapshotWontFit(snapshot) {
+  if (!estimate || !Number.isFinite(estimate.quota) || !Number.isFinite(estimate.usage)) return null;
+  const needed = Math.ceil(JSON.stringify(snapshot.data).length * SNAPSHOT_MARGIN);
+  const room = Math.max(0, estimate.quota - estimate.usage);
   return needed > room ? snapshotTooLarge(needed, room) : null;
 }

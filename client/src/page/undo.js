@@ -6,7 +6,9 @@ import { app } from './app.js';
 import { $ } from './dom.js';
 import { announce } from './tell.js';
 import { deleteFileBlob } from './filestore.js';
-import { createUndoStack, recordFromSavedText, filesToRemove } from '../domain/undo.js';
+import { markUnavailable } from './availability.js';
+import { createUndoStack, filesToRemove } from '../domain/undo.js';
+import { recordFromSaved } from '../domain/recordlayout.js';
 import { replaceContents } from '../domain/record.js';
 import { definePanel } from './panels.js';
 
@@ -48,8 +50,9 @@ async function removeKeptFiles(dropped) {
   for (const id of filesToRemove(dropped, app.state)) {
     try {
       await deleteFileBlob(id);
+      markUnavailable(id);
     } catch {
-      // Left in the store unlisted; the clean-up at the next start removes it.
+      // Left in the store unlisted: the page offers it back, or to remove it, at the next start.
     }
   }
 }
@@ -72,7 +75,12 @@ function expire() {
   closeUndo();
 }
 
-/** Offers to undo the change just saved; `before` is the record's text before it. */
+/** The file-store keys kept for changes that can still be undone (as text). */
+export function keptForUndo() {
+  return stack.keptFiles();
+}
+
+/** Offers to undo the change just saved; `before` is the record as saved before it. */
 export function rememberChange(message, before, files, undoFiles = null) {
   stack.push(message, before, files, Date.now(), undoFiles);
   show(message, true);
@@ -82,7 +90,7 @@ export function rememberChange(message, before, files, undoFiles = null) {
 function undoLatest() {
   const entry = stack.take();
   if (!entry) return false;
-  replaceContents(app.state, recordFromSavedText(entry.before));
+  replaceContents(app.state, recordFromSaved(entry.before));
   app.save({ undoable: true });
   app.render();
   if (entry.undoFiles) {

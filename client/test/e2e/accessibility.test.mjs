@@ -23,9 +23,9 @@ async function assertClean(page, what) {
   assert.deepEqual(await axeViolations(page), [], `axe finds nothing on ${what}`);
 }
 
-/** Local storage refuses every write from now on, as a full disk would. */
+/** The browser's storage refuses every write from now on, as a full disk would. */
 const refuseWrites = (page) => page.evaluate(() => {
-  Storage.prototype.setItem = () => { throw new DOMException('vol', 'QuotaExceededError'); };
+  IDBObjectStore.prototype.put = () => { throw new DOMException('vol', 'QuotaExceededError'); };
 });
 
 test('axe finds nothing on any state of the page, in both colour schemes, nor on the handover report', async (t) => {

@@ -2,8 +2,10 @@
 // every download is caught and compared byte for byte, the file store is real IndexedDB.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
 import {
-  useHarness, readRecord, storeRecord, KEY, FRESH, file, download, answerNextDialog, markPanels, rebuiltPanels,
+  useHarness, openApp, readRecord, storeRecord, waitForRecord, rawItem, limitStorage, FRESH, ORIGIN, file, download, answerNextDialog,
+  markPanels, rebuiltPanels,
 } from './harness.mjs';
 import { freshExport } from '../fixtures/fresh-export.js';
 
@@ -20,7 +22,8 @@ async function everyPanelRendered(page) {
   for (const id of PANELS_SHOWN) await page.locator(`#${id} > *`).first().waitFor();
 }
 
-const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+/** The stored record as one text: equal texts, equal records down to the order of members. */
+const rawRecord = async (page) => JSON.stringify(await readRecord(page));
 
 /**
  * Chooses a file in the import input and waits until the page has dealt with it (input emptied).
@@ -39,10 +42,7 @@ const replacingQuestion = (counts) => `Wil je het huidige dossier met ${counts} 
 async function chooseEvidence(page, name, content) {
   const before = ((await readRecord(page)) || { evidence: [] }).evidence.length;
   await page.setInputFiles('#fileInput', file(name, content));
-  await page.waitForFunction(
-    ([key, count]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length > count,
-    [KEY, before],
-  );
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length > before);
 }
 
 function fileStoreKeys(page) {
@@ -200,7 +200,7 @@ test('the demo asks only when there are events, keeps a given name, and a declin
   const accepted = answerNextDialog(page, 'accept');
   await page.click('#demoBtn');
   await accepted;
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events.length === 4, KEY);
+  await waitForRecord(page, (r) => r.events.length === 4);
   const twice = await readRecord(page);
   // A second set with new ids; the demo item stays "01" under JRB even beside the first one.
   assert.deepEqual(twice.evidence.map((e) => [e.zelvoCode, e.zelvoNumber]), [['JRB', '01'], ['JRB', '01']]);
@@ -339,17 +339,34 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.deepEqual(page.errors, []);
 });
 
-test('a snapshot that local storage cannot hold is taken back, with a message, and the label kept', async () => {
-  // A ceiling believed far larger than the real one: the check before the attempt lets the
-  // snapshot through, and the refused save must still be taken back.
-  const page = await h.open(null, { init: () => localStorage.setItem('zelvo_light_storage_ceiling_v1', '999999999') });
-  // About 1.5 million characters: two snapshots fit in the origin's storage, a third does not.
-  await storeRecord(page, { ...FRESH, events: [{ id: 'ev_big', date: '2026-01-02', title: 'Groot', desc: 'x'.repeat(1500000) }] });
+/** What the browser counts against the origin's quota, in bytes. */
+const usageOf = async (cdp) => (await cdp.send('Storage.getUsageAndQuota', { origin: ORIGIN })).usage;
+
+async function waitForUsage(cdp, test, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (let usage = await usageOf(cdp); !test(usage); usage = await usageOf(cdp)) {
+    if (Date.now() > deadline) throw new Error(`the storage still counts ${usage} bytes`);
+    await new Promise((resolve) => { setTimeout(resolve, 20); });
+  }
+}
+
+test('a snapshot that the browser\'s storage cannot hold is taken back, with a message, and the label kept', async () => {
+  // The browser reports room to spare, so the check before the attempt lets the snapshot
+  // through, and the refused save must still be taken back.
+  const context = await h.newContext();
+  const cdp = await limitStorage(context, 5.4 * (1 << 20));
+  const page = await openApp(context, { fixedTime: MOMENT });
+  // About 1.5 million characters that no compression shrinks: the record and two snapshots
+  // fit in 5.4 MB (4.4 MB measured), a third (6 MB) does not.
+  const desc = randomBytes(1125000).toString('base64');
+  await storeRecord(page, { ...FRESH, events: [{ id: 'ev_big', date: '2026-01-02', title: 'Groot', desc }] });
   for (const label of ['Een', 'Twee']) {
     await page.fill('#snapshotLabel', label);
     await page.click('#snapshotBtn');
+    await page.locator('#snapshotList .snapshot b').filter({ hasText: label }).waitFor();
   }
   assert.equal((await readRecord(page)).snapshots.length, 2);
+  const usedByTwo = await usageOf(cdp);
   await page.fill('#snapshotLabel', 'Drie');
   const told = answerNextDialog(page, 'accept');
   await page.click('#snapshotBtn');
@@ -359,17 +376,26 @@ test('a snapshot that local storage cannot hold is taken back, with a message, a
   assert.equal(await page.locator('#snapshotList .snapshot').count(), 2);
   assert.deepEqual((await readRecord(page)).snapshots.map((s) => s.label), ['Een', 'Twee']);
   assert.equal(await page.locator('#saveWarning').isHidden(), true, 'the record without it is stored again');
-  // Later changes are stored as before.
+  // Later changes are stored as before, once the browser has let go of what it wrote of the
+  // refused snapshot (it counts against the quota until then).
+  await waitForUsage(cdp, (usage) => usage <= usedByTwo);
   await page.fill('#caseName', 'Na de melding');
   assert.equal((await readRecord(page)).caseName, 'Na de melding');
 });
 
-test('a record nested too deep to write is told, for the export and a snapshot, and no file is made', async () => {
+test('a record nested too deep to write is told: refused as an import, and for the export and a snapshot, and no file is made', async () => {
   const page = await h.open();
   page.on('download', () => page.errors.push('a download was made'));
   const depth = 100000;
-  const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep genest","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
-  await importText(page, deep);
+  const item = `{"id":"ev_diep","date":"2026-01-02","title":"Diep genest","desc":${'['.repeat(depth)}${']'.repeat(depth)}}`;
+  // It cannot be stored, so an import of it is refused before anything changes.
+  const refused = answerNextDialog(page, 'accept');
+  await importText(page, `{"events":[${item}],"evidence":[]}`);
+  assert.equal((await refused).message, 'Het dossier kan niet geïmporteerd worden: een gegeven is te diep genest. Er is niets veranderd.');
+  assert.equal(await readRecord(page), null);
+  assert.equal(await page.locator('#timeline .event').count(), 0);
+  // One that lies stored all the same (written by other means) is shown, and cannot be written out.
+  await storeRecord(page, { events: [rawItem(item)], evidence: [] });
   await shows(page, 'timeline', 'Diep genest');
   const cases = [
     ['#exportBtn', 'Het dossier kon niet geëxporteerd worden: een gegeven is te diep genest. Er werd geen bestand gemaakt.', '#backupStatus'],

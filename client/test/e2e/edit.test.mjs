@@ -201,7 +201,7 @@ test('a saved edit of an event, a task or a person is undone back to the same st
   ];
   for (const [what, open, form, message] of kinds) {
     const page = await h.open(dossier());
-    const raw = () => page.evaluate(() => localStorage.getItem('zelvo_light_app_v1'));
+    const raw = async () => JSON.stringify(await readRecord(page));
     const before = await raw();
     await page.click(open);
     const field = page.locator(`${form} [name="${what === 'person' ? 'name' : 'title'}"]`);

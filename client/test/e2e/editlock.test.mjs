@@ -2,13 +2,15 @@
 // (they share the Web Locks and the storage of the origin).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, KEY, file } from './harness.mjs';
+import {
+  useHarness, openApp, readRecord, waitForRecord, writeRecord, file,
+} from './harness.mjs';
 
 const h = useHarness();
 const BANNER = 'Dit dossier is geopend in een ander venster';
 
 const bannerShown = (page) => page.locator('#lockBanner').isVisible();
-const eventCount = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) || '{"events":[]}').events.length, KEY);
+const eventCount = async (page) => ((await readRecord(page)) || { events: [] }).events.length;
 
 async function addEvent(page, title) {
   await page.fill('#eventTitle', title);
@@ -64,49 +66,23 @@ test('closing the editing window lets the other continue with the latest record'
   assert.deepEqual((await readRecord(second)).events.map((e) => e.title), ['Laatste', 'Daarna']);
 });
 
-test('at start, stored files that no item lists are removed', async () => {
+test('at start, stored files that no item lists are kept, and offered back', async () => {
   const context = await h.newContext();
   const page = await openApp(context);
   await page.setInputFiles('#fileInput', [file('a.pdf', 'a'), file('b.pdf', 'b')]);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length === 2, KEY);
-  const [kept, dropped] = (await readRecord(page)).evidence;
+  const record = await waitForRecord(page, (r) => r && r.evidence.length === 2);
+  const [kept, dropped] = record.evidence;
   // As if the page had been closed while the delete could still be undone.
-  await page.evaluate(([key, id]) => {
-    const record = JSON.parse(localStorage.getItem(key));
-    record.evidence = record.evidence.filter((item) => item.id !== id);
-    localStorage.setItem(key, JSON.stringify(record));
-  }, [KEY, dropped.id]);
+  record.evidence = record.evidence.filter((item) => item.id !== dropped.id);
+  await writeRecord(page, record);
   await page.reload();
-  await page.waitForFunction(([keptId]) => new Promise((resolve) => {
+  await page.locator('#unlistedText').filter({ hasText: '1 bestand staat nog in de opslag maar niet in het dossier' }).waitFor();
+  const keys = await page.evaluate(() => new Promise((resolve) => {
     const open = indexedDB.open('zelvo_light_files_v1');
     open.onsuccess = () => {
-      const keys = open.result.transaction('files').objectStore('files').getAllKeys();
-      keys.onsuccess = () => { open.result.close(); resolve(keys.result.length === 1 && keys.result[0] === keptId); };
+      const all = open.result.transaction('files').objectStore('files').getAllKeys();
+      all.onsuccess = () => { open.result.close(); resolve(all.result); };
     };
-  }), [kept.id]);
-});
-
-test('only the editing window probes the storage\'s ceiling: a probe elsewhere would fill the storage under its saves', async () => {
-  const CEILING_KEY = 'zelvo_light_storage_ceiling_v1';
-  const ceiling = (page) => page.evaluate((key) => localStorage.getItem(key), CEILING_KEY);
-  const context = await h.newContext();
-  const first = await openApp(context);
-  await first.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
-  await first.waitForFunction((key) => localStorage.getItem(key) !== null, CEILING_KEY);
-  // As if both windows had opened before either measured it.
-  await first.evaluate((key) => localStorage.removeItem(key), CEILING_KEY);
-  const second = await openApp(context, { now: Date.now() });
-  await second.clock.pauseAt(Date.now() + 1000);
-  await second.locator('#lockBanner').filter({ hasText: BANNER }).waitFor();
-  await second.clock.runFor(10000);
-  assert.equal(await ceiling(second), null, 'the window that only reads did not probe');
-  await addEvent(first, 'Tijdens het wachten');
-  assert.ok(await first.locator('#saveWarning').isHidden());
-
-  await first.close();
-  await second.click('#takeOverBtn');
-  await second.waitForFunction(() => document.getElementById('lockBanner').classList.contains('hidden'));
-  await second.clock.runFor(2000);
-  assert.match(await ceiling(second), /^\d+$/, 'once it edits, it probes');
-  assert.deepEqual((await readRecord(second)).events.map((e) => e.title), ['Tijdens het wachten']);
+  }));
+  assert.deepEqual(keys.sort(), [kept.id, dropped.id].sort());
 });

@@ -6,7 +6,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { useHarness, openApp, readRecord, storeRecord, KEY, file } from './harness.mjs';
+import {
+  useHarness, openApp, readRecord, storeRecord, waitForRecord, file,
+} from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00+02:00';
@@ -29,10 +31,7 @@ function sha256sumOf(buffers) {
 async function choose(page, files) {
   const before = ((await readRecord(page)) || { evidence: [] }).evidence.length;
   await page.setInputFiles('#fileInput', files);
-  await page.waitForFunction(
-    ([key, count]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === count,
-    [KEY, before + files.length],
-  );
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === before + files.length);
 }
 
 /** The file-store entry under an id, read with the platform's own IndexedDB API. */
@@ -81,7 +80,7 @@ test('several files at once: numbers, types, digests, stored copies and document
     input.files = transfer.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, march12);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 7, KEY);
+  await waitForRecord(page, (r) => r && r.evidence.length === 7);
   assert.equal(await page.$eval('#fileInput', (input) => input.files.length), 0, 'input emptied');
 
   // The very same file once more: a new choice, a new item with the same digest.
@@ -274,7 +273,7 @@ test('"Benoem alles automatisch" fills the gaps and renumbers per code', async (
     ],
   });
   await page.click('#autoNameAllBtn');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence[0].zelvoNumber === '01', KEY);
+  await waitForRecord(page, (r) => r.evidence[0].zelvoNumber === '01');
   const { evidence } = await readRecord(page);
   assert.deepEqual(
     evidence.map((i) => [i.zelvoCode, i.zelvoNumber, i.zelvoContent, i.zelvoDate, i.zelvoDateSource]),
@@ -297,7 +296,7 @@ test('copying the generated name: clipboard with its 1200 ms label, else the pro
     const page = await openApp(context, { now: NOW });
     await storeRecord(page, record);
     const button = page.locator('[data-copy-name="doc_a"]');
-    const storedBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+    const storedBefore = JSON.stringify(await readRecord(page));
     await page.clock.pauseAt(new Date('2026-08-22T10:05:00+02:00'));
     await button.click();
     await page.waitForFunction(() => document.querySelector('[data-copy-name="doc_a"]').textContent === 'Gekopieerd ✓');
@@ -306,7 +305,7 @@ test('copying the generated name: clipboard with its 1200 ms label, else the pro
     assert.equal(await button.textContent(), 'Gekopieerd ✓');
     await page.clock.runFor(150);
     assert.equal(await button.textContent(), 'Kopieer ZELVO-naam');
-    assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), storedBefore, 'nothing saved');
+    assert.equal(JSON.stringify(await readRecord(page)), storedBefore, 'nothing saved');
   });
 
   await t.test('clipboard refused', async () => {
@@ -353,7 +352,7 @@ test('deleting an item clears its event links and the select, and its stored fil
   assert.ok(await storedEntry(page, gone.id));
 
   await page.click(`[data-del-doc="${gone.id}"]`);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 1, KEY);
+  await waitForRecord(page, (r) => r.evidence.length === 1);
   const after = await readRecord(page);
   assert.deepEqual(after.evidence.map((i) => i.id), [kept.id]);
   assert.deepEqual(after.events.map((e) => e.evidenceId), ['', '', kept.id]);
@@ -371,15 +370,20 @@ test('deleting an item clears its event links and the select, and its stored fil
   assert.ok(await storedEntry(page, kept.id));
 });
 
+// The file store's failures only: the record has a database of its own.
 const STORE_FAILURES = [
   ['the database cannot be opened', () => {
-    IDBFactory.prototype.open = function open() {
-      throw new DOMException('geblokkeerd', 'SecurityError');
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function openUnlessFiles(name, ...rest) {
+      if (name === 'zelvo_light_files_v1') throw new DOMException('geblokkeerd', 'SecurityError');
+      return open.call(this, name, ...rest);
     };
   }],
   ['every write is refused', () => {
-    IDBObjectStore.prototype.put = function put() {
-      throw new DOMException('vol', 'QuotaExceededError');
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function putUnlessFiles(...args) {
+      if (this.transaction.db.name === 'zelvo_light_files_v1') throw new DOMException('vol', 'QuotaExceededError');
+      return put.apply(this, args);
     };
   }],
 ];
@@ -402,7 +406,7 @@ for (const [label, breakStore] of STORE_FAILURES) {
 
     // Still usable: deleting (its file-store step fails too) and renaming work.
     await page.click(`[data-del-doc="${evidence[2].id}"]`);
-    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 2, KEY);
+    await waitForRecord(page, (r) => r.evidence.length === 2);
     await page.click('#autoNameAllBtn');
     assert.deepEqual((await readRecord(page)).evidence.map((i) => i.zelvoNumber), ['01', '02']);
   });
@@ -439,7 +443,7 @@ test('file store operations: create, replace, read back, delete, clear', async (
   });
   assert.deepEqual(result, {
     names: ['zelvo_light_files_v1', 'files'],
-    shape: { name: 'zelvo_light_files_v1', version: 1, stores: ['files'] },
+    shape: { name: 'zelvo_light_files_v1', version: 2, stores: ['digests', 'files', 'marks'] },
     read: { isFile: true, name: 'b.pdf', type: 'application/pdf', lastModified: 1710000000000, text: 'tweede' },
     missing: null,
     afterDelete: [null, true],
@@ -449,8 +453,8 @@ test('file store operations: create, replace, read back, delete, clear', async (
 
 test('file store operations reject when the database has no store or a newer version', async () => {
   const cases = [
-    ['version 1 without the store', 1],
-    ['a newer version', 2],
+    ['version 2 without the stores', 2],
+    ['a newer version', 3],
   ];
   for (const [label, version] of cases) {
     const page = await openApp(await h.newContext());

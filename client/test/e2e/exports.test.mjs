@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, storeRecord, file, download, dialogMessage, statusText,
+  useHarness, readRecord, storeRecord, waitForRecord, rawItem, file, download, dialogMessage, statusText,
 } from './harness.mjs';
 
 // The expected texts below are built in this process: format dates as the page does.
@@ -35,10 +35,7 @@ const folderOutcome = (page) => statusText(page, 'folderStatus');
 async function registerFiles(page, files) {
   const before = (await readRecord(page))?.evidence.length ?? 0;
   await page.setInputFiles('#fileInput', files);
-  await page.waitForFunction(
-    (n) => (JSON.parse(localStorage.getItem('zelvo_light_app_v1') || '{"evidence":[]}').evidence || []).length >= n,
-    before + files.length,
-  );
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length >= before + files.length);
   return readRecord(page);
 }
 
@@ -90,7 +87,7 @@ const PHOTO_FILE = file('foto.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 1, 2
 async function dossierWithEvidence(page) {
   await registerFiles(page, [JRB_FILE, PARKET_FILE, PHOTO_FILE]);
   await page.click('#demoBtn');
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zelvo_light_app_v1')).evidence.length === 4);
+  await waitForRecord(page, (r) => r.evidence.length === 4);
   return patchRecord(page, (record) => {
     record.evidence[2].zelvoCode = '';
   });
@@ -514,9 +511,8 @@ for (const [name, button, title, folderPattern, stuckPath, written, hasStatusFil
 test('a record nested too deep to write stops the analysis folder with a message saying why', async () => {
   const page = await newPage();
   const depth = 100000;
-  const deep = `{"events":[{"id":"ev_diep","date":"2026-01-02","title":"Diep","desc":${'['.repeat(depth)}${']'.repeat(depth)}}],"evidence":[]}`;
-  await page.evaluate((text) => localStorage.setItem('zelvo_light_app_v1', text), deep);
-  await page.reload();
+  const deep = `{"id":"ev_diep","date":"2026-01-02","title":"Diep","desc":${'['.repeat(depth)}${']'.repeat(depth)}}`;
+  await storeRecord(page, { events: [rawItem(deep)], evidence: [] });
   await page.click('#analysisFolderBtn');
   assert.match(await dialogMessage(page, 1), new RegExp([
     '^De analysemap werd niet volledig gemaakt\\.',

@@ -2,7 +2,7 @@
 // alone and half-filled forms across re-renders: real Chromium on the real launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, FRESH, KEY } from './harness.mjs';
+import { useHarness, openApp, readRecord, FRESH } from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const h = useHarness({ page: { now: NOW } });
@@ -303,6 +303,6 @@ test('half-filled forms keep their choices and typed fields when another window 
   await second.click('#actorList [data-del-actor="actor_1"]');
   await first.waitForFunction(() => document.querySelectorAll('#actorList .actor').length === 2);
   assert.equal(await first.inputValue('#eventActor'), '');
-  assert.equal(await first.evaluate((key) => JSON.parse(localStorage.getItem(key)).actors.length, KEY), 2);
+  assert.equal((await readRecord(first)).actors.length, 2);
   assert.deepEqual([...first.errors, ...second.errors], []);
 });

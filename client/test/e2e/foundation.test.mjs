@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  useHarness, openApp, readRecord, storeRecord, launchBrowser, contextOptions,
+  useHarness, openApp, readRecord, storeRecord, launchBrowser, contextOptions, limitStorage,
   APP_URL, ALIVE_PATH, KEY, PORT,
 } from './harness.mjs';
 import { build } from '../../tools/build.mjs';
@@ -203,7 +203,7 @@ test('on the loopback, workers and caches of earlier visits are removed while th
   const page = await openApp(context);
   // An earlier release that registered a worker and filled caches on this origin.
   await page.evaluate(async (key) => {
-    // The stored file belongs to an item of the record: files no item lists are cleaned up at start.
+    // That release kept the record in local storage, and the file store at its first version.
     localStorage.setItem(key, JSON.stringify({ caseName: 'Blijft', events: [], evidence: [{ id: 'doc_1', name: 'bewijs.txt' }] }));
     const reg = await navigator.serviceWorker.register('./sw.js');
     await new Promise((resolve) => {
@@ -371,37 +371,54 @@ test('a save in one window is adopted by the other, so neither writes back an ol
 
 test('a save that the full storage refuses shows a lasting warning until a save succeeds again', async () => {
   const context = await h.newContext();
+  await limitStorage(context, 8 << 20);
   const page = await openApp(context);
   await page.locator('#caseName').fill('Dossier');
   const warning = page.locator('#saveWarning');
   assert.equal(await warning.isHidden(), true);
   assert.equal(await warning.getAttribute('role'), 'alert');
 
-  // Fill the origin's storage up to the last few characters.
-  await page.evaluate(() => {
-    let size = 1 << 24;
+  // Fill the origin's storage up to the last few bytes, in a database of its own, with what no compression shrinks.
+  await page.evaluate(async () => {
+    const db = await new Promise((resolve) => {
+      const open = indexedDB.open('vulling', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('vulling');
+      open.onsuccess = () => resolve(open.result);
+    });
+    const noise = (size) => {
+      const bytes = new Uint8Array(size);
+      for (let at = 0; at < size; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(size, at + 65536)));
+      return bytes;
+    };
+    let size = 1 << 22;
     for (let i = 0; size >= 1; i++) {
-      try {
-        localStorage.setItem(`vulling_${i}`, 'x'.repeat(size));
-      } catch {
-        size = Math.floor(size / 2);
-      }
+      const stored = await new Promise((resolve) => {
+        const tx = db.transaction('vulling', 'readwrite');
+        tx.objectStore('vulling').put(noise(size), i);
+        tx.oncomplete = () => resolve(true);
+        tx.onabort = () => resolve(false);
+      });
+      if (!stored) size = Math.floor(size / 2);
     }
+    db.close();
   });
   await page.locator('#caseName').pressSequentially(' met een veel langere naam');
-  assert.equal(await warning.isVisible(), true);
+  await warning.waitFor({ state: 'visible' });
   assert.match(await warning.textContent(), /niet opgeslagen/);
   assert.match(await warning.textContent(), /Exporteer dossier/);
   assert.equal((await readRecord(page)).caseName.length < 'Dossier met een veel langere naam'.length, true);
 
   await page.selectOption('#gapThreshold', '90'); // still full: the warning stays
+  assert.equal((await readRecord(page)).gapThreshold, 30);
   assert.equal(await warning.isVisible(), true);
 
-  await page.evaluate(() => {
-    for (const key of Object.keys(localStorage)) if (key.startsWith('vulling_')) localStorage.removeItem(key);
-  });
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.deleteDatabase('vulling');
+    request.onsuccess = resolve;
+    request.onerror = () => reject(request.error);
+  }));
   await page.selectOption('#gapThreshold', '14');
-  assert.equal(await warning.isHidden(), true);
+  await warning.waitFor({ state: 'hidden' });
   const stored = await readRecord(page);
   assert.equal(stored.caseName, 'Dossier met een veel langere naam');
   assert.equal(stored.gapThreshold, 14);

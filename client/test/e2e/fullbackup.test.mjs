@@ -9,7 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
 import { zipSync, strToU8 } from 'fflate';
-import { useHarness, readRecord, KEY, file, download, answerNextDialog, handleDialogs, dialogMessage } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, waitInPage, file, download, answerNextDialog, handleDialogs, dialogMessage,
+} from './harness.mjs';
 
 const MOMENT = '2026-01-05T10:00:00.000Z';
 // The download path is the one under test here: the save-file picker is taken away.
@@ -24,12 +26,12 @@ const FILES = [
 async function dossierWithFiles(page) {
   await page.fill('#caseName', 'Zorg 2026');
   await page.setInputFiles('#fileInput', FILES);
-  await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === 3, KEY);
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === 3);
 }
 
 /** Waits until the file store holds exactly this many entries. */
 function storeHoldsEntries(page, count) {
-  return page.waitForFunction(async (expected) => (await new Promise((resolve) => {
+  return waitInPage(page, async (expected) => (await new Promise((resolve) => {
     const open = indexedDB.open('zelvo_light_files_v1');
     open.onsuccess = () => {
       const keys = open.result.transaction('files').objectStore('files').getAllKeys();
@@ -60,7 +62,7 @@ async function wipe(page) {
   const asked = answerNextDialog(page, 'accept');
   await page.click('#clearBtn');
   await asked;
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 0, KEY);
+  await waitForRecord(page, (r) => r.evidence.length === 0);
 }
 
 async function restore(page, name, bytes) {
@@ -143,7 +145,7 @@ test('a backup with one file removed and one altered restores the rest and names
 test('a ZIP that is no full backup, or damaged, is told apart and changes nothing', async () => {
   const page = await h.open();
   await dossierWithFiles(page);
-  const before = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const before = JSON.stringify(await readRecord(page));
   const zip = await download(page, 'fullBackupBtn');
   const dir = await mkdtemp(join(tmpdir(), 'zelvo-full-'));
   let other;
@@ -171,7 +173,7 @@ test('a ZIP that is no full backup, or damaged, is told apart and changes nothin
     const told = answerNextDialog(page, 'accept');
     await restore(page, 'x.zip', bytes);
     assert.match((await told).message, message, name);
-    assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), before, name);
+    assert.equal(JSON.stringify(await readRecord(page)), before, name);
   }
 });
 
@@ -199,7 +201,7 @@ test('undoing a restore brings back the files it wrote over, and the store keeps
   await putStored(page, first.id, 'een ander bestand');
   await putStored(page, second.id, null);
   await page.reload();
-  const recordBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const recordBefore = JSON.stringify(await readRecord(page));
   const filesBefore = await storedFiles(page);
 
   const asked = answerNextDialog(page, 'accept');
@@ -210,8 +212,8 @@ test('undoing a restore brings back the files it wrote over, and the store keeps
   for (const id of Object.keys(backedUp)) assert.deepEqual(restored[id], backedUp[id], id);
 
   await page.click('#undoBtn');
-  await page.waitForFunction((key) => localStorage.getItem(key) !== null, KEY);
-  assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), recordBefore);
+  await waitForRecord(page, (r) => r !== null);
+  assert.equal(JSON.stringify(await readRecord(page)), recordBefore);
   await storeHoldsEntries(page, Object.keys(filesBefore).length);
   assert.deepEqual(await storedFiles(page), filesBefore, 'the store is as it was before the restore, kept copies gone');
   await page.getByText('bestand niet lokaal opgeslagen').first().waitFor();
@@ -331,7 +333,7 @@ test('a restore whose read never ends is stopped after two minutes, the dossier 
   await page.fill('#caseName', 'Zorg 2026 bis');
   await page.press('#caseName', 'Tab');
   await putStored(page, (await readRecord(page)).evidence[0].id, 'een ander bestand');
-  const recordBefore = await page.evaluate((key) => localStorage.getItem(key), KEY);
+  const recordBefore = JSON.stringify(await readRecord(page));
   const filesBefore = await storedFiles(page);
 
   await page.evaluate(() => { window.hangAt = window.streams + 2; });
@@ -342,7 +344,7 @@ test('a restore whose read never ends is stopped after two minutes, the dossier 
     'Het terugzetten van de volledige back-up is mislukt bij bestand 2 van 3 ("notitie.txt"): er werd 2 minuten lang niets meer '
     + 'gelezen of geschreven. Er werd niets teruggezet: je dossier en de opgeslagen bestanden zijn zoals voorheen.');
   assert.equal(await dialogMessage(page, 2), await page.textContent('#backupStatus'));
-  assert.equal(await page.evaluate((key) => localStorage.getItem(key), KEY), recordBefore);
+  assert.equal(JSON.stringify(await readRecord(page)), recordBefore);
   assert.deepEqual(await storedFiles(page), filesBefore);
   await page.waitForFunction(() => document.getElementById('importFile').files.length === 0);
   assert.ok(await page.isEnabled('#importBtn'), 'a new attempt can be made');

@@ -24,6 +24,9 @@
 //   launchBrowser({ args, hostNames })  headless Chromium; hostNames (e.g. ['zelvo.test'])
 //       resolve to 127.0.0.1 and count as secure origins on port 38421
 //   launchPersistent(dir, { args, hostNames, ...contextOptions })  a persistent context
+//   killBrowser(dir)                    SIGKILL to the main process of the browser running on the profile
+//       `dir` (found by its --user-data-dir in /proc/*/cmdline), as a crash or a power cut ends it;
+//       resolves once the process is gone
 //   contextOptions(extra)               locale nl-BE, timezone Europe/Brussels, downloads on
 //   openApp(context, { now, paused, fixedTime, url, dialogs })  → page on APP_URL (or url), its
 //       errors gathered in page.errors from the start; resolves (and so does its page.reload())
@@ -40,8 +43,18 @@
 //   dialogMessage(page, n)              the message of the n-th dialog that handleDialogs saw, once it came
 //   statusText(page, id)                the text of the status line `id` once it says something and no long
 //       job runs (a job empties its line as it starts): where successes and failures stay on the page
-//   readRecord(page)                    the stored Dossier (parsed) or null
-//   storeRecord(page, record)           writes the record under KEY and reloads the page
+//   readRecord(page)                    the stored Dossier (as JSON would give it, snapshot payloads read
+//       back) or null; read from the browser's database as the page lays it out (domain/recordlayout.js)
+//   storeRecord(page, record)           writes the record into the database, as the page would store
+//       it, and reloads the page
+//   writeRecord(page, record)           the same without the reload
+//   saveFromAnotherWindow(page, change) changes the stored record as another window's save would
+//       (change(record) edits it in place) and tells the page through the broadcast channel
+//   waitForRecord(page, test)           resolves with the stored record once test(record) is true
+//   waitInPage(page, fn, arg, { timeoutMs })  resolves with fn(arg)'s value, run in the page until it is
+//       truthy; for an fn that awaits (page.waitForFunction takes a promise as the truthy value it waits for)
+//   limitStorage(context, bytes)        the browser's storage quota for the origin, for this context: set
+//       before any page of the app writes (the database counts the room left from its first write on)
 //   FRESH                               the empty Dossier as the page stores it
 //   file(name, content, mimeType, lastModifiedMs)  a file for setInputFiles
 //   download(page, action)              → { name, bytes, text } of the download that action (a function,
@@ -53,7 +66,8 @@
 //       contexts made through newContext are closed after each test, and the test fails when any
 //       of their pages reported a Content-Security-Policy violation (see watchPolicy).
 //       open: a page of a new context with the record (when given) in storage before its first
-//       load, written once so reloads keep the page's own changes. Its options (defaults: useHarness's `page`): init (one init script or a list),
+//       load (written from a document of the origin that runs no page script), so reloads keep
+//       the page's own changes. Its options (defaults: useHarness's `page`): init (one init script or a list),
 //       pauseAt (a moment from which no page timer fires unless the test advances the clock),
 //       and openApp's own (now, fixedTime, url, dialogs).
 //   watchPolicy(context, list = [])     → list that collects every policy violation its pages
@@ -61,13 +75,19 @@
 import { after, afterEach, before } from 'node:test';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { chmod, mkdtemp, readFile, rm, writeFile, mkdir } from 'node:fs/promises';
+import {
+  chmod, mkdtemp, readFile, readdir, rm, writeFile, mkdir,
+} from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { PANELS as PAGE_PANELS } from '../../src/page/main.js';
 import { placeIds } from '../../src/page/panels.js';
+import {
+  RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES, PARTS, ITEMS, SNAPSHOTS, PAYLOADS, createRecordWriter, assembleRecord,
+  hasStoredPayload,
+} from '../../src/domain/recordlayout.js';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -223,6 +243,43 @@ export function launchPersistent(userDataDir, { args, hostNames, ...options } = 
   });
 }
 
+/** The ids of the processes whose command line holds every one of `args`. */
+async function processesWith(args) {
+  const found = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let parts;
+    try {
+      parts = (await readFile(`/proc/${entry}/cmdline`, 'utf8')).split('\0');
+    } catch {
+      continue; // ended meanwhile
+    }
+    if (args.every((arg) => (typeof arg === 'function' ? arg(parts) : parts.includes(arg)))) found.push(Number(entry));
+  }
+  return found;
+}
+
+const isAlive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+export async function killBrowser(userDataDir, { timeoutMs = 15000 } = {}) {
+  const main = await processesWith([`--user-data-dir=${userDataDir}`, (parts) => !parts.some((part) => part.startsWith('--type='))]);
+  if (main.length !== 1) throw new Error(`expected one browser on ${userDataDir}, found ${main.length}`);
+  process.kill(main[0], 'SIGKILL');
+  const deadline = Date.now() + timeoutMs;
+  // Its children follow it down; the profile is free once none of them runs.
+  while ((await processesWith([`--user-data-dir=${userDataDir}`])).some(isAlive)) {
+    if (Date.now() > deadline) throw new Error('the browser did not end after SIGKILL');
+    await sleep(20);
+  }
+}
+
 export function handleDialogs(page, answers = []) {
   const seen = [];
   const queue = [...answers];
@@ -263,6 +320,19 @@ export async function openApp(context, { now, paused = false, fixedTime, url = A
  */
 export function startDrawn(page) {
   return page.evaluate(() => new Promise((resolve) => {
+    // The start draws once it has read the record from the database: until then the page is loading.
+    const whenLoaded = (then) => {
+      if (!document.documentElement.classList.contains('loading')) {
+        then();
+        return;
+      }
+      const watch = new MutationObserver(() => {
+        if (document.documentElement.classList.contains('loading')) return;
+        watch.disconnect();
+        then();
+      });
+      watch.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+    };
     const afterMessage = () => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => {
@@ -271,15 +341,17 @@ export function startDrawn(page) {
       };
       channel.port2.postMessage(null);
     };
-    if (document.visibilityState === 'hidden') {
-      afterMessage();
-      return;
-    }
-    const observer = new ResizeObserver(() => {
-      observer.disconnect();
-      afterMessage();
+    whenLoaded(() => {
+      if (document.visibilityState === 'hidden') {
+        afterMessage();
+        return;
+      }
+      const observer = new ResizeObserver(() => {
+        observer.disconnect();
+        afterMessage();
+      });
+      observer.observe(document.documentElement);
     });
-    observer.observe(document.documentElement);
   })).catch(() => {});
 }
 
@@ -316,14 +388,135 @@ export async function statusText(page, id, timeoutMs = 20000) {
   return page.textContent(`#${id}`);
 }
 
+/** Every entry of the record's database, store by store as [key, value] pairs; null when there is none. */
+export function readRecordEntries(page) {
+  return page.evaluate(async ([name, stores]) => {
+    const db = await new Promise((resolve) => {
+      const request = indexedDB.open(name);
+      // Asking must not create it.
+      request.onupgradeneeded = () => request.transaction.abort();
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    });
+    if (!db) return null;
+    try {
+      if (!stores.every((store) => db.objectStoreNames.contains(store))) return null;
+      const tx = db.transaction(stores, 'readonly');
+      const out = {};
+      for (const store of stores) {
+        const keys = tx.objectStore(store).getAllKeys();
+        const values = tx.objectStore(store).getAll();
+        values.onsuccess = () => { out[store] = keys.result.map((key, i) => [key, values.result[i]]); };
+      }
+      await new Promise((resolve, reject) => {
+        tx.oncomplete = resolve;
+        tx.onabort = () => reject(tx.error);
+      });
+      return out;
+    } finally {
+      db.close();
+    }
+  }, [RECORD_DB_NAME, RECORD_STORES]);
+}
+
+/** The record those entries stand for, as plain JSON (payloads read back), or null. */
+export function recordOfEntries(entries) {
+  if (!entries) return null;
+  const { record } = assembleRecord({ parts: new Map(entries[PARTS]), items: entries[ITEMS], snapshots: entries[SNAPSHOTS] }, { asStored: true });
+  if (!record) return null;
+  const payloads = new Map(entries[PAYLOADS]);
+  if (Array.isArray(record.snapshots)) {
+    record.snapshots = record.snapshots.map((s) => (hasStoredPayload(s) ? { ...s, data: JSON.parse(payloads.get(s.data.n)) } : s));
+  }
+  return JSON.parse(JSON.stringify(record));
+}
+
 export async function readRecord(page) {
-  const raw = await page.evaluate((key) => window.localStorage.getItem(key), KEY);
-  return raw === null ? null : JSON.parse(raw);
+  return recordOfEntries(await readRecordEntries(page));
+}
+
+/**
+ * An item stored as the given JSON text, as it is: one that has no JSON form the page could
+ * write (nested too deep), to see what the page does with it. Only where an item stands.
+ */
+export const rawItem = (text) => ({ rawItemText: text });
+
+/** The operations that store `record` whole, as the page lays it out, in place of anything stored. */
+function operationsFor(record) {
+  // A copy: the writer freezes what it writes, and JSON is what a stored record always was.
+  const copy = JSON.parse(JSON.stringify(record));
+  const change = createRecordWriter().changes(copy);
+  const raw = (value) => {
+    if (typeof value !== 'string' || !value.startsWith('{"rawItemText":')) return value;
+    const parsed = JSON.parse(value);
+    return Object.keys(parsed).length === 1 ? parsed.rawItemText : value;
+  };
+  return [...RECORD_STORES.map((store) => ['clear', store]), ...change.ops.map(([op, store, key, value]) => [op, store, key, raw(value)])];
+}
+
+/** Writes the operations in one transaction from any document of the origin, creating the database when it is new. */
+export function applyRecordOperations(page, ops) {
+  return page.evaluate(async ([name, version, stores, operations]) => {
+    const db = await new Promise((resolve, reject) => {
+      const request = indexedDB.open(name, version);
+      request.onupgradeneeded = () => {
+        for (const store of stores) if (!request.result.objectStoreNames.contains(store)) request.result.createObjectStore(store);
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const tx = db.transaction(stores, 'readwrite', { durability: 'strict' });
+    for (const [op, store, key, value] of operations) {
+      if (op === 'put') tx.objectStore(store).put(value, key);
+      else if (op === 'delete') tx.objectStore(store).delete(key);
+      else if (op === 'clear') tx.objectStore(store).clear();
+      else if (op === 'deleteList') tx.objectStore('items').delete(IDBKeyRange.bound([store], [store, []]));
+    }
+    await new Promise((resolve, reject) => {
+      tx.oncomplete = resolve;
+      tx.onabort = () => reject(tx.error);
+    });
+    db.close();
+  }, [RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES, ops]);
+}
+
+export async function writeRecord(page, record) {
+  await applyRecordOperations(page, operationsFor(record));
 }
 
 export async function storeRecord(page, record) {
-  await page.evaluate(([key, text]) => window.localStorage.setItem(key, text), [KEY, JSON.stringify(record)]);
+  await writeRecord(page, record);
   await page.reload();
+}
+
+/** As another window's save: the stored record changed, and the page is told through the broadcast channel. */
+export async function saveFromAnotherWindow(page, change) {
+  const record = await readRecord(page);
+  change(record);
+  await writeRecord(page, record);
+  await page.evaluate(() => new BroadcastChannel('zelvo_light_record_v1').postMessage({ revision: -1 }));
+  return record;
+}
+
+export async function waitInPage(page, fn, arg, { timeoutMs = 20000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waitInPage: still false after ${timeoutMs} ms: ${fn}`);
+    await sleep(10);
+  }
+}
+
+/** Resolves with the stored record once `test(record)` holds (record may be null), polling the database. */
+export async function waitForRecord(page, test, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const record = await readRecord(page);
+    if (test(record)) return record;
+    if (Date.now() > deadline) throw new Error(`the stored record never passed the test; last seen: ${JSON.stringify(record)?.slice(0, 500)}`);
+    await sleep(20);
+  }
 }
 
 export const FRESH = {
@@ -357,6 +550,27 @@ export function watchPolicy(context, violations = []) {
   return violations;
 }
 
+/**
+ * Gives the origin a storage quota of `bytes` in this context, through the debugging protocol,
+ * from a document that runs no page script; it lasts as long as that document (closed with the
+ * context). The database keeps count of the room left from its first write on, so this comes first.
+ */
+export async function limitStorage(context, bytes) {
+  const holder = await context.newPage();
+  await holder.goto(IDENTITY_URL);
+  const cdp = await context.newCDPSession(holder);
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin: ORIGIN, quotaSize: Math.floor(bytes) });
+  return cdp;
+}
+
+/** Stores the record in a context before any page of the app opens, from a document that runs no page script. */
+export async function seedRecord(context, record) {
+  const seed = await context.newPage();
+  await seed.goto(IDENTITY_URL);
+  await writeRecord(seed, record);
+  await seed.close();
+}
+
 export function useHarness({ args, hostNames, launcherOptions, page: pageDefaults = {} } = {}) {
   const h = { launcher: null, browser: null, contexts: [], violations: [] };
   before(async () => {
@@ -381,11 +595,7 @@ export function useHarness({ args, hostNames, launcherOptions, page: pageDefault
   h.open = async (record = null, options = {}) => {
     const { init = [], pauseAt, ...openOptions } = { ...pageDefaults, ...options };
     const context = await h.newContext();
-    if (record) {
-      await context.addInitScript(([key, value]) => {
-        if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
-      }, [KEY, JSON.stringify(record)]);
-    }
+    if (record) await seedRecord(context, record);
     for (const script of [init].flat()) await context.addInitScript(script);
     const page = await openApp(context, openOptions);
     if (pauseAt !== undefined) await page.clock.pauseAt(new Date(pauseAt));

@@ -4,19 +4,38 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { useHarness, readRecord, KEY, FRESH, file, statusText } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, waitInPage, saveFromAnotherWindow, FRESH, file, statusText,
+} from './harness.mjs';
 
 const h = useHarness({ page: { dialogs: [] } });
 const NOW = '2026-08-22T10:00:00+02:00';
 const OPFS_AS_PICKER = () => { window.showDirectoryPicker = async () => navigator.storage.getDirectory(); };
 
-/** Digests take `ms` each, one after another, as on a slow machine: an intake of small files runs long enough to watch. */
+/**
+ * Digests take `ms` each, one after another, as on a slow machine: an intake of small files runs
+ * long enough to watch. `window.holdDigests()` makes the next ones wait for `window.releaseDigests()`;
+ * `window.digestsDone` counts those finished.
+ */
 const slowDigest = (ms) => [([delay]) => {
   const digest = crypto.subtle.digest.bind(crypto.subtle);
   let queue = Promise.resolve();
+  let gate = null;
+  window.digestsDone = 0;
+  window.holdDigests = () => {
+    let open;
+    gate = { promise: new Promise((resolve) => { open = resolve; }), open };
+  };
+  window.releaseDigests = () => {
+    if (gate) gate.open();
+    gate = null;
+  };
   crypto.subtle.digest = (...args) => {
-    queue = queue.then(() => new Promise((resolve) => setTimeout(resolve, delay)));
-    return queue.then(() => digest(...args));
+    queue = queue.then(() => new Promise((resolve) => setTimeout(resolve, delay))).then(() => gate && gate.promise);
+    return queue.then(() => digest(...args)).then((result) => {
+      window.digestsDone += 1;
+      return result;
+    });
   };
 }, [ms]];
 
@@ -28,13 +47,12 @@ function initWith([fn, args]) {
 /** Waits until the live region reads the message. */
 const announced = (page, message) => page.waitForFunction((m) => document.getElementById('liveRegion').textContent === m, message);
 
-const evidenceCount = (page) => page.evaluate((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length, KEY);
+const evidenceCount = async (page) => (((await readRecord(page)) || { evidence: [] }).evidence || []).length;
 
 async function choose(page, files) {
   const before = await evidenceCount(page);
   await page.setInputFiles('#fileInput', files);
-  await page.waitForFunction(([key, n]) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length === n, [KEY, before + files.length]);
-  return readRecord(page);
+  return waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length === before + files.length);
 }
 
 /** The ids the file store holds, read with the platform's own IndexedDB API. */
@@ -91,13 +109,13 @@ test('an evidence card links an event: options in timeline order, the tag, the c
   await page.keyboard.press('ArrowDown');
   assert.deepEqual((await readRecord(page)).events.map((e) => e.evidenceId), ['', '', '']);
   await page.keyboard.press('Enter');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events[1].evidenceId === 'doc_1', KEY);
+  await waitForRecord(page, (r) => r.events[1].evidenceId === 'doc_1');
   assert.deepEqual((await readRecord(page)).events.map((e) => e.evidenceId), ['', 'doc_1', '']);
   await announced(page, 'Bewijsstuk ‘beschikking.pdf’ gekoppeld aan gebeurtenis ‘Brief van het CLB’');
 
   // With the pointer a choice links at once; a second event may link the same item.
   await page.selectOption('[data-link-doc="doc_1"]', 'ev_b');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events[0].evidenceId === 'doc_1', KEY);
+  await waitForRecord(page, (r) => r.events[0].evidenceId === 'doc_1');
   const record = await readRecord(page);
   assert.deepEqual(record.events.map((e) => e.evidenceId), ['doc_1', 'doc_1', '']);
 
@@ -161,9 +179,9 @@ test('the evidence search filters the cards by name, generated name, code, conte
   await page.fill('#evidenceSearch', 'clb');
   await page.fill('[data-content="doc_3"]', 'nieuwe inhoud');
   await page.press('[data-content="doc_3"]', 'Tab');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence[2].zelvoContent === 'nieuwe inhoud', KEY);
+  await waitForRecord(page, (r) => r.evidence[2].zelvoContent === 'nieuwe inhoud');
   assert.deepEqual(await page.locator('#evidenceList [data-doc]').evaluateAll((cards) => cards.map((c) => c.dataset.doc)), ['doc_3']);
-  assert.ok(!(await page.evaluate((key) => localStorage.getItem(key), KEY)).includes('"clb"'));
+  assert.ok(!(JSON.stringify(await readRecord(page))).includes('"clb"'));
 });
 
 // --- progress, and a window closed halfway -------------------------------------------------
@@ -178,12 +196,21 @@ test('a slow intake shows "Bezig met bestand n van 6…" with a progress bar, th
   await announced(page, 'Bezig met bestand 1 van 6…');
 
   // Midway: the label and the bar agree, and the record already holds the files taken in.
-  const midway = await (await page.waitForFunction((key) => {
+  const midway = await waitInPage(page, async () => {
     const label = document.getElementById('intakeLabel').textContent;
     if (label !== 'Bezig met bestand 3 van 6…') return null;
     const bar = document.getElementById('intakeBar');
-    return { value: bar.value, max: bar.max, saved: JSON.parse(localStorage.getItem(key)).evidence.length };
-  }, KEY, { polling: 10 })).jsonValue();
+    const shown = { value: bar.value, max: bar.max };
+    // What the record's database lists, read as a start would.
+    const saved = await new Promise((resolve) => {
+      const open = indexedDB.open('zelvo_light_record_v1');
+      open.onsuccess = () => {
+        const order = open.result.transaction('parts').objectStore('parts').get('order:evidence');
+        order.onsuccess = () => { open.result.close(); resolve((order.result || []).length); };
+      };
+    });
+    return { ...shown, saved };
+  });
   assert.deepEqual(midway, { value: 2, max: 6, saved: 2 });
   await page.waitForFunction(() => document.querySelectorAll('#evidenceList [data-doc]').length >= 2
     && document.getElementById('intakeLabel').textContent.startsWith('Bezig'));
@@ -202,7 +229,7 @@ test('closing the window mid-intake: a warning first, and the items whose files 
   const context = page.context();
   await page.click('h1'); // a page the user never touched may be left without asking
   await page.setInputFiles('#fileInput', MANY);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length >= 2, KEY);
+  await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length >= 2);
 
   // The leave warning comes while the intake runs.
   const warned = new Promise((resolve) => page.once('dialog', async (dialog) => { resolve(dialog.type()); await dialog.dismiss(); }));
@@ -224,19 +251,20 @@ test('closing the window mid-intake: a warning first, and the items whose files 
 test('an intake under way appends to the record adopted from another window meanwhile', async () => {
   const page = await h.open(null, { init: initWith(slowDigest(300)) });
   await page.setInputFiles('#fileInput', FILES.slice(0, 4));
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length >= 1, KEY);
-  // Another window of the page saves a record with an event of its own, and this one adopts it. Sent from
-  // inside the page, so that the other window's record holds every file saved so far (two real windows
-  // may each write what the other has not seen yet: keeping one window the editor is another matter).
-  await page.evaluate((key) => {
-    const record = JSON.parse(localStorage.getItem(key));
+  await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length >= 1);
+  // Another window of the page saves a record with an event of its own, and this one adopts it. The
+  // intake is held meanwhile, once every file digested so far is in the stored record, so that the
+  // other window's record holds every file saved so far (two real windows may each write what the
+  // other has not seen yet: keeping one window the editor is another matter).
+  await page.evaluate(() => window.holdDigests());
+  const done = await page.evaluate(() => window.digestsDone);
+  await waitForRecord(page, (r) => r.evidence.length === done);
+  await saveFromAnotherWindow(page, (record) => {
     record.events.push({ id: 'ev_other', date: '2026-08-01', type: 'E-mail', title: 'Uit het andere venster', desc: '', actorId: '',
       tags: [], evidenceId: '', confidence: 'vaststaand', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '' });
-    const newValue = JSON.stringify(record);
-    localStorage.setItem(key, newValue);
-    window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }));
-  }, KEY);
-  assert.equal(await page.locator('#timeline').innerText().then((t) => t.includes('Uit het andere venster')), true, 'adopted');
+  });
+  await page.locator('#timeline').filter({ hasText: 'Uit het andere venster' }).waitFor();
+  await page.evaluate(() => window.releaseDigests());
   await page.waitForFunction(() => document.getElementById('intakeLabel').textContent === '4 bestanden toegevoegd');
   const record = await readRecord(page);
   assert.deepEqual(record.evidence.map((i) => i.name), FILES.slice(0, 4).map((f) => f.name));
@@ -273,7 +301,7 @@ test('files dropped on the evidence card are taken in as if chosen; a drop anywh
   assert.equal(await evidenceCount(page), 0, 'nothing taken from a drop outside the card');
 
   assert.equal(await dragFiles(page, '.evidence-card .file-box', 'drop', dropped), true);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence.length === 2, KEY);
+  await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length === 2);
   assert.equal(await page.locator('#evidenceCard.drop-target').count(), 0);
 
   // The same files chosen in the input give the same items, but for their ids.

@@ -2,7 +2,9 @@
 // of a select; the focus and the form's choice stay where the user left them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, storeRecord, KEY } from './harness.mjs';
+import {
+  useHarness, openApp, storeRecord, saveFromAnotherWindow,
+} from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
@@ -90,13 +92,7 @@ test('the focused field is carried over the rebuild of its card: the same elemen
   // Another window changes the card while a field of it holds text not yet committed.
   await page.locator('[data-code="doc32"]').fill('pv');
   await remember('[data-code="doc32"]');
-  await page.evaluate((key) => {
-    const record = JSON.parse(window.localStorage.getItem(key));
-    record.evidence[32].zelvoContent = 'elders gewijzigd';
-    const value = JSON.stringify(record);
-    window.localStorage.setItem(key, value);
-    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
-  }, KEY);
+  await saveFromAnotherWindow(page, (record) => { record.evidence[32].zelvoContent = 'elders gewijzigd'; });
   await rebuilt('doc32');
   const typed = await carried('doc32', 'data-code');
   assert.deepEqual([typed.same, typed.inNewCard, typed.copies, typed.value], [true, true, 1, 'pv']);
@@ -228,15 +224,11 @@ test('removing a run of cards and adding at both ends keeps the cards in order a
     window.kept = document.querySelector('#timeline [data-id="ev20"]');
   });
   // As a save in another window does: the page redraws from the stored record.
-  await page.evaluate((key) => {
-    const record = JSON.parse(window.localStorage.getItem(key));
+  await saveFromAnotherWindow(page, (record) => {
     record.events = record.events.filter((event, i) => i < 35 || i >= 85);
     record.events.push({ id: 'evFirst', date: '2024-12-01', type: 'Mail', title: 'Eerste' });
     record.events.push({ id: 'evLast', date: '2026-06-01', type: 'Mail', title: 'Laatste' });
-    const value = JSON.stringify(record);
-    window.localStorage.setItem(key, value);
-    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
-  }, KEY);
+  });
   await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 252);
   const seen = await page.evaluate(() => {
     const cards = [...document.querySelectorAll('#timeline .event')];

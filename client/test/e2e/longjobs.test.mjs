@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, KEY, file, download, statusText,
+  useHarness, readRecord, waitForRecord, file, download, statusText,
 } from './harness.mjs';
 
 const h = useHarness({ page: { dialogs: [] } });
@@ -29,8 +29,7 @@ const COUNTED_PICKERS = () => {
 
 async function withFiles(page, files = FILES) {
   await page.setInputFiles('#fileInput', files);
-  await page.waitForFunction(([key, n]) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === n,
-    [KEY, files.length]);
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === files.length);
   await statusText(page, 'intakeLabel');
 }
 

@@ -1,6 +1,6 @@
-// Opening a dossier: the first frame lays out and shows the top of the page already filled in,
-// the sections below follow right after it without moving the top, and nothing that needs them
-// (printing) ever sees them missing.
+// Opening a dossier: the first frame once the record is read lays out and shows the top of the
+// page already filled in, the sections below follow right after it without moving the top, and
+// nothing that needs them (printing) ever sees them missing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './harness.mjs';
@@ -17,6 +17,21 @@ function dossier() {
     id: `doc${i}`, name: `stuk-${i}.pdf`, type: 'application/pdf', size: 1000 + i, zelvoContent: `inhoud ${i}`,
   }));
   return { caseName: 'Opening', events, evidence, tasks: [], actors: [{ id: 'a1', name: 'Consulent', role: 'Jeugdhulp' }] };
+}
+
+/**
+ * Calls back in the task in which the page leaves its `loading` state: the record is read and
+ * the top drawn. Watched from DOMContentLoaded on: the page reads its record after it.
+ */
+function whenLoaded(then) {
+  document.addEventListener('DOMContentLoaded', () => {
+    const watch = new MutationObserver(() => {
+      if (document.documentElement.classList.contains('loading')) return;
+      watch.disconnect();
+      then();
+    });
+    watch.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+  }, { once: true });
 }
 
 // What the page holds at a moment of its opening, read in the page itself.
@@ -41,11 +56,9 @@ function seen() {
 
 test('the first frame shows the top of the page filled in; every panel below is drawn after it', async () => {
   const page = await h.open(dossier(), {
-    init: `(${(read) => {
-      document.addEventListener('DOMContentLoaded', () => {
-        requestAnimationFrame(() => { window.atFirstFrame = read(); });
-      }, { once: true });
-    }})(${seen})`,
+    init: `(${(read, loaded) => {
+      loaded(() => requestAnimationFrame(() => { window.atFirstFrame = read(); }));
+    }})(${seen}, ${whenLoaded})`,
   });
   const first = await page.evaluate(() => window.atFirstFrame);
   assert.equal(first.statEvents, '120');
@@ -65,12 +78,12 @@ test('the first frame shows the top of the page filled in; every panel below is 
 
 test('printing before the panels below are drawn prints them in full', async () => {
   const page = await h.open(dossier(), {
-    init: `(${(read) => {
-      document.addEventListener('DOMContentLoaded', () => {
+    init: `(${(read, loaded) => {
+      loaded(() => {
         window.dispatchEvent(new Event('beforeprint'));
         window.atPrint = read();
-      }, { once: true });
-    }})(${seen})`,
+      });
+    }})(${seen}, ${whenLoaded})`,
   });
   const printed = await page.evaluate(() => window.atPrint);
   assert.deepEqual([printed.cards, printed.evidence, printed.actors], [120, 30, 1]);

@@ -2,7 +2,9 @@
 // of change the lists must read exactly as a freshly loaded page shows the same dossier.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, KEY } from './harness.mjs';
+import {
+  useHarness, openApp, readRecord, seedRecord, saveFromAnotherWindow,
+} from './harness.mjs';
 
 const h = useHarness();
 const NOW = '2026-08-22T10:00:00';
@@ -64,36 +66,32 @@ async function listsOf(page) {
 
 /** Stores the record and tells the page, the way a save in another window does. */
 async function changeElsewhere(page, change) {
-  await page.evaluate(([key, source]) => {
-    const record = JSON.parse(window.localStorage.getItem(key));
-    // eslint-disable-next-line no-new-func
-    new Function('record', source)(record);
-    const value = JSON.stringify(record);
-    window.localStorage.setItem(key, value);
-    window.dispatchEvent(new StorageEvent('storage', { key, newValue: value, storageArea: window.localStorage }));
-  }, [KEY, change]);
+  // eslint-disable-next-line no-new-func
+  await saveFromAnotherWindow(page, (record) => new Function('record', change)(record));
 }
 
 /**
  * Opens the stored record in a browser of its own: a second window of the same one would
  * only read (one window edits at a time), and its locked controls would differ in markup.
+ * The page takes another window's save over once it has read it: its lists are compared
+ * until they settle on the fresh page's, or the time runs out.
  */
 async function assertSameAsFreshPage(page, step) {
-  const shown = await listsOf(page);
-  const stored = await page.evaluate((key) => window.localStorage.getItem(key), KEY);
+  const stored = await readRecord(page);
   const freshContext = await h.newContext();
-  await freshContext.addInitScript(([key, value]) => window.localStorage.setItem(key, value), [KEY, stored]);
+  await seedRecord(freshContext, stored);
   const fresh = await openApp(freshContext, { now: NOW });
   const expected = await listsOf(fresh);
   await freshContext.close();
+  const deadline = Date.now() + 20000;
+  let shown = await listsOf(page);
+  while (LISTS.some((id) => shown[id] !== expected[id]) && Date.now() < deadline) shown = await listsOf(page);
   for (const id of LISTS) assert.equal(shown[id], expected[id], `${step}: #${id}`);
 }
 
 test('after edits, additions and removals the lists read as a fresh page shows them', async () => {
   const context = await h.newContext();
-  await context.addInitScript(([key, value]) => {
-    if (window.localStorage.getItem(key) === null) window.localStorage.setItem(key, value);
-  }, [KEY, JSON.stringify(fixture())]);
+  await seedRecord(context, fixture());
   const page = await openApp(context, { now: NOW });
   await listsOf(page);
 

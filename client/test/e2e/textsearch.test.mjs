@@ -3,7 +3,9 @@
 // on the real launcher, real IndexedDB.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, file, handleDialogs } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, waitInPage, file, handleDialogs,
+} from './harness.mjs';
 
 const h = useHarness();
 const TEXT_DB = 'zelvo_light_text_v1';
@@ -79,7 +81,7 @@ test('text evidence is found by its content at intake, again after a reload, and
   const page = await h.open();
   const big = `${'begin '.repeat(10)}\n${'x'.repeat(4 * 1024 * 1024)}\nnaderhand\n`;
   await page.setInputFiles('#fileInput', [...FILES, file('lang.txt', big, 'text/plain')]);
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zelvo_light_app_v1') || '{"evidence":[]}').evidence.length === 5);
+  await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length === 5);
   const cases = [
     ['kinderen', ['WhatsApp Chat met Tom.txt', 'RE Afspraak.eml']], // the PDF's bytes are not read
     ['blauwe plek', ['WhatsApp Chat met Tom.txt']],
@@ -120,7 +122,7 @@ test('text evidence is found by its content at intake, again after a reload, and
 test('files stored before the index are read once, lazily; a deleted item leaves the index at the next start; a wipe empties it', async () => {
   const page = await h.open();
   await page.setInputFiles('#fileInput', FILES.slice(0, 2));
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zelvo_light_app_v1') || '{"evidence":[]}').evidence.length === 2);
+  await waitForRecord(page, (r) => (r || { evidence: [] }).evidence.length === 2);
   await searchFinds(page, 'kinderen', ['WhatsApp Chat met Tom.txt']);
   // As a dossier of an earlier version: files in the store, no index beside it.
   await page.evaluate((name) => new Promise((resolve) => {
@@ -133,7 +135,7 @@ test('files stored before the index are read once, lazily; a deleted item leaves
   await searchFinds(page, 'kinderen', ['WhatsApp Chat met Tom.txt']);
   await searchFinds(page, 'reunie', ['berichten.csv']);
   const { evidence } = await readRecord(page);
-  await page.waitForFunction(async ([name, count]) => {
+  await waitInPage(page, async ([name, count]) => {
     const db = await new Promise((resolve) => {
       const request = indexedDB.open(name);
       request.onsuccess = () => resolve(request.result);
@@ -149,7 +151,7 @@ test('files stored before the index are read once, lazily; a deleted item leaves
   await page.fill('#evidenceSearch', '');
   await page.click(`[data-del-doc="${evidence[0].id}"]`);
   await page.reload();
-  await page.waitForFunction(async ([name, id]) => {
+  await waitInPage(page, async ([name, id]) => {
     const db = await new Promise((resolve) => {
       const request = indexedDB.open(name);
       request.onsuccess = () => resolve(request.result);
@@ -162,8 +164,8 @@ test('files stored before the index are read once, lazily; a deleted item leaves
 
   page.dialogs = handleDialogs(page, [true]);
   await page.click('#clearBtn');
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('zelvo_light_app_v1')).evidence.length === 0);
-  await page.waitForFunction(async (name) => {
+  await waitForRecord(page, (r) => r.evidence.length === 0);
+  await waitInPage(page, async (name) => {
     const db = await new Promise((resolve) => {
       const request = indexedDB.open(name);
       request.onsuccess = () => resolve(request.result);

@@ -3,12 +3,13 @@
 // about ten seconds. The import over a dossier asks first.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, KEY, file, answerNextDialog } from './harness.mjs';
+import { useHarness, readRecord, waitForRecord, file, answerNextDialog } from './harness.mjs';
 
 const NOW = '2026-01-05T11:00:00+01:00';
 const h = useHarness({ page: { now: NOW } });
 
-const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+/** The stored record as one text: equal texts, equal records down to the order of members. */
+const rawRecord = async (page) => JSON.stringify(await readRecord(page));
 
 const event = (id, title, actorId, evidenceId) => ({
   id, date: '2026-01-02', type: 'E-mail', title, desc: '', actorId, tags: ['x'], evidenceId,
@@ -113,7 +114,7 @@ test('the offer stays while the keyboard focus is on it, and Ctrl+Z in a text fi
 test('an evidence file stays in the store while its delete can be undone, and comes back with the item', async () => {
   const page = await h.open();
   await page.setInputFiles('#fileInput', file('JRB brief.pdf', 'inhoud'));
-  await page.waitForFunction((key) => (JSON.parse(localStorage.getItem(key) || '{"evidence":[]}').evidence || []).length === 1, KEY);
+  await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === 1);
   const [item] = (await readRecord(page)).evidence;
   await page.click(`[data-del-doc="${item.id}"]`);
   await undoBy(page, 'button');

@@ -2,7 +2,9 @@
 // real Chromium on the real launcher, with the page's clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, storeRecord, KEY, FRESH, markPanels, rebuiltPanels } from './harness.mjs';
+import {
+  useHarness, readRecord, storeRecord, waitForRecord, FRESH, markPanels, rebuiltPanels,
+} from './harness.mjs';
 
 const MOMENT = '2026-03-27T10:00:00.000Z'; // 11:00 in Brussels: today is 2026-03-27
 const h = useHarness({ page: { fixedTime: MOMENT } });
@@ -20,7 +22,7 @@ async function addTask(page, { title, type, deadline, eventId, priority, note })
   if (priority) await page.selectOption('#taskPriority', priority);
   if (note) await page.fill('#taskNote', note);
   await page.click('#taskForm button[type="submit"]');
-  await page.waitForFunction(([key, n]) => JSON.parse(localStorage.getItem(key)).tasks.length === n, [KEY, count + 1]);
+  await waitForRecord(page, (r) => r.tasks.length === count + 1);
 }
 
 /** Each task card as the user sees it: its classes, title, small line and tags in order. */
@@ -105,7 +107,7 @@ test('people: added trimmed, listed in order, and deleting one clears its links 
   await page.fill('#actorName', '  Advocaat Z ');
   await page.fill('#actorRole', ' advocaat ');
   await page.click('#actorForm button[type="submit"]');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).actors.length === 2, KEY);
+  await waitForRecord(page, (r) => r.actors.length === 2);
   const [, added] = (await readRecord(page)).actors;
   assert.deepEqual(Object.entries({ ...added, id: 'x' }), Object.entries({ id: 'x', name: 'Advocaat Z', role: 'advocaat', ref: '' }));
   assert.deepEqual(await page.evaluate(() => ['actorName', 'actorRole', 'actorRef'].map((id) => document.getElementById(id).value)), ['', '', '']);

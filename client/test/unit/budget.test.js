@@ -1,53 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  probeCeiling, usedByOthers, roomForRecord, recordBudget, backupReminderRow, readLastBackup, sizeWithSnapshot,
+  storageBudget, databaseUsage, bytesText, snapshotTooLarge, backupReminderRow, readLastBackup,
 } from '../../src/domain/budget.js';
 import { buildRecord } from '../../src/domain/record.js';
 
-/** Local storage whose keys and values together may hold `quota` characters, as the browser counts. */
-function fakeStorage(quota, entries = {}) {
-  const map = new Map(Object.entries(entries));
-  const used = (except) => [...map].reduce((n, [k, v]) => (k === except ? n : n + k.length + v.length), 0);
-  return {
-    map,
-    get length() { return map.size; },
-    key: (i) => [...map.keys()][i] ?? null,
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem(key, value) {
-      if (used(key) + key.length + String(value).length > quota) throw new Error('QuotaExceededError');
-      map.set(key, String(value));
-    },
-    removeItem: (key) => map.delete(key),
-  };
-}
+const MB = 1048576;
 
-test('the probed ceiling is the storage quota whatever is stored already, and nothing is left behind', () => {
-  for (const [quota, entries] of [
-    [5242880, {}],
-    [5242880, { zelvo_light_app_v1: 'x'.repeat(3000000), other: 'y' }],
-    [100, { a: 'b' }],
-    [10485760, {}],
-  ]) {
-    const storage = fakeStorage(quota, entries);
-    assert.equal(probeCeiling(storage), quota, `quota ${quota}`);
-    assert.deepEqual([...storage.map.keys()], Object.keys(entries));
-  }
-  assert.equal(probeCeiling(fakeStorage(5)), null, 'refuses even the empty probe');
-  let writes = 0;
-  const counted = fakeStorage(5242880, { zelvo_light_app_v1: 'x'.repeat(1000) });
-  const setItem = counted.setItem;
-  counted.setItem = (...args) => { writes += 1; return setItem(...args); };
-  probeCeiling(counted);
-  assert.equal(writes, 3, 'the usual ceiling is confirmed with the empty probe and two more');
-});
-
-test('the record\'s room is the ceiling less the other entries and its key; the warning starts at 80 %', () => {
-  const storage = fakeStorage(1000, { zelvo_light_app_v1: 'x'.repeat(500), zelvo_light_last_backup_v1: '{}' });
-  const others = usedByOthers(storage, 'zelvo_light_app_v1');
-  assert.equal(others, 'zelvo_light_last_backup_v1'.length + 2);
-  const room = roomForRecord(1000, others, 'zelvo_light_app_v1');
-  assert.equal(room, 1000 - others - 18);
+test('the budget line is the database\'s share of the browser\'s quota, and the warning starts at 80 %', () => {
   const cases = [
     [0.5, false],
     [0.79, false],
@@ -55,13 +15,19 @@ test('the record\'s room is the ceiling less the other entries and its key; the 
     [1, true],
   ];
   for (const [share, warns] of cases) {
-    const { warning } = recordBudget(Math.ceil(room * share), room);
+    const { warning } = storageBudget({ usage: share * 1000 * MB, quota: 1000 * MB });
     assert.equal(warning !== '', warns, `share ${share}`);
   }
-  assert.equal(recordBudget(4200000, 5242862).line, 'Lokale opslag: het dossier gebruikt 4,2 van 5,2 miljoen tekens (80 %).');
-  assert.equal(recordBudget(10, null).warning, '', 'no warning before the ceiling is known');
-  assert.equal(sizeWithSnapshot(100, 0, 40), 140);
-  assert.equal(sizeWithSnapshot(100, 2, 40), 141, 'a comma joins it to the list');
+  assert.equal(storageBudget({ usage: 12.34 * MB, quota: 2048 * MB }).line,
+    'Opslag in de browser: het dossier en zijn bewijsbestanden gebruiken 12,3 MB van 2,0 GB (1 %).');
+  assert.match(storageBudget({ usage: 0.85 * MB, quota: MB }).warning, /^Let op: het dossier gebruikt 85 % van de opslag die de browser toestaat\./);
+  assert.deepEqual(storageBudget(null), { line: '', warning: '' }, 'nothing before the browser answered');
+  assert.deepEqual(storageBudget({ usage: 3 * MB }), { line: 'Opslag in de browser: het dossier en zijn bewijsbestanden gebruiken 3,0 MB.', warning: '' });
+  assert.deepEqual(databaseUsage({ usage: 9, quota: 20, usageDetails: { indexedDB: 7, caches: 2 } }), { usage: 7, quota: 20 });
+  assert.deepEqual(databaseUsage({ usage: 9, quota: 20 }), { usage: 9, quota: 20 });
+  assert.equal(bytesText(0), '0,0 MB');
+  assert.equal(bytesText(1.5 * 1073741824), '1,5 GB');
+  assert.match(snapshotTooLarge(2 * MB, -5), /ongeveer 2,0 MB nodig, maar er is nog maar 0,0 MB vrij\. Er is niets veranderd\./);
 });
 
 test('the backup reminder: never made with items, or seven days old with changes since', () => {

@@ -1,8 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  createUndoStack, recordFromSavedText, filesToRemove, importQuestion, removedMessage,
+  createUndoStack, filesToRemove, importQuestion, removedMessage,
 } from '../../src/domain/undo.js';
+import { createRecordWriter, recordFromSaved } from '../../src/domain/recordlayout.js';
 import { buildRecord, freshDefault, replaceContents } from '../../src/domain/record.js';
 import { deleteEvent } from '../../src/domain/timeline.js';
 import { deleteActor, deleteTask, deleteEvidence } from '../../src/domain/worklists.js';
@@ -39,12 +40,16 @@ test('undo gives back the record exactly as it was before each kind of undoable 
     const live = dossier();
     const original = structuredClone(live);
     const stack = createUndoStack();
-    const before = JSON.stringify(live);
+    // Saved first, as the page's record always is: its items are frozen from then on.
+    const writer = createRecordWriter();
+    writer.changes(live);
+    const before = writer.saved();
     change(live);
+    writer.changes(live);
     assert.notDeepEqual(live, original, `${name}: the change changed something`);
     stack.push(name, before, [], 0);
     const entry = stack.take(1000);
-    replaceContents(live, recordFromSavedText(entry.before));
+    replaceContents(live, recordFromSaved(entry.before));
     assert.deepEqual(live, original, name);
     assert.deepEqual(Object.keys(live), Object.keys(original), `${name}: member order`);
     assert.equal(stack.take(1000), null, `${name}: nothing left to undo`);
@@ -52,20 +57,24 @@ test('undo gives back the record exactly as it was before each kind of undoable 
 });
 
 test('undo before anything was stored gives the empty record', () => {
-  assert.deepEqual(recordFromSavedText(null), freshDefault());
+  assert.deepEqual(recordFromSaved(createRecordWriter().saved()), freshDefault());
 });
 
 test('consecutive changes are undone newest first, each back to its own state', () => {
   const live = dossier();
   const stack = createUndoStack();
-  const texts = [JSON.stringify(live)];
+  const writer = createRecordWriter();
+  writer.changes(live);
+  const states = [JSON.stringify(live)];
+  stack.push('first', writer.saved(), [], 0);
   deleteEvent(live, 'ev_1');
-  stack.push('first', texts[0], [], 0);
-  texts.push(JSON.stringify(live));
+  writer.changes(live);
+  states.push(JSON.stringify(live));
+  stack.push('second', writer.saved(), [], 2000);
   deleteTask(live, 'task_1');
-  stack.push('second', texts[1], [], 2000);
-  assert.equal(stack.take(3000).before, texts[1]);
-  assert.equal(stack.take(4000).before, texts[0]);
+  writer.changes(live);
+  assert.equal(JSON.stringify(recordFromSaved(stack.take(3000).before)), states[1]);
+  assert.equal(JSON.stringify(recordFromSaved(stack.take(4000).before)), states[0]);
 });
 
 test('the undo window closes ten seconds after the latest change or undo, and stays open while held', () => {

@@ -50,7 +50,9 @@ function entryFields(entry, modified) {
  * yet): { items: [{ item, path, file, compress }], skipped, problem }. `problem` is the Dutch
  * refusal when the ZIP would pass a plain ZIP's limits, else null.
  */
-export async function planFullBackup(dossier, { now = new Date(), readFiles = getFileBlobs } = {}) {
+export async function planFullBackup(dossier, {
+  now = new Date(), readFiles = getFileBlobs, recordText = async (d, at) => exportText(d, at),
+} = {}) {
   const wanted = itemsWithFiles(dossier);
   let files;
   try {
@@ -65,7 +67,8 @@ export async function planFullBackup(dossier, { now = new Date(), readFiles = ge
     if (!file) skipped.push(text(item.name) || text(item.id));
     else items.push({ item, path: evidencePath(item), file, size: file.size, compress: deflates(item.name, file.size) });
   }
-  const record = new TextEncoder().encode(exportText(dossier, now));
+  // The snapshots' payloads may lie in the database: `recordText` reads them (the store's exportText).
+  const record = new TextEncoder().encode(await recordText(dossier, now));
   const bounds = zipBounds([
     { path: exportFileName(dossier), size: record.length, compress: true },
     ...items.map(({ path, file, compress }) => ({ path, size: file.size, compress })),

@@ -1,0 +1,127 @@
+// How large a dossier the page stores and opens: the generated dossier at 20,000 events with
+// 100 snapshots and 2,000 evidence items (200 tasks, 50 people), beside the empty dossier.
+//
+//   ZELVO_LAUNCHER=build/native/zelvo-light node bench/client/capacity.mjs [--rounds 6]
+//                          [--events 20000] [--snapshots 100] [--evidence 2000]
+// Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+//
+// Once: the dossier's export file is imported into an empty page, as a user brings back a
+// backup: the time until the import has been stored (the page writes it whole before it shows
+// it), and what the browser's database then takes on disk. Then, in rounds alternating with the
+// empty dossier, a fresh page opens on the stored dossier: navigation → the first screen drawn,
+// → every list drawn, and the counts it shows are checked against the dossier. Figures: median
+// of the rounds, range in brackets.
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { generateDossier } from '../lib/generate.mjs';
+import { probe } from '../lib/page-probe.mjs';
+import { numberOption, spread } from '../lib/cli.mjs';
+import {
+  startLauncher, launchPersistent, openApp, APP_URL,
+} from '../../client/test/e2e/harness.mjs';
+import { exportText } from '../../client/src/domain/backup.js';
+import { buildRecord } from '../../client/src/domain/record.js';
+import { hasFollowup } from '../../client/src/domain/timeline.js';
+
+const ROUNDS = Math.max(6, numberOption('rounds', 6));
+const EVENTS = numberOption('events', 20000);
+const SNAPSHOTS = numberOption('snapshots', 100);
+const EVIDENCE = numberOption('evidence', 2000);
+const LONG = 30 * 60 * 1000;
+
+const num = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
+const cell = (values) => {
+  const s = spread(values);
+  return s ? `${num(s.median)} ms (${num(s.min)}–${num(s.max)})` : '—';
+};
+const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+
+/** What the browser's database takes on disk for the origin. */
+const databaseBytes = (page) => page.evaluate(async () => {
+  const { usage, usageDetails } = await navigator.storage.estimate();
+  return usageDetails && Number.isFinite(usageDetails.indexedDB) ? usageDetails.indexedDB : usage;
+});
+
+async function importInto(dir, path) {
+  const context = await launchPersistent(dir);
+  try {
+    const page = await openApp(context, { dialogs: [] });
+    const t0 = performance.now();
+    await page.setInputFiles('#importFile', path);
+    await page.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { timeout: LONG, polling: 100 });
+    const ms = performance.now() - t0;
+    const shown = await page.locator('#undoText').textContent();
+    if (shown !== 'Dossier geïmporteerd') throw new Error(`the import was not stored: ${shown} ${JSON.stringify(page.dialogs)}`);
+    return { ms, bytes: await databaseBytes(page) };
+  } finally {
+    await context.close();
+  }
+}
+
+async function openOnce(dir, counts) {
+  const context = await launchPersistent(dir);
+  try {
+    await context.addInitScript(probe, counts);
+    const page = await context.newPage();
+    await page.goto(APP_URL, { timeout: LONG });
+    const opening = await page.evaluate(() => window.__benchProbe.opening);
+    const shown = await page.evaluate(() => ({
+      events: Number(document.getElementById('statEvents').textContent),
+      cards: document.querySelectorAll('#timeline .event').length,
+      snapshots: document.querySelectorAll('#snapshotList .snapshot').length,
+      evidence: document.querySelectorAll('#evidenceList [data-doc]').length,
+    }));
+    return { ...opening, shown };
+  } finally {
+    await context.close();
+  }
+}
+
+async function main() {
+  const record = generateDossier({ events: EVENTS, snapshots: SNAPSHOTS, evidence: EVIDENCE });
+  const built = buildRecord(record);
+  const counts = { timeline: built.events.length, communication: built.events.filter(hasFollowup).length };
+  const work = await mkdtemp(join(tmpdir(), 'zelvo-capacity-'));
+  const launcher = await startLauncher();
+  try {
+    const path = join(work, 'dossier.json');
+    const text = exportText(built, new Date());
+    await writeFile(path, text);
+    console.log(`# Capacity: ${EVENTS.toLocaleString('en-US')} events, ${EVIDENCE.toLocaleString('en-US')} evidence items, `
+      + `${SNAPSHOTS} snapshots; export file ${(text.length / 1e6).toFixed(0)} M characters`);
+    const big = join(work, 'profile-big');
+    const empty = join(work, 'profile-empty');
+    const stored = await importInto(big, path);
+    console.log(`  import into an empty page → stored: ${num(stored.ms)} ms; the database takes ${mb(stored.bytes)}`);
+    const columns = [
+      { label: 'empty', dir: empty, counts: { timeline: 0, communication: 0 }, first: [], lists: [], shown: null },
+      { label: `${EVENTS.toLocaleString('en-US')} ev`, dir: big, counts, first: [], lists: [], shown: null },
+    ];
+    for (let round = 1; round <= ROUNDS; round++) {
+      for (const column of round % 2 ? columns : [...columns].reverse()) {
+        const opened = await openOnce(column.dir, column.counts);
+        column.first.push(opened.firstScreen);
+        column.lists.push(opened.listsDrawn);
+        column.shown = opened.shown;
+      }
+    }
+    const [, bigColumn] = columns;
+    const expected = { events: EVENTS, cards: EVENTS, snapshots: SNAPSHOTS, evidence: EVIDENCE };
+    const complete = Object.keys(expected).every((key) => bigColumn.shown[key] === expected[key]);
+    console.log(`  opened (${ROUNDS} rounds, alternating with the empty dossier); shown: ${JSON.stringify(bigColumn.shown)}${complete ? '' : '  NOT COMPLETE'}`);
+    console.log(`  ${''.padEnd(30)}${columns.map((c) => c.label.padStart(26)).join('')}`);
+    console.log(`  ${'open → first screen drawn'.padEnd(30)}${columns.map((c) => cell(c.first).padStart(26)).join('')}`);
+    console.log(`  ${'open → every list drawn'.padEnd(30)}${columns.map((c) => cell(c.lists).padStart(26)).join('')}`);
+    console.log(`  stored and opened: ${complete ? 'met' : 'NOT met'}`);
+  } finally {
+    await launcher.stop();
+    await rm(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error.stack || error.message || error);
+  process.exit(1);
+});
