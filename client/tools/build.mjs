@@ -37,6 +37,9 @@ export async function bundleScript(entry = ENTRY) {
     metafile: true,
     write: false,
     logLevel: 'silent',
+    // The packages' paths as node_modules/…, also where that folder is a link to another
+    // checkout's: the page then has the same bytes wherever it is built.
+    preserveSymlinks: true,
   });
   return await licenceNotices(bundledPackages(result.metafile)) + result.outputFiles[0].text;
 }

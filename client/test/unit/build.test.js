@@ -35,6 +35,9 @@ test('the served folder holds exactly the five files, anything else is removed',
   ]);
 
   const page = await readFile(join(out, 'index.html'), 'utf8');
+  // Modules are named by their place in this checkout, even through a linked node_modules:
+  // the page has the same bytes wherever it is built.
+  assert.deepEqual([...page.matchAll(/^ *\/\/ (\.\.\/\S*)$/gm)].map((m) => m[1]), []);
   const scripts = [...page.matchAll(/<script\b([^>]*)>/gi)];
   assert.equal(scripts.length, 1, 'one script element');
   assert.equal(scripts[0][1], '', 'inline, no src, not a module');
