@@ -3,6 +3,7 @@ import { app, commit } from './app.js';
 import { $, delegate, setMarkup } from './dom.js';
 import { statusLine, tellFailure, ask } from './tell.js';
 import { longJob } from './longjob.js';
+import { INTAKE, IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
 import { indexById, fmtSize } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
@@ -38,6 +39,8 @@ const DAMAGED_ZIP = (reason) => `Het ZIP-bestand is beschadigd (${reason}) en ka
 const UNDO_PATIENCE_MS = 5000;
 const progressText = (done, total) => `Bestand ${Math.min(done + 1, total)} van ${total}…`;
 const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
+const NOT_DURING_INTAKE = 'Er worden nog bestanden aan het dossier toegevoegd. Probeer het opnieuw zodra dat klaar is; '
+  + 'er werd niets gewijzigd.';
 const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
 const SNAPSHOT_NOT_STORED = 'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. '
   + 'Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.';
@@ -332,8 +335,18 @@ function makeSnapshotNow() {
   });
 }
 
+/**
+ * True, and the user told why, while an intake adds to the dossier: an import or the wipe would
+ * replace the dossier under it (dossierwork.js).
+ */
+function refusedDuringIntake() {
+  if (dossierWorkUnderWay() !== INTAKE) return false;
+  statusLine(BACKUP_STATUS, NOT_DURING_INTAKE);
+  return true;
+}
+
 async function wipeDossier() {
-  if (!ask(WIPE_QUESTION)) return;
+  if (refusedDuringIntake() || !ask(WIPE_QUESTION)) return;
   replaceContents(app.state, freshDefault());
   try {
     await clearFileDB();
@@ -356,11 +369,13 @@ function loadDemo() {
 function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
   $('fullBackupBtn').addEventListener('click', () => backupRun.run(fullBackup));
-  $('importBtn').addEventListener('click', () => $('importFile').click());
+  $('importBtn').addEventListener('click', () => {
+    if (!refusedDuringIntake()) $('importFile').click();
+  });
   $('importFile').addEventListener('change', () => {
-    // A file chosen while this card's job runs is not taken; emptied, it can be chosen again.
-    if (backupRun.running) $('importFile').value = '';
-    else app.track(backupRun.run(importChosenFile));
+    // A file chosen while this card's job or an intake runs is not taken; emptied, it can be chosen again.
+    if (backupRun.running || refusedDuringIntake()) $('importFile').value = '';
+    else app.track(backupRun.run((job) => asDossierWork(IMPORT, () => importChosenFile(job))));
   });
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);
   $('clearBtn').addEventListener('click', wipeDossier);

@@ -3,8 +3,11 @@
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setChildren, setMarkup, replaceMarkup, drawList } from './dom.js';
-import { announce, tellFailure, offerToCopy } from './tell.js';
+import {
+  announce, statusLine, tellFailure, offerToCopy,
+} from './tell.js';
 import { longJob } from './longjob.js';
+import { INTAKE, IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
 import { cardIndex, focusAfterRemoval, focusInView } from './focus.js';
 import { elementWith } from './feedback.js';
 import {
@@ -34,6 +37,8 @@ import {
 const COPIED_MS = 1200;
 // The evidence card's status line: what went wrong with the intake or with opening a file.
 const EVIDENCE_STATUS = 'evidenceStatus';
+const NOT_DURING_IMPORT = 'Deze bestanden zijn niet toegevoegd: er wordt nu een dossier geïmporteerd of een back-up teruggezet. '
+  + 'Voeg ze opnieuw toe zodra dat klaar is.';
 
 // --- intake -------------------------------------------------------------------
 // Files are taken in the order given, each appended and named before the next, so files of
@@ -225,11 +230,16 @@ async function runIntake() {
 
 /**
  * Takes the files in, after those of an intake already under way. A window that only shows
- * the dossier (another one edits it) takes nothing.
+ * the dossier (another one edits it) takes nothing; nor does one whose dossier is being replaced
+ * by an import (dossierwork.js), which says so.
  */
 export function takeFiles(files) {
   const list = Array.from(files || []);
   if (!list.length || app.readOnly) return;
+  if (dossierWorkUnderWay() === IMPORT) {
+    statusLine(EVIDENCE_STATUS, NOT_DURING_IMPORT);
+    return;
+  }
   intake.queue.push(...list);
   intake.total += list.length;
   if (intakeRun.running) {
@@ -237,7 +247,7 @@ export function takeFiles(files) {
     return;
   }
   // Tracked: editing is handed to another window only once every file is in the record.
-  app.track(intakeRun.run(runIntake));
+  app.track(intakeRun.run(() => asDossierWork(INTAKE, runIntake)));
 }
 
 function notStoredMessage(failed, total) {
