@@ -11,6 +11,7 @@ import {
 } from './filestore.js';
 import { filesInFlight, refreshAvailability } from './availability.js';
 import { applyAutomaticNaming, newEvidenceItem } from '../domain/naming.js';
+import { takePieceNumber } from '../domain/pieces.js';
 import { text } from '../domain/util.js';
 import {
   unlistedIds, unlistedText, recoveredMessage, discardedMessage, intakeMessage, restoreMessage, importMessage,
@@ -65,6 +66,8 @@ async function recoverFiles() {
       const digest = hash || await sha256File(file);
       const like = fileLike(key, file);
       const item = newEvidenceItem(key, like, digest);
+      // It joins as a new piece: the number it had, if any, went with its item.
+      item.pieceNumber = takePieceNumber(app.state);
       app.state.evidence.push(item);
       applyAutomaticNaming(app.state, item, like, false);
       added += 1;

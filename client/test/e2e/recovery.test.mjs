@@ -88,6 +88,10 @@ test('files the dossier no longer lists are offered back, each as the item it wa
   assert.deepEqual([bare.name, bare.size, bare.hash], ['doc_kaal', 4, sha256('kaal')], 'a bare blob goes by its key');
   assert.equal(old.zelvoCode, 'DOC', 'named as an intake names it');
   assert.match(old.zelvoNumber, /^\d\d$/);
+  // Each joins with a number of its own after the highest given: 2 and 3 stay those of the items that went.
+  const recovered = [...back.values()].filter((item) => item.id !== evidence[0].id);
+  assert.deepEqual(recovered.map((item) => item.pieceNumber).sort((a, b) => a - b), [4, 5, 6, 7]);
+  assert.equal((await readRecord(page)).highestPieceNumber, 7);
   assert.deepEqual(page.errors, []);
 });
 
