@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, waitForRecord, waitInPage, file, handleDialogs,
+  useHarness, readRecord, waitForRecord, waitInPage, file, handleDialogs, download, statusText,
 } from './harness.mjs';
 
 const h = useHarness();
@@ -174,5 +174,20 @@ test('files stored before the index are read once, lazily; a deleted item leaves
     db.close();
     return count === 0;
   }, TEXT_DB);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a full backup restored into a fresh browser profile is found by what its texts say, without a reload', async () => {
+  const noSavePicker = () => { window.showSaveFilePicker = undefined; };
+  const source = await h.open(null, { init: noSavePicker });
+  await source.setInputFiles('#fileInput', FILES.slice(0, 2));
+  await waitForRecord(source, (r) => (r || { evidence: [] }).evidence.length === 2);
+  const zip = await download(source, 'fullBackupBtn');
+
+  const page = await h.open(null, { init: noSavePicker });
+  await page.setInputFiles('#importFile', { name: zip.name, mimeType: 'application/zip', buffer: zip.bytes });
+  assert.match(await statusText(page, 'backupStatus'), /^Volledige back-up teruggezet: 0 gebeurtenissen, 2 bewijsstukken/);
+  await searchFinds(page, 'blauwe plek', ['WhatsApp Chat met Tom.txt']);
+  await searchFinds(page, 'reunie', ['berichten.csv']);
   assert.deepEqual(page.errors, []);
 });
