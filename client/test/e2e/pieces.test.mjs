@@ -308,6 +308,29 @@ async function wipe(page) {
   await saved(page, (r) => r.evidence.length === 0);
 }
 
+/** The lines each piece's number and date take in the panel's list (text rectangles with distinct tops). */
+function numberAndDateLines(page) {
+  return page.locator('#pieceList tbody.piece tr:first-child').evaluateAll((rows) => rows.map((row) => [...row.cells].slice(0, 2).map((cell) => {
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    return [cell.innerText, new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size];
+  })));
+}
+
+test('the list of pieces in the evidence panel keeps each number and date on one line, at a phone\'s width and a desktop\'s', async () => {
+  const page = await h.open();
+  await registerFiles(page);
+  await page.click('#pieceListBox summary');
+  await page.locator('#pieceList table').waitFor();
+  for (const width of [390, 1280]) {
+    await page.setViewportSize({ width, height: 900 });
+    const cells = await numberAndDateLines(page);
+    assert.deepEqual(cells.map(([[number]]) => number), ['Stuk 1', 'Stuk 2', 'Stuk 3', 'Stuk 4']);
+    assert.deepEqual(cells, cells.map(([[number], [date]]) => [[number, 1], [date, 1]]), `at ${width} px`);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('a full backup restores every link and number; an older file with single links is read, numbered and written with both', async () => {
   // The backup goes to a download: the save-file picker is taken away.
   const page = await h.open(null, { dialogs: undefined, init: [OPFS_AS_PICKER, () => { window.showSaveFilePicker = undefined; }] });
