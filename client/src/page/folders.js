@@ -71,6 +71,25 @@ async function pickExportDirectory(job, mode = 'readwrite') {
 
 const exists = (dir, name) => dir.getFileHandle(name).then(() => true, () => false);
 
+/** Whether `dir` holds an entry (a folder or a file) of that name; a refusal other than "none" is thrown. */
+async function hasEntry(dir, name) {
+  try {
+    await dir.getDirectoryHandle(name);
+    return true;
+  } catch (error) {
+    if (error && error.name === 'TypeMismatchError') return true;
+    if (error && error.name === 'NotFoundError') return false;
+    throw error;
+  }
+}
+
+/** `name`, or the first of "name (2)", "name (3)" … that `dir` does not hold yet. */
+async function unusedFolderName(dir, name) {
+  let candidate = name;
+  for (let n = 2; await hasEntry(dir, candidate); n++) candidate = `${name} (${n})`;
+  return candidate;
+}
+
 /**
  * `blob` may also be the bytes themselves. `existed` may be passed by a caller that already
  * knows the folder's contents.
@@ -495,7 +514,10 @@ async function exportBundle(job) {
         placeOf: (item) => namer.place('', pieceFileName(item, digits)),
       });
       const files = new Map(plan.copies.map((copy) => [text(copy.item.id), copy.placement.file]));
-      const folderName = bundleFolderName(caseNameOf(dossier), now);
+      // A bundle is never written over an earlier one: the copies of pieces deleted or renumbered
+      // since would lie beside the new list under numbers it gives to other pieces.
+      const folderName = await step(journal, 'een naam voor de map kiezen',
+        () => unusedFolderName(root, bundleFolderName(caseNameOf(dossier), now)));
       journal.folder = folderName;
       const target = await step(journal, `de map "${folderName}" maken`,
         () => root.getDirectoryHandle(folderName, { create: true }));

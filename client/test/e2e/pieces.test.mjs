@@ -308,6 +308,33 @@ async function wipe(page) {
   await saved(page, (r) => r.evidence.length === 0);
 }
 
+test('a second bundle on the same day goes into a folder of its own: no copy of a deleted or renumbered piece lies beside the new list', async () => {
+  const page = await h.open(null, { dialogs: undefined });
+  await registerFiles(page);
+  const first = 'ZELVO_Stukkenbundel_dossier_2026-08-22';
+  await page.click('#bundleFolderBtn');
+  assert.equal(await statusText(page, 'folderStatus'), `Stukkenbundel gemaakt in "${first}": 4 stuk(ken) gekopieerd + stukkenlijst.`);
+  const before = await readTree(page, `${first}/`);
+
+  // Piece 2 goes and the numbers close up: piece 3 becomes "Stuk 2".
+  const [, second] = (await readRecord(page)).evidence;
+  await page.click(`[data-del-doc="${second.id}"]`);
+  await page.click('#pieceListBox summary');
+  const asked = answerNextDialog(page, 'accept');
+  await page.click('#renumberPiecesBtn');
+  await asked;
+  const record = await saved(page, (r) => r.evidence.map((item) => item.pieceNumber).join() === '1,2,3');
+
+  await page.click('#bundleFolderBtn');
+  assert.equal(await statusText(page, 'folderStatus'), `Stukkenbundel gemaakt in "${first} (2)": 3 stuk(ken) gekopieerd + stukkenlijst.`);
+  const again = await readTree(page, `${first} (2)/`);
+  const copies = record.evidence.map((item) => `Stuk 0${item.pieceNumber} - ${displayName(item)}`);
+  assert.deepEqual([...again.keys()].filter((path) => path.startsWith('Stuk ')), copies);
+  assert.deepEqual(await checkedOnDisk(again), copies.map((copy) => `${copy}: OK`));
+  assert.deepEqual(await readTree(page, `${first}/`), before, 'the first bundle is left as it was');
+  assert.deepEqual(page.errors, []);
+});
+
 /** The lines each piece's number and date take in the panel's list (text rectangles with distinct tops). */
 function numberAndDateLines(page) {
   return page.locator('#pieceList tbody.piece tr:first-child').evaluateAll((rows) => rows.map((row) => [...row.cells].slice(0, 2).map((cell) => {
