@@ -28,6 +28,8 @@ import {
 import { markAvailable, markUnavailable, filesInFlight } from './availability.js';
 import { indexTexts } from './textindex.js';
 import { isTextEvidence } from '../domain/textcontent.js';
+import { shownByBrowser } from '../domain/viewable.js';
+import { downloadBlob } from './download.js';
 import { definePanel } from './panels.js';
 import {
   evidenceList, documentControlMarkup,
@@ -453,6 +455,11 @@ async function openStoredFile(item) {
     markUnavailable(item.id);
     app.render();
     tellFailure(EVIDENCE_STATUS, `Het bestand "${name}" staat niet (meer) lokaal in de app en kan niet geopend worden.`);
+    return;
+  }
+  if (!shownByBrowser(blob.type || item.type, { pdfViewer: navigator.pdfViewerEnabled !== false })) {
+    downloadBlob(name, blob);
+    statusLine(EVIDENCE_STATUS, `Bewijsstuk ‘${name}’ is gedownload: de browser toont dit soort bestand niet zelf. Open het vanuit je downloads.`);
     return;
   }
   const url = URL.createObjectURL(blob);
