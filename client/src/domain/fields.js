@@ -7,7 +7,8 @@
 //
 // A field: `name` (the record member and the edit form's field name), `id` (the entry form's
 // control), `label`, `control` ('text', 'date', 'textarea', 'select', or 'picks': a box for
-// each record of a `linked` list, any number ticked, stored as the list of their ids), `required`,
+// each record of a `linked` list, any number ticked, stored as the list of their ids; a date
+// control takes only the dates from FIRST_DATE to LAST_DATE), `required`,
 // `placeholder` (entry form only), `maxLength` (the most characters the control takes, and the
 // most an import may hold in the member), `clean` (how the value is stored: 'trim', 'tags',
 // 'code'; else as it stands), `beside` (shares a row with the field before it), `section` (a heading
@@ -36,6 +37,8 @@ export const EVENT_TYPES = named(
   'Medisch',
   'Politie / parket',
   'School / hulpverlening',
+  'Bericht (sms, WhatsApp, chat)',
+  'Omgang / overdracht',
   'Andere',
 );
 

@@ -2,11 +2,12 @@
 // side card's dossier counters.
 import { text, sortByDate } from './util.js';
 import {
-  calendarDate, daysFromTo, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate,
+  calendarDate, daysFromTo, isWithoutEvidence, isUnanswered, isOverdue, openDays, showDate, isInvalidDate, rawDateText,
 } from './followup.js';
 import { itemsWithoutFile } from './evidencesearch.js';
+import { EVENT_FORM, TASK_FORM, EVIDENCE_FIELDS } from './fields.js';
 
-const CAPS = { deadlines: 3, overdue: 3, missing: 3, unsorted: 2 };
+const CAPS = { invalidDates: 3, deadlines: 3, overdue: 3, missing: 3, unsorted: 2 };
 const DEADLINE_WINDOW = 7;
 
 export const NOTHING_URGENT = {
@@ -56,6 +57,48 @@ export function missingFilesRow(dossier, available) {
   };
 }
 
+// The records whose dates are checked, with the words that name a record and where it is fixed.
+const DATED_KINDS = [
+  { list: 'events', name: (event) => event.title, where: 'in de tijdlijn', fields: EVENT_FORM.fields },
+  { list: 'tasks', name: (task) => task.title, where: 'in de actielijst', fields: TASK_FORM.fields },
+  { list: 'evidence', name: (item) => item.name, where: 'bij de bewijsstukken', fields: EVIDENCE_FIELDS.map((f) => ({ ...f, name: f.member })) },
+];
+
+/**
+ * Every record holding a date that is no date (only an imported file can bring one): a row
+ * each, naming the record, the field and what it holds, in the order events, tasks, evidence.
+ * Such a date counts as none in every rule, so without this row it would only go missing.
+ */
+export function invalidDateRows(dossier) {
+  const rows = [];
+  for (const kind of DATED_KINDS) {
+    const dates = kind.fields.filter((field) => field.control === 'date');
+    for (const record of dossier[kind.list]) {
+      const field = dates.find((f) => isInvalidDate(record[f.name]));
+      if (!field) continue;
+      rows.push({
+        c: 'bad',
+        t: `Ongeldige datum: ${text(kind.name(record))}`,
+        x: `${field.label} “${rawDateText(record[field.name])}” is geen datum tussen 1900 en 2100. Pas de datum aan ${kind.where}.`,
+      });
+    }
+  }
+  return rows;
+}
+
+/**
+ * The first steps an empty dossier (no events, no evidence) shows in place of the priorities,
+ * each with the id of the field it leads to; `done` once taken. Null for any other dossier.
+ */
+export function firstSteps(dossier) {
+  if (dossier.events.length > 0 || dossier.evidence.length > 0) return null;
+  return [
+    { field: 'caseName', t: 'Geef je dossier een naam', x: 'Bijvoorbeeld de naam van de zaak of het jaar.', done: text(dossier.caseName).trim() !== '' },
+    { field: 'eventDate', t: 'Noteer je eerste gebeurtenis', x: 'Begin met wat er het laatst gebeurde, met de datum erbij.', done: false },
+    { field: 'fileInput', t: 'Voeg je eerste bestand toe', x: 'Een brief, mail, verslag of foto die een gebeurtenis staaft.', done: false },
+  ];
+}
+
 /**
  * `reminders` are rows about the dossier's keeping (a backup due) that come after the dossier's own;
  * `available` the ids the file store holds, or null when not known yet (see isFileAvailable).
@@ -68,6 +111,7 @@ export function priorityPanel(dossier, today, reminders = [], available = null) 
   const unsorted = dossier.evidence.filter(isUnsorted);
   const rows = [
     ...(missingFiles ? [missingFiles] : []),
+    ...invalidDateRows(dossier).slice(0, CAPS.invalidDates),
     ...deadlines.slice(0, CAPS.deadlines).map(deadlineRow),
     ...overdue.slice(0, CAPS.overdue).map((event) => ({
       c: 'bad',
@@ -87,6 +131,7 @@ export function priorityPanel(dossier, today, reminders = [], available = null) 
     ...reminders,
   ];
   return {
+    steps: firstSteps(dossier),
     counters: {
       nowDeadlines: deadlines.length,
       nowAnswers: dossier.events.filter(isUnanswered).length,

@@ -4,7 +4,7 @@ import { text, uid, eventTags, sortByDate, byId, indexById, replaceRecord } from
 import { EVENT_FORM, recordValues } from './fields.js';
 import { eventMatcher } from './search.js';
 import {
-  calendarDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
+  calendarDate, isInvalidDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
   isUnconfirmedCall,
 } from './followup.js';
 
@@ -44,9 +44,12 @@ export function hasFollowup(event) {
   return hasValue(text(event.followupSent)) || hasValue(text(event.responseStatus));
 }
 
-/** Date order, undated (or unparseable) first, equal dates in stored order. */
+// Sorts after every date: a text that is no date must not lead the timeline as if it came first.
+const AFTER_EVERY_DATE = '\uffff';
+
+/** Date order: undated first, then by date, then those whose date is no date; equal dates in stored order. */
 export function sortTimeline(events) {
-  return sortByDate(events, (event) => calendarDate(event.date));
+  return sortByDate(events, (event) => calendarDate(event.date) || (isInvalidDate(event.date) ? AFTER_EVERY_DATE : ''));
 }
 
 /** Actor id → name, built once per render so no card scans the actor list. */

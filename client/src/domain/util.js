@@ -45,6 +45,11 @@ export function esc(value) {
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
+// The dates a record holds: every date field offers and accepts only these, and a stored date
+// outside them (from an imported file, or a year typed with six digits) counts as no date.
+export const FIRST_DATE = '1900-01-01';
+export const LAST_DATE = '2100-12-31';
+
 /** Local noon of an ISO date, so no zone or DST shift can move it to another day; null when no date. */
 export function localNoon(iso) {
   const m = ISO_DATE.exec(text(iso));

@@ -46,7 +46,7 @@ function renderNow({ state, today, reminders = [], available }) {
   setTexts(panel.counters);
   // A handful of rows, always rebuilt: refreshing the priority panel alone (after a checklist
   // choice) redraws it for real.
-  replaceMarkup($('nowList'), nowListMarkup(panel.rows));
+  replaceMarkup($('nowList'), nowListMarkup(panel.rows, panel.steps));
 }
 
 function renderStats({ analysis }) {

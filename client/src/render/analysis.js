@@ -51,7 +51,22 @@ export function insightsMarkup(insights) {
   return html`${insights.map((row) => insightBlock(row, true))}`;
 }
 
-export function nowListMarkup(rows) {
-  if (rows.length === 0) return insightBlock(NOTHING_URGENT);
-  return html`${rows.map((row) => insightBlock(row))}`;
+function firstStep(step) {
+  const done = step.done ? html` done` : '';
+  const mark = step.done ? html`<span class="step-done">✓ gedaan</span>` : '';
+  return html`<li class="first-step${done}"><button type="button" class="linkbtn" data-first-step="${step.field}">${step.t}</button>${mark}<div class="mini">${step.x}</div></li>`;
+}
+
+/** Where an empty dossier starts: the first steps, each a button to its field, and the way into the demo. */
+function firstStepsMarkup(steps) {
+  return html`<div class="first-steps"><b id="firstStepsTitle">Zo begin je</b>
+<ol aria-labelledby="firstStepsTitle">${steps.map(firstStep)}</ol>
+<p class="mini">Liever eerst zien hoe het werkt? <button type="button" class="btn ghost" data-demo-start>Bekijk de demo</button> Je eigen dossier blijft apart en ongewijzigd.</p></div>`;
+}
+
+/** The priority rows; an empty dossier's first steps lead, and stand in for the all-clear block. */
+export function nowListMarkup(rows, steps = null) {
+  const start = steps ? firstStepsMarkup(steps) : '';
+  if (rows.length === 0 && !steps) return insightBlock(NOTHING_URGENT);
+  return html`${start}${rows.map((row) => insightBlock(row))}`;
 }

@@ -2,7 +2,7 @@
 // of an entry form (put into the page's template when it is built), a card's edit-in-place
 // form, and the fields on an evidence card.
 import { html, join, holdsLongRun } from './html.js';
-import { text, eventTags } from '../domain/util.js';
+import { text, eventTags, FIRST_DATE, LAST_DATE } from '../domain/util.js';
 import { EVIDENCE_FIELDS, CLEANERS, storedValue } from '../domain/fields.js';
 import { taskEventOptions } from '../domain/worklists.js';
 import { piecesInOrder, pieceNumberOf, pieceLabel } from '../domain/pieces.js';
@@ -87,6 +87,10 @@ const requiredAttribute = (field) => (field.required ? html` required` : '');
 const longRuns = (value) => (holdsLongRun(value) ? html` class="long-runs"` : '');
 const maxLengthAttribute = (field) => (field.maxLength ? html` maxlength="${field.maxLength}"` : '');
 
+/** A date control refuses, through the browser's validation, a year outside the record's range. */
+const DATE_RANGE = html` min="${FIRST_DATE}" max="${LAST_DATE}"`;
+const rangeAttributes = (field) => (field.control === 'date' ? DATE_RANGE : '');
+
 // --- entry forms -------------------------------------------------------------------
 
 function entryOptions(field) {
@@ -100,7 +104,7 @@ function entryControl(field) {
   if (field.control === 'select') return html`<select id="${field.id}">${entryOptions(field)}</select>`;
   const limits = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
   if (field.control === 'textarea') return html`<textarea id="${field.id}"${limits}${placeholder}></textarea>`;
-  return html`<input id="${field.id}" type="${field.control}"${limits}${placeholder}>`;
+  return html`<input id="${field.id}" type="${field.control}"${rangeAttributes(field)}${limits}${placeholder}>`;
 }
 
 function sectionMarkup(section) {
@@ -157,7 +161,7 @@ function editControl(field, record, dossier, id, key) {
     const value = shownValue(field, record);
     return html`<textarea id="${id}" name="${name}"${required}${longRuns(value)} data-keep="${key}">${value}</textarea>`;
   }
-  return html`<input id="${id}" name="${name}" type="${field.control}" value="${shownValue(field, record)}"${required} data-keep="${key}">`;
+  return html`<input id="${id}" name="${name}" type="${field.control}"${rangeAttributes(field)} value="${shownValue(field, record)}"${required} data-keep="${key}">`;
 }
 
 /**
@@ -209,7 +213,7 @@ function evidenceTemplate(fields) {
       put(html`:${field.name}">`, value);
       put(html`</textarea>`);
     } else {
-      put(html`\n      <input type="${field.control}" data-${field.name}="`, ID);
+      put(html`\n      <input type="${field.control}"${rangeAttributes(field)} data-${field.name}="`, ID);
       put(html`"${placeholder} value="`, value);
       put(html`"${named}`, WHOSE);
       put(html`" data-keep="doc:`, ID);

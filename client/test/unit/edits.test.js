@@ -78,7 +78,7 @@ test('the edit cards hold every field filled from the record, escaped, with the 
   const card = cardEditing('e1').source;
   assert.match(card, /^<article class="event editing" data-id="e1" data-flag-missing="1"/);
   const expected = [
-    'name="date" type="date" value="2026-03-01" required', 'name="title" type="text" value="T &quot;1&quot;" required',
+    'name="date" type="date" min="1900-01-01" max="2100-12-31" value="2026-03-01" required', 'name="title" type="text" value="T &quot;1&quot;" required',
     '<textarea id="editEvent-desc" name="desc" required data-keep="event:e1:desc">a\nb</textarea>',
     'name="tags" type="text" value="x, y"', '<option value="Oud type" selected>Oud type</option>',
     '<option value="a_gone" selected>Onbekende persoon</option>', '<option value="a1">Juf &lt;b&gt;</option>',
@@ -97,7 +97,7 @@ test('the edit cards hold every field filled from the record, escaped, with the 
 
   const task = listMarkup(taskList(d, '2026-03-01', { id: 't1' })).source;
   for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',
-    '<option value="e1" selected>01/03/2026 — T &quot;1&quot;</option>', 'name="deadline" type="date" value="2026-03-01"', 'name="note" type="text" value="n"']) {
+    '<option value="e1" selected>01/03/2026 — T &quot;1&quot;</option>', 'name="deadline" type="date" min="1900-01-01" max="2100-12-31" value="2026-03-01"', 'name="note" type="text" value="n"']) {
     assert.ok(task.includes(piece), piece);
   }
   const actor = actorsHTML(d, 'a1').source;

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   openDays, isOverdue, normalizeTitle, detectContradictions, contradictionKeys, calendarDate,
-  isWithoutEvidence, isUnanswered, isCall, isUnconfirmedCall,
+  isWithoutEvidence, isUnanswered, isCall, isUnconfirmedCall, showDate, isInvalidDate,
 } from '../../src/domain/followup.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
 
@@ -123,10 +123,67 @@ test('shared predicates', () => {
   }
 });
 
-test('calendarDate accepts only real calendar days', () => {
+test('calendarDate accepts only real calendar days from 1900 to 2100', () => {
   const cases = [['2026-08-01', '2026-08-01'], ['2024-02-29', '2024-02-29'], ['2026-02-29', ''],
-    ['2026-13-01', ''], ['1-2-2026', ''], ['2026-08-01T10:00', ''], ['', ''], [undefined, ''], [20260801, '']];
+    ['2026-13-01', ''], ['1-2-2026', ''], ['2026-08-01T10:00', ''], ['', ''], [undefined, ''], [20260801, ''],
+    ['1900-01-01', '1900-01-01'], ['1899-12-31', ''], ['2100-12-31', '2100-12-31'], ['2101-01-01', ''],
+    ['202024-03-09', ''], ['0002-03-09', '']];
   for (const [input, expected] of cases) assert.equal(calendarDate(input), expected, String(input));
+});
+
+test('showDate: a date, "Geen datum", or "Ongeldige datum" with what is stored, cut short', () => {
+  const cases = [
+    ['2025-03-12', '12/03/2025', false],
+    ['', 'Geen datum', false],
+    ['   ', 'Geen datum', false],
+    [undefined, 'Geen datum', false],
+    ['202024-03-09', 'Ongeldige datum (202024-03-09)', true],
+    ['1850-06-01', 'Ongeldige datum (1850-06-01)', true],
+    [' gisteren\n ', 'Ongeldige datum (gisteren)', true],
+    ['x'.repeat(500), `Ongeldige datum (${'x'.repeat(30)}…)`, true],
+  ];
+  for (const [value, shown, invalid] of cases) {
+    assert.equal(showDate(value), shown, String(value));
+    assert.equal(isInvalidDate(value), invalid, String(value));
+  }
+});
+
+test('an event whose date is no date counts as undated in every rule', () => {
+  const d = dossier({ events: [ev({ date: '202024-03-09', responseStatus: 'pending', followupDate: '' })] });
+  assert.equal(openDays(d.events[0], TODAY), 0);
+  assert.equal(isOverdue(d.events[0], d, TODAY), false);
+});
+
+test('a group marked as recurring is no contradiction; unmarked it is one again, and the member goes', async () => {
+  const { markRecurring, RECURRING_MEMBER } = await import('../../src/domain/recurring.js');
+  const { contradictionGroups } = await import('../../src/domain/followup.js');
+  const handovers = ['2026-03-01', '2026-03-08', '2026-03-15', '2026-03-22']
+    .map((date) => ev({ title: 'Gemiste overdracht station', date }));
+  const d = dossier({ events: [...handovers, ev({ title: 'Verslag van school', date: '2026-01-01' }), ev({ title: 'verslag van school!', date: '2026-02-01' })] });
+  assert.equal(detectContradictions(d).length, 2);
+
+  assert.equal(markRecurring(d, 'gemiste overdracht station', true), true);
+  assert.equal(markRecurring(d, 'gemiste overdracht station', true), false, 'marking twice changes nothing');
+  assert.deepEqual(d[RECURRING_MEMBER], ['gemiste overdracht station']);
+  assert.deepEqual(detectContradictions(d), [{ title: 'Verslag van school', dates: ['2026-01-01', '2026-02-01'] }]);
+  assert.deepEqual([...contradictionKeys(d)], ['verslag van school']);
+  assert.deepEqual(contradictionGroups(d).map((g) => [g.key, g.count, g.recurring]),
+    [['gemiste overdracht station', 4, true], ['verslag van school', 2, false]]);
+
+  assert.equal(markRecurring(d, 'gemiste overdracht station', false), true);
+  assert.equal(Object.hasOwn(d, RECURRING_MEMBER), false, 'the last mark taken away takes the member');
+  assert.equal(detectContradictions(d).length, 2);
+});
+
+test('a recurring member of another shape (an imported file) marks nothing, and a mark replaces it', async () => {
+  const { markRecurring, recurringKeys } = await import('../../src/domain/recurring.js');
+  for (const odd of ['gemiste overdracht station', 7, null, { 0: 'x' }, [3, null, '']]) {
+    const d = dossier({ events: [ev({ title: 'Gemiste overdracht station', date: '2026-03-01' }), ev({ title: 'Gemiste overdracht station', date: '2026-03-08' })], recurringTitles: odd });
+    assert.equal(detectContradictions(d).length, 1, JSON.stringify(odd));
+    markRecurring(d, 'gemiste overdracht station', true);
+    assert.deepEqual([...recurringKeys(d)].filter((k) => k === 'gemiste overdracht station'), ['gemiste overdracht station']);
+    assert.equal(detectContradictions(d).length, 0, JSON.stringify(odd));
+  }
 });
 
 test('demo dossier on its reference day', () => {

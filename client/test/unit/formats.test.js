@@ -384,7 +384,7 @@ test('coverage is linked ÷ all × 100 rounded half up, 0 without events', () =>
   }
 });
 
-test('the timeline CSV and the task form options order events as the timeline does, an unreadable date first', async () => {
+test('the timeline CSV and the task form options order events as the timeline does, an unreadable date last', async () => {
   const { sortTimeline } = await import('../../src/domain/timeline.js');
   const { taskEventOptions } = await import('../../src/domain/worklists.js');
   const d = buildRecord({
@@ -396,8 +396,8 @@ test('the timeline CSV and the task form options order events as the timeline do
     evidence: [],
   });
   const timelineOrder = sortTimeline(d.events).map((e) => e.title);
-  assert.deepEqual(timelineOrder, ['B', 'C', 'A']);
+  assert.deepEqual(timelineOrder, ['C', 'A', 'B']);
   const csvTitles = timelineCSV(d).split('\n').slice(1).map((row) => row.split(';')[2]);
   assert.deepEqual(csvTitles, timelineOrder.map((t) => `"${t}"`));
-  assert.deepEqual(taskEventOptions(d).map((o) => o.value), ['b', 'c', 'a']);
+  assert.deepEqual(taskEventOptions(d).map((o) => o.value), ['c', 'a', 'b']);
 });

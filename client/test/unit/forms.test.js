@@ -50,7 +50,7 @@ test('a text, a date and a multi-line field on the evidence card are each drawn 
   assert.equal(markup, [
     '',
     '<input type="text" data-code="doc_1" placeholder="Code bv. JRB" value="JRB" aria-label="Code van brief.pdf" data-keep="doc:doc_1:code">',
-    '<input type="date" data-date="doc_1" value="" aria-label="Datum van brief.pdf" data-keep="doc:doc_1:date">',
+    '<input type="date" min="1900-01-01" max="2100-12-31" data-date="doc_1" value="" aria-label="Datum van brief.pdf" data-keep="doc:doc_1:date">',
     '<textarea data-note="doc_1" placeholder="Kort" aria-label="Beschrijving van brief.pdf" data-keep="doc:doc_1:note">a &lt;b&gt;\nc</textarea>',
   ].join('\n      '));
 });

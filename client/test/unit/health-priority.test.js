@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { healthScore, componentScores, financeOf } from '../../src/domain/health.js';
-import { priorityPanel, dossierStats } from '../../src/domain/priority.js';
+import { priorityPanel, dossierStats, invalidDateRows } from '../../src/domain/priority.js';
+import { markRecurring } from '../../src/domain/recurring.js';
 import { dossierAnalysis } from '../../src/domain/analysis.js';
 import { ev, dossier, demoDossier, DEMO_DAY } from './analysis-fixtures.js';
 
@@ -111,7 +112,7 @@ test('deadline rows: the seven-day window, lateness and done tasks', () => {
   ];
   for (const [name, t, expected] of cases) {
     const d = dossier({ tasks: [t] });
-    assert.deepEqual(rowsOf(d).filter((r) => r.includes('Deadline')), expected, name);
+    assert.deepEqual(rowsOf(d).filter((r) => r.includes('|Deadline: ')), expected, name);
     assert.equal(priorityPanel(d, TODAY).counters.nowDeadlines, expected.length, name);
   }
 });
@@ -141,10 +142,62 @@ test('an answer marked "no" counts as open but gets no follow-up row; undated mi
   assert.deepEqual(rowsOf(d), ['warn|Bewijs ontbreekt: Zonder|Geen datum']);
 });
 
-test('empty dossier: all counters 0 and no rows (the page shows the all-clear block)', () => {
+test('empty dossier: all counters 0, no rows, and the three first steps', () => {
   const d = dossier({});
-  assert.deepEqual(priorityPanel(d, TODAY), { counters: { nowDeadlines: 0, nowAnswers: 0, nowEvidence: 0, nowUnsorted: 0 }, rows: [] });
+  const { steps, ...panel } = priorityPanel(d, TODAY);
+  assert.deepEqual(panel, { counters: { nowDeadlines: 0, nowAnswers: 0, nowEvidence: 0, nowUnsorted: 0 }, rows: [] });
+  assert.deepEqual(steps.map((step) => [step.field, step.done]), [['caseName', false], ['eventDate', false], ['fileInput', false]]);
   assert.deepEqual(dossierStats(dossierAnalysis(d, TODAY)), { statEvents: 0, statEvidence: 0, statMissing: 0, statFlags: 0 });
+});
+
+test('a recurring group no longer counts in the health score, the signals or the side counter', () => {
+  const d = dossier({ events: ['2026-03-01', '2026-03-08', '2026-03-15', '2026-03-22'].map((date) => ev({ title: 'Gemiste overdracht station', date })) });
+  const before = dossierAnalysis(d, TODAY);
+  assert.equal(healthScore(before).values.healthContradictions, '1 te controleren');
+  assert.ok(before.insights.some((row) => row.t === '1 mogelijke tegenstrijdigheid(en)'));
+  assert.equal(dossierStats(before).statFlags, 1);
+  markRecurring(d, 'gemiste overdracht station', true);
+  const after = dossierAnalysis(d, TODAY);
+  assert.equal(healthScore(after).values.healthContradictions, '0 te controleren');
+  assert.equal(healthScore(after).scores.contradictionScore, 100);
+  assert.deepEqual(after.insights.map((row) => row.t), ['Geen eenvoudige alarmsignalen gevonden']);
+  assert.equal(dossierStats(after).statFlags, 0);
+  assert.deepEqual(after.contradictionGroups.map((g) => g.recurring), [true]);
+});
+
+test('dates that are no dates get a row each (events, tasks, evidence), three at most, first', () => {
+  const d = dossier({
+    events: [
+      ev({ title: 'Zes cijfers', date: '202024-03-09' }),
+      ev({ title: 'Goed', date: '2026-03-09' }),
+      ev({ title: 'Opvolging', date: '2026-03-09', followupDate: '1850-01-01' }),
+    ],
+    tasks: [task({ title: 'Bellen', deadline: 'asap' })],
+    evidence: [{ id: 'doc_1', name: 'brief.pdf', zelvoCode: 'JRB', zelvoContent: 'brief', zelvoDate: '2101-01-01' }],
+  });
+  const rows = priorityPanel(d, TODAY, [], new Set(['doc_1'])).rows;
+  assert.deepEqual(rows.slice(0, 3), [
+    { c: 'bad', t: 'Ongeldige datum: Zes cijfers', x: 'Datum “202024-03-09” is geen datum tussen 1900 en 2100. Pas de datum aan in de tijdlijn.' },
+    { c: 'bad', t: 'Ongeldige datum: Opvolging', x: 'Datum opvolging “1850-01-01” is geen datum tussen 1900 en 2100. Pas de datum aan in de tijdlijn.' },
+    { c: 'bad', t: 'Ongeldige datum: Bellen', x: 'Deadline “asap” is geen datum tussen 1900 en 2100. Pas de datum aan in de actielijst.' },
+  ]);
+  assert.equal(rows.filter((r) => r.t.startsWith('Ongeldige datum')).length, 3);
+  assert.equal(invalidDateRows(d)[3].t, 'Ongeldige datum: brief.pdf');
+  assert.match(invalidDateRows(d)[3].x, /bij de bewijsstukken\.$/);
+});
+
+test('first steps: only while the dossier holds no event and no file; a named dossier has its step done', () => {
+  const cases = [
+    ['empty', {}, [false, false, false]],
+    ['named, with a task', { caseName: 'Zorg', tasks: [task({})] }, [true, false, false]],
+    ['blank name', { caseName: '   ' }, [false, false, false]],
+    ['one event', { events: [ev({})] }, null],
+    ['one file', { evidence: [{ id: 'doc_1', name: 'a.pdf' }] }, null],
+  ];
+  for (const [name, fields, done] of cases) {
+    const { steps } = priorityPanel(dossier(fields), TODAY);
+    assert.deepEqual(steps && steps.map((step) => step.done), done, name);
+  }
 });
 
 test('the all-clear signal is not counted among the side card signals', () => {

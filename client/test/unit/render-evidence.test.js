@@ -29,7 +29,7 @@ test('a full card shows every line, input and button with the item id', () => {
     'class="iconbtn" data-del-doc="doc_1"',
     'data-code="doc_1" placeholder="Code bv. JRB" value="JRB"',
     'data-content="doc_1" placeholder="Inhoud bv. verhoor Wendo" value="verslag"',
-    'type="date" data-date="doc_1" value="2024-03-14"',
+    'type="date" min="1900-01-01" max="2100-12-31" data-date="doc_1" value="2024-03-14"',
     'data-auto-fill="doc_1">Automatisch invullen</button>',
     'data-auto="doc_1">Volgnummer opnieuw</button>',
     'data-copy-name="doc_1">Kopieer ZELVO-naam</button>',
@@ -47,7 +47,7 @@ test('card variants: not stored, no type, size 0, no hash, no code, no number, n
     [{ hash: '' }, [], ['SHA-256']],
     [{ zelvoCode: '   ', zelvoNumber: '' }, ['Nummer: <b>—</b>'], ['ZELVO: ', 'data-copy-name', 'generated-name']],
     [{ zelvoDateSource: undefined }, ['Nummer: <b>01</b> · Originele naam blijft bewaard.'], ['datumvoorstel']],
-    [{ zelvoCode: undefined, zelvoContent: undefined, zelvoDate: undefined }, ['placeholder="Code bv. JRB" value=""', 'type="date" data-date="doc_1" value=""'], ['undefined']],
+    [{ zelvoCode: undefined, zelvoContent: undefined, zelvoDate: undefined }, ['placeholder="Code bv. JRB" value=""', 'type="date" min="1900-01-01" max="2100-12-31" data-date="doc_1" value=""'], ['undefined']],
   ];
   for (const [fields, present, absent] of cases) {
     const card = cardOf(fields);

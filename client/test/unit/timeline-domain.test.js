@@ -96,12 +96,13 @@ test('the calls flag needs followupSent "no"', () => {
   assert.equal(filteredEvents(call('nvt'), { ...freshFilters(), flag: 'calls' }).length, 0);
 });
 
-test('sortTimeline: undated and unparseable first, then by date, ties in stored order', () => {
+test('sortTimeline: undated first, then by date, ties in stored order, dates that are none last', () => {
   const events = [
     ev({ id: 'b1', date: '2026-05-02' }), ev({ id: 'a', date: '2026-05-01' }), ev({ id: 'b2', date: '2026-05-02' }),
     ev({ id: 'none', date: '' }), ev({ id: 'junk', date: 'mei' }), ev({ id: 'b3', date: '2026-05-02' }),
+    ev({ id: 'six', date: '202024-03-09' }), ev({ id: 'old', date: '1899-12-31' }), ev({ id: 'blank', date: '  ' }),
   ];
-  assert.deepEqual(sortTimeline(events).map((e) => e.id), ['none', 'junk', 'a', 'b1', 'b2', 'b3']);
+  assert.deepEqual(sortTimeline(events).map((e) => e.id), ['none', 'blank', 'a', 'b1', 'b2', 'b3', 'junk', 'six', 'old']);
   assert.equal(events[0].id, 'b1', 'the stored list is left alone');
 });
 
