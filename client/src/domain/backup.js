@@ -2,7 +2,7 @@
 // files, the import check, and the demo content. Every text here is a contract with
 // whoever opens the files later, so member order and layout are fixed.
 import { text, uid, nowMoment, localNoon, eventTags } from './util.js';
-import { RECORD_MEMBERS, buildRecord, caseNameOf } from './record.js';
+import { RECORD_MEMBERS, buildRecord, caseNameOf, freshDefault } from './record.js';
 import { safePart } from './naming.js';
 import { withBothLinks, setEvidenceLinks, linkedEvidenceIds } from './links.js';
 import { takePieceNumber } from './pieces.js';
@@ -241,5 +241,7 @@ export function addDemo(dossier, now = new Date(), newId = uid) {
   return dossier;
 }
 
-/** The demo asks first only when the dossier already has events. */
-export const demoNeedsConfirmation = (dossier) => dossier.events.length > 0;
+/** The demo dossier a visit shows: the demo in an empty record, named "Demo dossier". */
+export function demoRecord(now = new Date(), newId = uid) {
+  return addDemo(freshDefault(), now, newId);
+}

@@ -334,3 +334,13 @@ export function newEvidenceItem(id, file, hash) {
     hash: text(hash),
   };
 }
+
+/**
+ * How many items "Benoem alles automatisch" would give another generated name: worked out on
+ * copies of the items, so the dossier itself is left as it is.
+ */
+export function namingChanges(dossier) {
+  const items = (dossier.evidence || []).map((item) => ({ ...item }));
+  nameAllAutomatically({ ...dossier, evidence: items });
+  return items.filter((copy, i) => generatedZelvoName(copy) !== generatedZelvoName(dossier.evidence[i])).length;
+}

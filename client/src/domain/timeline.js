@@ -4,7 +4,7 @@ import { text, uid, eventTags, sortByDate, byId, indexById, replaceRecord } from
 import { EVENT_FORM, recordValues } from './fields.js';
 import { eventMatcher } from './search.js';
 import {
-  calendarDate, isInvalidDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
+  calendarDate, isInvalidDate, showDate, contradictionKeys, belongsToContradiction, isWithoutEvidence, isUnanswered,
   isUnconfirmedCall,
 } from './followup.js';
 
@@ -109,6 +109,20 @@ export function buildEvent(fields, id = uid('ev')) {
 /** An Event edited from its form, built as a new one with the same id; false when the id names none. */
 export function editEvent(dossier, id, fields) {
   return replaceRecord(dossier.events, id, (old) => buildEvent(fields, old.id));
+}
+
+/**
+ * True for an event with a document linked while it is still marked "Onbevestigd / eigen
+ * herinnering": the page then offers to mark it as established, and never does so itself.
+ */
+export function awaitsConfirmation(event) {
+  return Boolean(event) && !isWithoutEvidence(event) && text(event.confidence) === 'onbevestigd';
+}
+
+/** "Gebeurtenis van 12/03/2025 ‘Zitting’ toegevoegd": what an added event was stored as. */
+export function addedEventMessage(event) {
+  const title = text(event.title).trim();
+  return `Gebeurtenis van ${showDate(event.date)}${title ? ` ‘${title}’` : ''} toegevoegd`;
 }
 
 /** Removes the event with the id; true when one was there. Tasks keep their eventId. */

@@ -1,15 +1,19 @@
-// Gap panel, signals, health card with its navigation, priority panel and the side counters.
+// Gap panel, signals with the groups of the contradiction rule, health card with its navigation,
+// priority panel (with an empty dossier's first steps) and the side counters.
 // The time gaps, contradictions and signals come from the render's shared analysis.
-import { app } from './app.js';
-import { $, setTexts, setMarkup, replaceMarkup, drawList, completeLists } from './dom.js';
-import { focusSection } from './focus.js';
+import { app, commit } from './app.js';
+import { $, delegate, setTexts, setMarkup, replaceMarkup, drawList, completeLists } from './dom.js';
+import { focusSection, focusInView } from './focus.js';
 import { definePanel } from './panels.js';
 import { detectGaps, evidenceCoverage } from '../domain/gaps.js';
 import { healthScore } from '../domain/health.js';
 import { priorityPanel, dossierStats } from '../domain/priority.js';
 import {
-  gapList, insightsMarkup, nowListMarkup,
+  gapList, insightsMarkup, nowListMarkup, contradictionGroupsMarkup,
 } from '../render/analysis.js';
+import { contradictionGroups } from '../domain/followup.js';
+import { markRecurring } from '../domain/recurring.js';
+import { elementWith } from './feedback.js';
 
 const HIGHLIGHT_MS = 2000;
 const DELAYED_HIGHLIGHT_MS = 120;
@@ -130,14 +134,47 @@ function wireHealthNavigation() {
   }
 }
 
+// --- first steps and recurring groups ----------------------------------------------
+
+/** A first step leads to its field: the focus goes there, so the keyboard goes on from it. */
+function goToFirstStep(button) {
+  const field = $(button.dataset.firstStep);
+  if (field) focusInView(field);
+}
+
+const groupButton = (attribute, key) => elementWith($('contradictionGroups'), `[${attribute}]`, attribute, key);
+
+/** Marks a group as recurring, or takes the mark away; undoable, and the focus stays on the group. */
+function markGroup(button, recurring) {
+  const key = button.getAttribute(recurring ? 'data-recurring' : 'data-unrecurring');
+  const group = contradictionGroups(app.state).find((g) => g.key === key);
+  if (!group || !markRecurring(app.state, key, recurring)) return;
+  const title = group.title.trim();
+  commit({ undo: recurring ? `‘${title}’ gemarkeerd als terugkerende gebeurtenis, geen tegenstrijdigheid` : `‘${title}’ telt weer als mogelijke tegenstrijdigheid` });
+  const next = groupButton(recurring ? 'data-unrecurring' : 'data-recurring', key);
+  if (next) focusInView(next);
+}
+
+function wireAnalysis() {
+  wireHealthNavigation();
+  delegate($('nowList'), '[data-first-step]', 'click', goToFirstStep);
+  delegate($('contradictionGroups'), '[data-recurring]', 'click', (button) => markGroup(button, true));
+  delegate($('contradictionGroups'), '[data-unrecurring]', 'click', (button) => markGroup(button, false));
+}
+
+function renderContradictionGroups({ analysis }) {
+  setMarkup($('contradictionGroups'), contradictionGroupsMarkup(analysis.contradictionGroups));
+}
+
 // The top of the window when the page opens: the health card, the priorities and the dossier
 // card's counters (firstScreen).
 export const analysisPanel = definePanel({
   name: 'analysis',
-  wire: wireHealthNavigation,
+  wire: wireAnalysis,
   renders: [
     { name: 'gaps', draw: renderGaps, places: ['gapOverview'] },
     { name: 'insights', draw: renderInsights, places: ['insights'] },
+    { name: 'contradictionGroups', draw: renderContradictionGroups, places: ['contradictionGroups'] },
     { name: 'health', draw: renderHealth, firstScreen: true },
     { name: 'now', draw: renderNow, places: ['nowList'], firstScreen: true },
     { name: 'stats', draw: renderStats, firstScreen: true },

@@ -118,7 +118,9 @@ function wired(name) {
  * message says what happened, in Dutch, beside "Ongedaan maken", and `files` lists file-store
  * ids that the change dropped from the record, kept until the change can no longer be undone;
  * `undoFiles`, when the change also rewrote the file store, puts the store back on undo;
- * `before`, when the record was stored before the commit (an import), is what undo goes back to.
+ * `before`, when the record was stored before the commit (an import), is what undo goes back to;
+ * `offer` is a next step offered beside "Ongedaan maken" ({ label, name, act }, see showOffer in
+ * tell.js).
  *   commit({ undo: 'Gebeurtenis verwijderd' })     commit({ undo: '…' }, 'timeline')
  */
 export function commit(...args) {
@@ -132,7 +134,7 @@ export function commit(...args) {
   const before = Object.hasOwn(change, 'before') ? change.before : app.savedRecord();
   const stored = app.save({ undoable: true });
   // Offered before the page is drawn: what the undo keeps is then drawn as kept.
-  wired('remember')(change.undo, before, change.files || [], change.undoFiles || null);
+  wired('remember')(change.undo, before, change.files || [], change.undoFiles || null, change.offer || null);
   app.render(...args);
   return stored;
 }

@@ -4,21 +4,21 @@ import { $, delegate, setMarkup } from './dom.js';
 import { statusLine, tellFailure, ask } from './tell.js';
 import { longJob } from './longjob.js';
 import { INTAKE, IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
-import { indexById, fmtSize } from '../domain/util.js';
+import { indexById, fmtSize, text } from '../domain/util.js';
 import { freshDefault, replaceContents } from '../domain/record.js';
 import {
   JSON_TYPE, exportFileName, recordFromImportText, snapshotLabel, makeSnapshot,
-  snapshotFileName, addDemo, demoNeedsConfirmation, RecordNotSerializableError, importRefusal,
+  snapshotFileName, RecordNotSerializableError, importRefusal,
 } from '../domain/backup.js';
 import { PayloadNotLoadedError } from '../domain/recordlayout.js';
 import { snapshotsHTML } from '../render/snapshots.js';
 import { downloadText } from './download.js';
-import { clearFileDB, openRestoreSession } from './filestore.js';
+import { openRestoreSession } from './filestore.js';
 import { noteBackup, snapshotWontFit } from './storagebudget.js';
 import { freeRoom } from './store.js';
 import { definePanel } from './panels.js';
-import { refreshAvailability, markNoneAvailable } from './availability.js';
-import { clearTextIndex } from './textindex.js';
+import { refreshAvailability } from './availability.js';
+import { visiting } from './visit.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
   NotAFullBackup, RestoreStepError, settledWithin, fileSource,
@@ -38,10 +38,10 @@ const DAMAGED_ZIP = (reason) => `Het ZIP-bestand is beschadigd (${reason}) en ka
 // How long a failed restore waits for the store to be put back before it says so.
 const UNDO_PATIENCE_MS = 5000;
 const progressText = (done, total) => `Bestand ${Math.min(done + 1, total)} van ${total}…`;
-const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
+const WIPE_QUESTION = 'Het hele dossier wissen, met alle bewaarde bestanden?';
+const WIPED = 'Dossier gewist';
 const NOT_DURING_INTAKE = 'Er worden nog bestanden aan het dossier toegevoegd. Probeer het opnieuw zodra dat klaar is; '
   + 'er werd niets gewijzigd.';
-const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
 const SNAPSHOT_NOT_STORED = 'De momentopname is niet gemaakt: de lokale opslag van de browser is vol. '
   + 'Maak een export met "Exporteer dossier" om het dossier met zijn momentopnames te bewaren.';
 const SNAPSHOT_WITHOUT_DATA = 'Deze momentopname bevat geen gegevens om te downloaden.';
@@ -345,41 +345,42 @@ function refusedDuringIntake() {
   return true;
 }
 
-async function wipeDossier() {
-  if (refusedDuringIntake() || !ask(WIPE_QUESTION)) return;
-  replaceContents(app.state, freshDefault());
-  try {
-    await clearFileDB();
-    markNoneAvailable();
-  } catch {
-    // The record is wiped all the same; unlisted files in the store harm nothing.
-  }
-  // What was read from the files goes with them.
-  await clearTextIndex().catch(() => {});
-  commit();
-  statusLine(BACKUP_STATUS, 'Dossier gewist');
+// The demo visit keeps the own dossier aside, files included: a wipe or an import now would
+// reach those files, or be lost as the visit ends.
+const DURING_VISIT = 'Je bekijkt nu de demo. Kies eerst "Demo verlaten" bovenaan; daarna kun je importeren of wissen.';
+
+/** True, and the user told why, when the demo is shown. */
+function refusedDuringVisit() {
+  if (!visiting()) return false;
+  statusLine(BACKUP_STATUS, DURING_VISIT);
+  return true;
 }
 
-function loadDemo() {
-  if (demoNeedsConfirmation(app.state) && !ask(DEMO_QUESTION)) return;
-  addDemo(app.state, new Date());
-  commit({ undo: 'Demo geladen' });
+/**
+ * The wipe can be undone: its files stay in the store while it can (they are the `files` of
+ * the change), and go once it no longer can; files no item listed go at the next start.
+ */
+function wipeDossier() {
+  if (refusedDuringVisit() || refusedDuringIntake() || !ask(WIPE_QUESTION)) return;
+  const files = app.state.evidence.map((item) => text(item.id));
+  replaceContents(app.state, freshDefault());
+  commit({ undo: WIPED, files });
+  statusLine(BACKUP_STATUS, WIPED);
 }
 
 function wireBackup() {
   $('exportBtn').addEventListener('click', exportDossier);
   $('fullBackupBtn').addEventListener('click', () => backupRun.run(fullBackup));
   $('importBtn').addEventListener('click', () => {
-    if (!refusedDuringIntake()) $('importFile').click();
+    if (!refusedDuringVisit() && !refusedDuringIntake()) $('importFile').click();
   });
   $('importFile').addEventListener('change', () => {
-    // A file chosen while this card's job or an intake runs is not taken; emptied, it can be chosen again.
-    if (backupRun.running || refusedDuringIntake()) $('importFile').value = '';
+    // A file chosen while this card's job or an intake runs, or during a demo visit, is not taken; emptied, it can be chosen again.
+    if (backupRun.running || refusedDuringVisit() || refusedDuringIntake()) $('importFile').value = '';
     else app.track(backupRun.run((job) => asDossierWork(IMPORT, () => importChosenFile(job))));
   });
   $('snapshotBtn').addEventListener('click', makeSnapshotNow);
   $('clearBtn').addEventListener('click', wipeDossier);
-  $('demoBtn').addEventListener('click', loadDemo);
   delegate($('snapshotList'), '[data-snapshot-download]', 'click', (button) => downloadSnapshot(button.dataset.snapshotDownload));
 }
 

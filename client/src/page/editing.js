@@ -20,9 +20,11 @@ export function changedMessage(label, title) {
  * Wires the edits of one list. `record`: the kind's form (domain/fields.js), which names the
  * edit forms' attribute, their fields and the field naming the record to the user; `open`:
  * attribute of the "Bewerken" buttons; `apply(id, values)` changes the record and gives
- * whether the id still named one; `panel`: what to redraw when nothing is saved.
+ * whether the id still named one; `offerAfter(id)`, optional: a next step the undo bar offers
+ * after the saved edit (see showOffer in tell.js), or null; `panel`: what to redraw when
+ * nothing is saved.
  */
-export function wireEdits(container, { record, open, apply, panel }) {
+export function wireEdits(container, { record, open, apply, offerAfter = () => null, panel }) {
   const { kind, formAttribute: form, titleField, label } = record;
   const openButton = (id) => elementWith(container, `[${open}]`, open, id);
   const formOf = (id) => elementWith(container, `[${form}]`, form, id);
@@ -53,7 +55,7 @@ export function wireEdits(container, { record, open, apply, panel }) {
     app.editing[kind] = '';
     if (apply(id, values)) {
       // The undo bar says what changed and reads it out.
-      commit({ undo: changedMessage(label, values[titleField]) });
+      commit({ undo: changedMessage(label, values[titleField]), offer: offerAfter(id) });
     } else {
       app.render(panel);
       announce('Dit item bestaat niet meer (verwijderd in een ander venster); er is niets opgeslagen.');

@@ -3,9 +3,8 @@
 // an event), the event form's evidence select, and document control.
 import { app, commit } from './app.js';
 import { $, delegate, setChildren, setMarkup, replaceMarkup, drawList } from './dom.js';
-import {
-  announce, statusLine, tellFailure, offerToCopy,
-} from './tell.js';
+import { announce, tellFailure, offerToCopy, statusLine, ask } from './tell.js';
+import { confirmationOffer } from './confirmoffer.js';
 import { longJob } from './longjob.js';
 import { INTAKE, IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
 import { cardIndex, focusAfterRemoval, focusInView } from './focus.js';
@@ -13,9 +12,10 @@ import { elementWith } from './feedback.js';
 import {
   uid, indexById, findById, text, replaceItem,
 } from '../domain/util.js';
+import { calendarDate } from '../domain/followup.js';
 import { removedMessage } from '../domain/undo.js';
 import {
-  applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, generatedZelvoName, newEvidenceItem,
+  applyAutomaticNaming, autoNumberForCode, nameAllAutomatically, namingChanges, generatedZelvoName, newEvidenceItem,
 } from '../domain/naming.js';
 import { deleteEvidence } from '../domain/worklists.js';
 import { takePieceNumber } from '../domain/pieces.js';
@@ -320,11 +320,21 @@ function wireEvidenceSearch() {
   });
 }
 
+/** Renames after saying how many names change; nothing to rename is said in the card's status line. */
+function autoNameAll() {
+  const changes = namingChanges(app.state);
+  if (changes === 0) {
+    statusLine(EVIDENCE_STATUS, 'Alle bewijsstukken hebben hun automatische naam al: er verandert niets.');
+    return;
+  }
+  const total = app.state.evidence.length;
+  if (!ask(`${changes} van de ${total} ${total === 1 ? 'naam' : 'namen'} ${changes === 1 ? 'verandert' : 'veranderen'}. Alles automatisch benoemen?`)) return;
+  nameAllAutomatically(app.state);
+  commit({ undo: `Automatisch benoemd: ${changes} ${changes === 1 ? 'naam' : 'namen'} gewijzigd` });
+}
+
 function wireAutoNameAll() {
-  $('autoNameAllBtn').addEventListener('click', () => {
-    nameAllAutomatically(app.state);
-    commit();
-  });
+  $('autoNameAllBtn').addEventListener('click', autoNameAll);
 }
 
 // --- evidence select and list -------------------------------------------------
@@ -370,6 +380,19 @@ function saveFieldAndRenderLater(input, { whenLeft = false } = {}) {
   } else {
     renderWhenGestureEnds();
   }
+}
+
+// A date that is refused (a year outside 1900–2100, a date typed in part) is never stored. The
+// field says so once it is left: while the year is typed, each digit is a change and a refusal.
+const acceptableDate = (input) => input.validity.valid && (input.value === '' || calendarDate(input.value) !== '');
+
+function refuseDate(input) {
+  const mark = () => {
+    // checkValidity marks the field with its Dutch message (forms.js), if it is still refused.
+    if (!acceptableDate(input)) input.checkValidity();
+  };
+  if (document.activeElement === input) input.addEventListener('blur', mark, { once: true });
+  else mark();
 }
 
 const FOCUSABLE_ATTRIBUTES = [...EVIDENCE_FIELDS.map((field) => `data-${field.name}`), 'data-auto-fill', 'data-auto',
@@ -503,7 +526,11 @@ function linkEvent(item, select) {
     return;
   }
   app.state.events[app.state.events.indexOf(event)] = linked;
-  commit({ undo: `Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’` });
+  // The undo bar says what was linked, reads it out, and offers the mark the new link may call for.
+  commit({
+    undo: `Bewijsstuk ‘${text(item.name)}’ gekoppeld aan gebeurtenis ‘${text(event.title)}’`,
+    offer: confirmationOffer(event.id),
+  });
 }
 
 /** "✕" beside an event the card names: that one link goes, undoable; the focus moves to the card's link select. */
@@ -565,6 +592,10 @@ function wireEvidenceList() {
   onItems('data-del-doc', 'click', removeEvidence);
   for (const field of EVIDENCE_FIELDS) {
     onItems(`data-${field.name}`, 'change', (item, input) => {
+      if (field.control === 'date' && !acceptableDate(input)) {
+        refuseDate(input);
+        return;
+      }
       const changes = { [field.member]: cleanValue(field, input.value) };
       if (field.renumbers) changes.zelvoNumber = autoNumberForCode(app.state, changes[field.member], item.id);
       changeItem(item, changes);

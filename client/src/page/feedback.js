@@ -62,10 +62,11 @@ export function endAddedHighlight() {
 
 /**
  * Shows and announces `message`; `locate()` finds the new card when the link is followed.
- * The card lights up at once too, for a user who scrolls to it without the link.
+ * The card lights up at once too, for a user who scrolls to it without the link. `offer`, when
+ * given, is a next step on the line's own button (see showOffer in tell.js).
  */
-export function showAdded(statusId, message, locate) {
-  statusLine(statusId, message);
+export function showAdded(statusId, message, locate, offer = null) {
+  statusLine(statusId, message, { offer });
   locators.set(statusId, locate);
   const card = locate({ quiet: true });
   if (revealCard(card, { move: false })) addedCard = card;

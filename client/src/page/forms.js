@@ -33,7 +33,14 @@ function labelOf(field) {
 
 function messageFor(field) {
   const label = labelOf(field);
-  return field.validity.valueMissing ? `Vul dit veld in: ${label}` : `Deze waarde klopt niet: ${label}`;
+  const { validity } = field;
+  // A date typed in part is empty to the form as well: what is missing is the rest of it.
+  if (validity.badInput && field.type === 'date') return `Vul de datum volledig in (dag, maand en jaar): ${label}`;
+  if (validity.valueMissing) return `Vul dit veld in: ${label}`;
+  if (validity.rangeUnderflow || validity.rangeOverflow) {
+    return field.type === 'date' ? `Kies een datum tussen 1900 en 2100: ${label}` : `Deze waarde ligt buiten het toegelaten bereik: ${label}`;
+  }
+  return `Deze waarde klopt niet: ${label}`;
 }
 
 let errorCount = 0;

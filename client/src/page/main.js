@@ -6,7 +6,8 @@ import {
   $, replaceMarkup, drawAfterFirstFrame, afterFirstFrame, takePendingDraw, onListFailure, watchTypedValues,
 } from './dom.js';
 import { html } from '../render/html.js';
-import { createStore } from './store.js';
+import { createStore, pageStorage, showSaveResult } from './store.js';
+import { openRecordPlace, visiting, idsKeptAside } from './visit.js';
 import { setupShell, startLivenessPing } from './shell.js';
 import { dossierAnalysis } from '../domain/analysis.js';
 import { replaceContents, buildRecord, KEY } from '../domain/record.js';
@@ -30,6 +31,7 @@ import { reportsPanel } from './reports.js';
 import { foldersPanel } from './folders.js';
 import { layoutPanel } from './layout.js';
 import { startTextIndex, pruneTextIndex } from './textindex.js';
+import { demoPanel } from './demo.js';
 
 /**
  * Every panel of the page (see panels.js), in the order the start wires them and a full render
@@ -48,6 +50,7 @@ export const PANELS = [
   reportsPanel,
   foldersPanel,
   layoutPanel,
+  demoPanel,
 ];
 
 const tables = panelTables(PANELS);
@@ -92,8 +95,8 @@ export function render(...panels) {
   const today = app.today();
   const view = {
     state, today, filters: app.uiFilters, editing: app.editing, available: app.available, evidenceQuery: app.evidenceQuery,
-    texts: app.texts, keptForUndo: keptForUndo(),
-    analysis: dossierAnalysis(state, today), reminders: backupRows(state),
+    texts: app.texts, keptForUndo: new Set([...keptForUndo(), ...idsKeptAside()]),
+    analysis: dossierAnalysis(state, today), reminders: backupRows(state), visiting: visiting(),
   };
   for (const name of panels.length > 0 ? panels : tables.order) guarded(name, () => tables.draws.get(name)(view));
 }
@@ -135,7 +138,8 @@ function savingInto(store, usable) {
       return false;
     }
     const started = store.save(app.state, { undoable });
-    if (started) noteChange();
+    // The demo's changes are none of the own dossier's since its last backup.
+    if (started && !visiting()) noteChange();
     return started;
   };
 }
@@ -165,18 +169,20 @@ async function openStore(store) {
 async function start() {
   checkPlaces(tables, (id) => $(id) !== null);
   const store = createStore();
+  // The record shown: the own dossier's in the store, or during a demo visit the demo's (visit.js).
+  const place = openRecordPlace(store, pageStorage(), showSaveResult);
   // Read at once: what comes before the first screen waits for nothing else.
-  const opening = openStore(store);
+  const opening = openStore(place);
   watchTypedValues();
   setupShell(window, afterFirstFrame);
   startLivenessPing();
   const { record, notes, usable } = await opening;
   app.state = record;
   connect({
-    save: savingInto(store, usable),
-    savedRecord: store.savedRecord,
-    written: store.written,
-    replaceRecord: store.replaceWith,
+    save: savingInto(place, usable),
+    savedRecord: place.savedRecord,
+    written: place.written,
+    replaceRecord: place.replaceWith,
     markWork: store.mark,
     clearWork: store.clearMark,
     exportText: store.exportText,
@@ -187,7 +193,7 @@ async function start() {
     },
     remember: rememberChange,
   });
-  store.followOtherWindows((next) => {
+  place.followOtherWindows((next) => {
     replaceContents(app.state, next);
     app.render();
   });
@@ -205,10 +211,10 @@ async function start() {
   let checked = false;
   claimEditing({
     adopt: async () => {
-      replaceContents(app.state, await store.reload());
+      replaceContents(app.state, await place.reload());
       app.render();
     },
-    settle: () => store.written(),
+    settle: () => place.written(),
     onEditing: () => {
       if (checked) return;
       checked = true;
@@ -220,11 +226,12 @@ async function start() {
 
 /**
  * Once the editing window has opened: work that did not end is told (recovery.js), and the texts
- * read of files no item lists any more go (they are read again from the file if it comes back).
+ * read of files no item lists any more go (they are read again from the file if it comes back);
+ * during a demo visit, the own dossier's stay.
  */
 async function settleStart(store, notes) {
   await checkInterruptedWork(store, notes.marks);
-  await pruneTextIndex(() => new Set(app.state.evidence.map((item) => text(item.id)))).catch(() => {});
+  await pruneTextIndex(() => new Set([...app.state.evidence.map((item) => text(item.id)), ...idsKeptAside()])).catch(() => {});
 }
 
 // Read in node (the tests list the panels), the module only lists them.

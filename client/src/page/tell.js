@@ -29,16 +29,36 @@ export function announce(message) {
 }
 
 /**
- * Shows `message` in the status line `id` (in its element `${id}Text` where it has one, beside
- * a link of its own) and announces it, unless `quiet`; an empty message hides the line.
+ * Puts a next step on its button, or hides the button when there is none. An offer is
+ * { label, name, act }: the button's text, its accessible name (naming what it acts on) and
+ * what a click does; the button acts once.
  */
-export function statusLine(id, message, { quiet = false } = {}) {
+export function showOffer(button, offer) {
+  if (!button) return;
+  button.classList.toggle('hidden', !offer);
+  button.onclick = null;
+  if (!offer) return;
+  button.textContent = offer.label;
+  button.setAttribute('aria-label', offer.name || offer.label);
+  button.onclick = () => {
+    showOffer(button, null);
+    offer.act();
+  };
+}
+
+/**
+ * Shows `message` in the status line `id` (in its element `${id}Text` where it has one, beside
+ * a link of its own) and announces it, unless `quiet`; an empty message hides the line. A line
+ * with a button `${id}Offer` shows `offer` on it (see showOffer), and hides it without one.
+ */
+export function statusLine(id, message, { quiet = false, offer = null } = {}) {
   const line = $(id);
   if (!line) return;
   const text = String(message);
   const place = $(`${id}Text`) || line;
   if (place.textContent !== text) place.textContent = text;
   line.classList.toggle('hidden', text === '');
+  showOffer($(`${id}Offer`), text ? offer : null);
   if (!quiet && text) announce(text);
 }
 

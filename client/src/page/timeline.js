@@ -7,7 +7,11 @@ import { showAdded, wireAddedStatus, elementWith } from './feedback.js';
 import { wireEdits } from './editing.js';
 import { readEntryForm, resetEntryForm } from './forms.js';
 import { findById, uniqueTags } from '../domain/util.js';
-import { buildEvent, deleteEvent, editEvent, freshFilters, filtersActive } from '../domain/timeline.js';
+import { linkedEvidenceIds } from '../domain/links.js';
+import {
+  buildEvent, deleteEvent, editEvent, freshFilters, filtersActive, addedEventMessage,
+} from '../domain/timeline.js';
+import { confirmationOffer } from './confirmoffer.js';
 import { EVENT_FORM, fieldOf } from '../domain/fields.js';
 import { removedMessage } from '../domain/undo.js';
 import { optionsMarkup, actorOptions } from '../render/forms.js';
@@ -33,7 +37,10 @@ function addEvent(submit) {
   app.state.events.push(event);
   resetEntryForm(EVENT_FORM, app.today());
   commit();
-  showAdded('eventAdded', 'Gebeurtenis toegevoegd', (options) => locateEvent(event.id, options));
+  showAdded('eventAdded', addedEventMessage(event), (options) => locateEvent(event.id, options), confirmationOffer(event.id));
+  // The next entry starts where this one began, at its date: from the submit button or the last
+  // field, getting back there took many Shift+Tabs, and typing before that landed elsewhere.
+  $(EVENT_FORM.fields[0].id).focus();
 }
 
 function removeEvent(button) {
@@ -69,11 +76,23 @@ function filterOn(id, event, field) {
 
 // --- edit in place ------------------------------------------------------------
 
+/** The ids of the items the event links to; none when the id names no event. */
+const linksOf = (id) => {
+  const event = findById(app.state.events, id);
+  return event ? linkedEvidenceIds(event) : [];
+};
+
 function wireEventEdits(timeline) {
+  let linksBefore = [];
   wireEdits(timeline, {
     record: EVENT_FORM,
     open: 'data-edit-ev',
-    apply: (id, fields) => editEvent(app.state, id, fields),
+    apply: (id, fields) => {
+      linksBefore = linksOf(id);
+      return editEvent(app.state, id, fields);
+    },
+    // A document linked anew to an event still marked unconfirmed: the undo bar offers the mark.
+    offerAfter: (id) => (linksOf(id).some((link) => !linksBefore.includes(link)) ? confirmationOffer(id) : null),
     panel: 'timeline',
   });
 }

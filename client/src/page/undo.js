@@ -1,10 +1,10 @@
-// "Ongedaan maken": after a delete, an import or the demo, a message at the bottom of the
+// "Ongedaan maken": after a delete, an edit, an import or a wipe, a message at the bottom of the
 // screen says what happened, with a button that puts the record back exactly as it was
 // (Ctrl+Z does the same while the message shows). The message stays about ten seconds,
 // longer while the pointer or the focus is on it.
 import { app } from './app.js';
 import { $ } from './dom.js';
-import { announce } from './tell.js';
+import { announce, showOffer } from './tell.js';
 import { deleteFileBlob } from './filestore.js';
 import { markUnavailable } from './availability.js';
 import { createUndoStack, filesToRemove } from '../domain/undo.js';
@@ -29,11 +29,12 @@ function hide() {
   if (element) element.classList.add('hidden');
 }
 
-function show(message, withButton) {
+function show(message, withButton, offer = null) {
   const element = bar();
   if (!element) return;
   $('undoText').textContent = message;
   $('undoBtn').classList.toggle('hidden', !withButton);
+  showOffer($('undoOfferBtn'), offer);
   element.classList.remove('hidden');
   announce(message);
 }
@@ -80,10 +81,13 @@ export function keptForUndo() {
   return stack.keptFiles();
 }
 
-/** Offers to undo the change just saved; `before` is the record as saved before it. */
-export function rememberChange(message, before, files, undoFiles = null) {
+/**
+ * Offers to undo the change just saved; `before` is the record as saved before it. `offer`, when
+ * given, is a next step the bar offers beside it (see showOffer in tell.js).
+ */
+export function rememberChange(message, before, files, undoFiles = null, offer = null) {
   stack.push(message, before, files, Date.now(), undoFiles);
-  show(message, true);
+  show(message, true, offer);
   schedule(stack.deadline());
 }
 

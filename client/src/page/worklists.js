@@ -115,6 +115,8 @@ function wireWorklists() {
   wireAddedStatus('taskAdded', $('taskForm'));
   wireAddedStatus('actorAdded', $('actorForm'));
   $('caseName').addEventListener('input', saveCaseName);
+  // Once typed, an empty dossier's first step "Geef je dossier een naam" shows as done.
+  $('caseName').addEventListener('change', () => app.render('now'));
   wireSettings();
   $('printBtn').addEventListener('click', () => window.print());
   wireLists();

@@ -2,6 +2,7 @@
 import { html } from './html.js';
 import { NOTHING_URGENT } from '../domain/priority.js';
 import { wholeList, cardList } from './lists.js';
+import { showDate } from '../domain/followup.js';
 
 function coverageCard({ covered, total, pct }) {
   return html`<div class="gap-card"><div class="gap-head" style="display:flex;justify-content:space-between;gap:12px;align-items:center">
@@ -69,4 +70,35 @@ export function nowListMarkup(rows, steps = null) {
   const start = steps ? firstStepsMarkup(steps) : '';
   if (rows.length === 0 && !steps) return insightBlock(NOTHING_URGENT);
   return html`${start}${rows.map((row) => insightBlock(row))}`;
+}
+
+const SHOWN_DATES = 5;
+
+function datesText(dates) {
+  const shown = dates.slice(0, SHOWN_DATES).map(showDate).join(', ');
+  return dates.length > SHOWN_DATES ? `${shown} en ${dates.length - SHOWN_DATES} meer` : shown;
+}
+
+function groupItem(group) {
+  const title = group.title.trim();
+  const when = html`<span class="mini">${group.count} keer, op ${datesText(group.dates)}</span>`;
+  if (group.recurring) {
+    return html`<li class="contradiction-group recurring"><div><b>${title}</b> <span class="tag good">Terugkerend</span> ${when}</div>${
+      ''}<button type="button" class="btn ghost" data-unrecurring="${group.key}" aria-label="‘${title}’ weer als mogelijke tegenstrijdigheid tellen">Weer als mogelijke tegenstrijdigheid tellen</button></li>`;
+  }
+  return html`<li class="contradiction-group"><div><b>${title}</b> ${when}</div>${
+    ''}<button type="button" class="btn ghost" data-recurring="${group.key}" aria-label="‘${title}’: ${RECURRING_LABEL}">${RECURRING_LABEL}</button></li>`;
+}
+
+export const RECURRING_LABEL = 'Terugkerende gebeurtenis, geen tegenstrijdigheid';
+
+/**
+ * The groups of the contradiction rule, each with the button that marks it as recurring (or
+ * takes the mark away); nothing when there are none.
+ */
+export function contradictionGroupsMarkup(groups) {
+  if (groups.length === 0) return html``;
+  return html`<div class="contradiction-groups"><h3 id="contradictionGroupsTitle">Dezelfde titel op verschillende data</h3>
+<p class="sub">Gebeurt iets echt telkens opnieuw, zoals een overdracht elke week? Markeer het dan als terugkerend: het telt dan niet meer als mogelijke tegenstrijdigheid.</p>
+<ul aria-labelledby="contradictionGroupsTitle">${groups.map(groupItem)}</ul></div>`;
 }

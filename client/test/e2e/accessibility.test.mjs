@@ -182,8 +182,9 @@ test('keyboard journey: skip link, event form, a health item, an evidence card, 
   await page.keyboard.type('Per telefoon besproken.');
   await tabTo(page, '#eventForm button[type="submit"]');
   await page.keyboard.press('Enter');
-  await announced(page, 'Gebeurtenis toegevoegd');
+  await announced(page, 'Gebeurtenis van 22/08/2026 ‘Gesprek met de school’ toegevoegd');
   assert.equal(await page.locator('.event h3', { hasText: 'Gesprek met de school' }).count(), 1);
+  assert.equal((await focused(page)).id, 'eventDate', 'the next entry starts at its date');
 
   // A health item is a button; activating it puts the focus on the target section's heading.
   await tabTo(page, '[data-nav="questions"]');

@@ -8,12 +8,12 @@ import {
   markPanels, rebuiltPanels,
 } from './harness.mjs';
 import { freshExport } from '../fixtures/fresh-export.js';
+import { demoDossier } from '../unit/analysis-fixtures.js';
 
 const MOMENT = '2026-01-05T10:00:00.000Z'; // 11:00 in Brussels, so today is 2026-01-05
 const h = useHarness({ page: { fixedTime: MOMENT } });
 const INVALID = 'Geen geldig ZELVO-exportbestand.';
-const WIPE_QUESTION = 'Volledig lokale dossier wissen, inclusief lokaal opgeslagen bewijsbestanden?';
-const DEMO_QUESTION = 'Demo toevoegen aan je huidige dossier?';
+const WIPE_QUESTION = 'Het hele dossier wissen, met alle bewaarde bestanden?';
 
 /** Waits until a panel shows the text (panels may fill in after the render returns). */
 const shows = (page, id, pattern) => page.locator(`#${id}`).filter({ hasText: pattern }).waitFor();
@@ -45,6 +45,19 @@ async function chooseEvidence(page, name, content) {
   await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length > before);
 }
 
+/** Waits until the file store holds no entry (the start's clean-up runs after its first frame). */
+function waitForNoFiles(page) {
+  return page.waitForFunction(() => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('files')) { db.close(); resolve(true); return; }
+      const count = db.transaction('files').objectStore('files').count();
+      count.onsuccess = () => { db.close(); resolve(count.result === 0); };
+    };
+  }));
+}
+
 function fileStoreKeys(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open('zelvo_light_files_v1');
@@ -68,8 +81,7 @@ test('a fresh dossier exports as the envelope and the ten default members, byte 
 });
 
 test('export, wipe and import give back the whole dossier, snapshots included', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   await chooseEvidence(page, 'verslag_2026-01-02.pdf', 'inhoud van het verslag');
   await page.fill('#caseName', 'Zorg & école');
   await page.selectOption('#gapThreshold', '60');
@@ -88,8 +100,11 @@ test('export, wipe and import give back the whole dossier, snapshots included', 
   assert.deepEqual(await asked, { type: 'confirm', message: WIPE_QUESTION });
   await page.waitForFunction(() => document.getElementById('snapshotList').textContent.includes('Nog geen momentopnames.'));
   assert.deepEqual(await readRecord(page), FRESH);
-  assert.deepEqual(await fileStoreKeys(page), []);
+  assert.equal((await fileStoreKeys(page)).length, 1, 'the file stays while the wipe can be undone');
   assert.equal(await page.inputValue('#caseName'), '');
+  // A reload ends the undo; the start then removes what no item lists.
+  await page.reload();
+  await waitForNoFiles(page);
 
   await importText(page, first.text, first.name);
   const after = await readRecord(page);
@@ -106,8 +121,7 @@ test('export, wipe and import give back the whole dossier, snapshots included', 
 });
 
 test('a snapshot downloads as its payload alone and imports as the frozen dossier, without snapshots', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   await page.click('#snapshotBtn');
   await page.fill('#caseName', 'Later veranderd');
   const record = await readRecord(page);
@@ -127,8 +141,7 @@ test('a snapshot downloads as its payload alone and imports as the frozen dossie
 });
 
 test('invalid imports alert and change nothing; the same file can be chosen again', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   const stored = await rawRecord(page);
   const megabyteOfTags = JSON.stringify({ events: [{ id: 'ev_1', title: 'Lang', tags: ['x'.repeat(1 << 20)] }], evidence: [] });
   const cases = [
@@ -154,8 +167,7 @@ test('invalid imports alert and change nothing; the same file can be chosen agai
 });
 
 test('a file with only events and evidence leaves everything else at its defaults', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   // Saved by an editor that writes a byte-order mark: still the same file.
   await importText(page, '\uFEFF{"events":[{"id":"ev_1","date":"2026-01-02","title":"Enige"}],"evidence":[]}', 'backup.json',
     replacingQuestion('2 gebeurtenissen, 1 bewijsstuk en 1 actie'));
@@ -164,8 +176,7 @@ test('a file with only events and evidence leaves everything else at its default
 });
 
 test('a declined wipe changes nothing', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   await chooseEvidence(page, 'brief.pdf', 'brief');
   const stored = await rawRecord(page);
   const asked = answerNextDialog(page, 'dismiss');
@@ -176,44 +187,8 @@ test('a declined wipe changes nothing', async () => {
   await shows(page, 'timeline', 'Telefoongesprek met hulpverlener X');
 });
 
-test('the demo asks only when there are events, keeps a given name, and a declined demo adds nothing', async () => {
-  const page = await h.open();
-  await storeRecord(page, { ...FRESH, caseName: 'Eigen naam', tasks: [{ id: 'task_own', title: 'Eigen actie', status: 'open' }] });
-  let dialogs = 0;
-  const count = () => { dialogs++; };
-  page.on('dialog', count);
-  await page.click('#demoBtn');
-  await page.waitForFunction(() => document.getElementById('timeline').textContent.includes('Vraag om ontbrekend verslag'));
-  page.off('dialog', count);
-  assert.equal(dialogs, 0, 'tasks without events: nothing asked');
-  const once = await readRecord(page);
-  assert.equal(once.caseName, 'Eigen naam');
-  assert.deepEqual(once.tasks.map((task) => task.title), ['Eigen actie', 'Herinnering sturen over ontbrekend verslag']);
-  assert.deepEqual(once.evidence.map((e) => [e.zelvoCode, e.zelvoNumber, e.stored]), [['JRB', '01', false]]);
-  assert.match(await page.textContent('#evidenceList'), /bestand niet lokaal opgeslagen/);
-
-  const declined = answerNextDialog(page, 'dismiss');
-  await page.click('#demoBtn');
-  assert.deepEqual(await declined, { type: 'confirm', message: DEMO_QUESTION });
-  assert.deepEqual(await readRecord(page), once);
-
-  const accepted = answerNextDialog(page, 'accept');
-  await page.click('#demoBtn');
-  await accepted;
-  await waitForRecord(page, (r) => r.events.length === 4);
-  const twice = await readRecord(page);
-  // A second set with new ids; the demo item stays "01" under JRB even beside the first one.
-  assert.deepEqual(twice.evidence.map((e) => [e.zelvoCode, e.zelvoNumber]), [['JRB', '01'], ['JRB', '01']]);
-  assert.equal(new Set(twice.events.map((e) => e.id)).size, 4);
-  assert.equal(twice.events[3].actorId, twice.actors[1].id);
-  assert.equal(twice.tasks[2].eventId, twice.events[3].id);
-  assert.deepEqual(await fileStoreKeys(page), [], 'nothing of the demo goes into the file store');
-  assert.deepEqual(page.errors, []);
-});
-
 test('a snapshot empties the label and refreshes only the snapshot list, newest on top', async () => {
-  const page = await h.open();
-  await page.click('#demoBtn');
+  const page = await h.open(demoDossier());
   await page.fill('#snapshotLabel', 'Eerste');
   await page.click('#snapshotBtn');
   await markPanels(page);

@@ -13,7 +13,7 @@ const { generatedZelvoName, displayName } = await import('../../src/domain/namin
 const { nameMapCSV, timelineCSV, actionListCSV, actorListCSV, checklistCSV, dossierSummaryText, piecesCSV, chronologyCSV } =
   await import('../../src/domain/formats.js');
 const { handoffReportHTML } = await import('../../src/render/report.js');
-const { exportText } = await import('../../src/domain/backup.js');
+const { exportText, addDemo } = await import('../../src/domain/backup.js');
 const { pieceFileName, pieceDigits } = await import('../../src/domain/pieces.js');
 
 const h = useHarness();
@@ -86,9 +86,8 @@ const PHOTO_FILE = file('foto.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 1, 2
 /** Three stored files (one left without code) and the demo item, which has no stored file. */
 async function dossierWithEvidence(page) {
   await registerFiles(page, [JRB_FILE, PARKET_FILE, PHOTO_FILE]);
-  await page.click('#demoBtn');
-  await waitForRecord(page, (r) => r.evidence.length === 4);
   return patchRecord(page, (record) => {
+    addDemo(record, new Date());
     record.evidence[2].zelvoCode = '';
   });
 }

@@ -74,15 +74,90 @@ test('demo dossier on 2026-08-22: health values and dots, priority panel and cou
   assert.deepEqual(await classes(page, ['dotFinance']), ['dot o']);
 });
 
-test('an empty dossier shows zeros, neutral finance and the all-clear rows', async () => {
+test('an empty dossier shows zeros, neutral finance, and the first steps in place of the all-clear row', async () => {
   const page = await h.open(null);
   assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthContradictions']),
     ['0%', '0%', '0%', '0 te controleren']);
   assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
     'dotContradictions']), ['dot r', 'dot r', 'dot g', 'dot g', 'dot g', 'dot n', 'dot g']);
-  assert.equal(await page.locator('#nowList').innerText(), 'Geen dringende structurele acties\nOp basis van de ingevoerde gegevens.');
+  assert.deepEqual(await page.locator('#nowList [data-first-step]').allTextContents(),
+    ['Geef je dossier een naam', 'Noteer je eerste gebeurtenis', 'Voeg je eerste bestand toe']);
+  assert.doesNotMatch(await page.locator('#nowList').innerText(), /Geen dringende structurele acties/);
+  assert.ok(await page.locator('#heroDemoBtn').isVisible(), 'the demo can be started from the top');
   assert.equal(await page.locator('#insights').innerText(), 'Nog geen signalen.');
   assert.match(await page.locator('#gapOverview').textContent(), /0 van 0 gebeurtenissen met gekoppeld bewijs\s*0%\s*Voeg gebeurtenissen toe om gaten te detecteren\./);
+});
+
+test('each first step puts the focus on its field; a named dossier shows its step done; an event ends the steps', async () => {
+  const page = await h.open(null);
+  for (const [step, field] of [['caseName', 'caseName'], ['eventDate', 'eventDate'], ['fileInput', 'fileInput']]) {
+    await page.click(`[data-first-step="${step}"]`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), field, step);
+  }
+  await page.click('[data-first-step="caseName"]');
+  await page.keyboard.type('Zorg 2026');
+  await page.keyboard.press('Tab');
+  await page.locator('#nowList .first-step.done [data-first-step="caseName"]').waitFor();
+  await page.fill('#eventTitle', 'Eerste');
+  await page.fill('#eventDesc', 'Tekst');
+  await page.click('#eventForm button[type="submit"]');
+  assert.equal(await page.locator('#nowList .first-steps').count(), 0);
+  assert.equal(await page.locator('#heroDemoBtn').isVisible(), false);
+});
+
+function handoverDossier() {
+  const handover = (id, date) => ({
+    id, date, type: 'Omgang / overdracht', title: 'Gemiste overdracht station', desc: '', actorId: '', tags: [], evidenceId: 'doc_x',
+    confidence: 'vaststaand', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '',
+  });
+  return { events: [handover('ev_1', '2026-03-01'), handover('ev_2', '2026-03-08'), handover('ev_3', '2026-03-15'), handover('ev_4', '2026-03-22')], evidence: [] };
+}
+
+test('a recurring group marked and unmarked: out of the signal, the score, the counter and the filter, and back', async () => {
+  const page = await h.open(handoverDossier());
+  const raw = () => page.evaluate(() => localStorage.getItem('zelvo_light_app_v1'));
+  const state = async () => ({
+    score: await page.textContent('#healthContradictions'),
+    overall: await page.textContent('#healthOverall'),
+    flags: await page.textContent('#statFlags'),
+    signals: await page.locator('#insights .insight b').allTextContents(),
+  });
+  const contradicting = {
+    score: '1 te controleren', overall: '98%', flags: '1', signals: ['1 mogelijke tegenstrijdigheid(en)'],
+  };
+  const recurring = { score: '0 te controleren', overall: '100%', flags: '0', signals: ['Geen eenvoudige alarmsignalen gevonden'] };
+  const filtered = async () => {
+    await page.selectOption('#filterFlag', 'contradictions');
+    const titles = await page.locator('#timeline article.event h3').allTextContents();
+    await page.selectOption('#filterFlag', 'all');
+    return titles.length;
+  };
+  const before = await raw();
+  assert.deepEqual(await state(), contradicting);
+  assert.equal(await filtered(), 4);
+  assert.match(await page.locator('#contradictionGroups').innerText(), /Gemiste overdracht station\s+4 keer, op 01\/03\/2026, 08\/03\/2026/);
+
+  const mark = page.locator('[data-recurring="gemiste overdracht station"]');
+  assert.equal(await mark.textContent(), 'Terugkerende gebeurtenis, geen tegenstrijdigheid');
+  await mark.click();
+  assert.deepEqual(await state(), recurring);
+  assert.equal(await filtered(), 0);
+  assert.deepEqual(JSON.parse(await raw()).recurringTitles, ['gemiste overdracht station']);
+  assert.equal(await page.textContent('#undoText'), '‘Gemiste overdracht station’ gemarkeerd als terugkerende gebeurtenis, geen tegenstrijdigheid');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.unrecurring), 'gemiste overdracht station', 'the focus stays on the group');
+  await page.reload();
+  assert.deepEqual(await state(), recurring, 'kept after a reload');
+
+  // Unmarked by its button, the group counts again and the record is as before the mark.
+  await page.click('[data-unrecurring="gemiste overdracht station"]');
+  assert.deepEqual(await state(), contradicting);
+  assert.equal(await raw(), before);
+
+  // The mark undone by "Ongedaan maken" gives back the same bytes as well.
+  await mark.click();
+  await page.click('#undoBtn');
+  assert.deepEqual(await state(), contradicting);
+  assert.equal(await raw(), before);
 });
 
 test('"Ontbrekende documenten" filters, scrolls, highlights at once and 120 ms later, and clears after 2 s', async () => {

@@ -45,12 +45,11 @@ const KINDS = [
   ['an evidence item, with the event link it cleared', '[data-del-doc="doc_1"]', 'Bewijsstuk ‘verslag.pdf’ verwijderd', 'keys'],
   ['a task', '[data-del-task="task_1"]', 'Actie ‘Bellen’ verwijderd', 'keys'],
   ['a person, with both events\' links', '[data-del-actor="actor_1"]', 'Persoon ‘Hulpverlener X’ verwijderd', 'button'],
-  ['the demo', '#demoBtn', 'Demo geladen', 'keys'],
 ];
 
-test('each delete and the demo can be undone, by the button or Ctrl+Z, back to the same stored bytes', async () => {
+test('each delete can be undone, by the button or Ctrl+Z, back to the same stored bytes', async () => {
   for (const [what, control, message, how] of KINDS) {
-    const page = await h.open(DOSSIER, { dialogs: [] }); // the demo asks over events: yes
+    const page = await h.open(DOSSIER);
     await page.locator('#timeline .event').first().waitFor();
     const before = await rawRecord(page);
     await page.click(control);

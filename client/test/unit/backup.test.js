@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   exportText, exportFileName, snapshotPayload, snapshotLabel, snapshotFileName, snapshotText,
-  makeSnapshot, isValidImport, recordFromImportText, demoContent, addDemo, demoNeedsConfirmation,
+  makeSnapshot, isValidImport, recordFromImportText, demoContent, addDemo, demoRecord,
   RecordNotSerializableError,
 } from '../../src/domain/backup.js';
 import { freshDefault, buildRecord } from '../../src/domain/record.js';
@@ -237,14 +237,15 @@ test('the demo content, member by member', () => {
   }));
 });
 
-test('the demo adds to what is there, names only an unnamed dossier, and asks only when there are events', () => {
+test('the demo adds to what is there and names only an unnamed dossier; a visit shows it in an empty one', () => {
   const dossier = freshDefault();
   dossier.tasks.push({ id: 'task_own' });
-  assert.equal(demoNeedsConfirmation(dossier), false, 'tasks alone do not make it ask');
   addDemo(dossier, MOMENT, counterIds());
   assert.equal(dossier.caseName, 'Demo dossier');
   assert.deepEqual(dossier.tasks.map((t) => t.id), ['task_own', 'task_5']);
-  assert.equal(demoNeedsConfirmation(dossier), true);
+  const visit = demoRecord(MOMENT, counterIds());
+  assert.deepEqual(Object.keys(visit).slice(0, 10), Object.keys(freshDefault()));
+  assert.deepEqual([visit.caseName, visit.events.length, visit.evidence.length, visit.tasks.length, visit.actors.length], ['Demo dossier', 2, 1, 1, 1]);
 
   dossier.caseName = 'Mijn dossier';
   addDemo(dossier, MOMENT, (p) => `${p}_b`);

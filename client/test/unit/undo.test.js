@@ -8,6 +8,8 @@ import { buildRecord, freshDefault, replaceContents } from '../../src/domain/rec
 import { deleteEvent } from '../../src/domain/timeline.js';
 import { deleteActor, deleteTask, deleteEvidence } from '../../src/domain/worklists.js';
 import { addDemo, recordFromImportText } from '../../src/domain/backup.js';
+import { nameAllAutomatically } from '../../src/domain/naming.js';
+import { markRecurring } from '../../src/domain/recurring.js';
 
 /** A small dossier whose items refer to each other, so a delete clears references. */
 function dossier() {
@@ -34,7 +36,10 @@ test('undo gives back the record exactly as it was before each kind of undoable 
     ['task delete', (d) => deleteTask(d, 'task_1')],
     ['actor delete clears both events\' links', (d) => deleteActor(d, 'actor_1')],
     ['import', (d) => replaceContents(d, recordFromImportText('{"events":[],"evidence":[],"caseName":"Ander"}'))],
-    ['demo', (d) => addDemo(d, new Date('2026-01-05T10:00:00Z'), ids)],
+    ['demo added', (d) => addDemo(d, new Date('2026-01-05T10:00:00Z'), ids)],
+    ['wipe', (d) => replaceContents(d, freshDefault())],
+    ['automatic naming', (d) => nameAllAutomatically(d)],
+    ['recurring mark', (d) => markRecurring(d, 'telefoon met school', true)],
   ];
   for (const [name, change] of cases) {
     const live = dossier();

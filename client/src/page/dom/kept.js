@@ -11,7 +11,9 @@ let watching = false;
 /**
  * Starts following what the user types into `data-keep` controls; the page calls it once as
  * it starts. A field outside a form is committed by its change (the record then holds its
- * value); a field of a form only by the form's submit, so there a change keeps it uncommitted.
+ * value), unless the browser refuses the value (a date outside its range: the record does not
+ * take it, and it stays to be corrected); a field of a form only by the form's submit, so there
+ * a change keeps it uncommitted.
  */
 export function watchTypedValues(doc = document) {
   if (watching) return;
@@ -20,7 +22,7 @@ export function watchTypedValues(doc = document) {
     doc.addEventListener(type, ({ target }) => {
       const key = target && target.dataset ? target.dataset.keep : undefined;
       if (!key) return;
-      if (type === 'change' && !target.form) touchedFields.delete(key);
+      if (type === 'change' && !target.form && !(target.validity && !target.validity.valid)) touchedFields.delete(key);
       else touchedFields.set(key, target);
     }, true);
   }
@@ -51,7 +53,11 @@ function takeKept(container) {
       } catch {
         // date and select controls have no text selection
       }
-      kept.push({ key, value: isCheckbox(control) ? control.checked : control.value, focused, selection });
+      // A field marked as refused (forms.js) is marked again once its value is back.
+      kept.push({
+        key, value: isCheckbox(control) ? control.checked : control.value, focused, selection,
+        marked: control.getAttribute('aria-invalid') === 'true',
+      });
     }
   }
   return kept;
@@ -84,7 +90,7 @@ function refocus(control, selection) {
 
 /** Puts the values takeKept took back into the rebuilt container's controls of the same keys. */
 function putKept(container, kept, completeList = () => false) {
-  for (const { key, value, focused, selection } of kept) {
+  for (const { key, value, focused, selection, marked } of kept) {
     const control = controlAfterRebuild(container, key, completeList);
     if (!control) continue;
     if (isCheckbox(control)) {
@@ -93,6 +99,7 @@ function putKept(container, kept, completeList = () => false) {
       const fits = control.tagName !== 'SELECT' || Array.prototype.some.call(control.options, (o) => o.value === value);
       if (fits && control.value !== value) control.value = value;
     }
+    if (marked && !control.validity.valid) control.checkValidity();
     touchedFields.set(key, control);
     if (focused) refocus(control, selection);
   }
