@@ -66,7 +66,7 @@ test('editing an event\'s title, date and evidence moves its card and the score,
   assert.deepEqual(await form.evaluate((f) => ({
     title: f.elements.title.value, date: f.elements.date.value, type: f.elements.type.value,
     focus: document.activeElement.name, options: f.elements.type.options.length,
-  })), { title: 'Mail aan school', date: '2026-02-10', type: 'E-mail', focus: 'date', options: 9 });
+  })), { title: 'Mail aan school', date: '2026-02-10', type: 'E-mail', focus: 'date', options: 11 });
 
   await form.locator('[name="title"]').fill('Verslag van de school');
   await form.locator('[name="date"]').fill('2026-03-05');

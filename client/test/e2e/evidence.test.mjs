@@ -262,8 +262,8 @@ test('moving on from an edited field keeps the focus, the next click and every t
   assert.equal((await itemA()).zelvoDate, '2024-05-05');
 });
 
-test('"Benoem alles automatisch" fills the gaps and renumbers per code', async () => {
-  const page = await openApp(await h.newContext(), { now: NOW });
+test('"Benoem alles automatisch" says how many names change, then fills the gaps and renumbers per code', async () => {
+  const page = await openApp(await h.newContext(), { now: NOW, dialogs: [] });
   await storeRecord(page, {
     evidence: [
       doc('doc_1', { zelvoCode: 'JRB', zelvoNumber: '07', zelvoContent: 'eigen', zelvoDate: '2024-01-01', zelvoDateSource: 'bestandsdatum' }),
@@ -274,6 +274,7 @@ test('"Benoem alles automatisch" fills the gaps and renumbers per code', async (
   });
   await page.click('#autoNameAllBtn');
   await waitForRecord(page, (r) => r.evidence[0].zelvoNumber === '01');
+  assert.deepEqual(page.dialogs.map((d) => [d.type, d.message]), [['confirm', '4 van de 4 namen veranderen. Alles automatisch benoemen?']]);
   const { evidence } = await readRecord(page);
   assert.deepEqual(
     evidence.map((i) => [i.zelvoCode, i.zelvoNumber, i.zelvoContent, i.zelvoDate, i.zelvoDateSource]),

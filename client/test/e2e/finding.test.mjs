@@ -45,7 +45,7 @@ test('after an add the status line says so, is announced, and its link scrolls t
         await page.fill('#eventDesc', 'Eerste zitting');
         await page.fill('#eventDate', '2025-01-02');
       },
-      submit: '#eventForm button[type="submit"]', status: 'eventAdded', message: 'Gebeurtenis toegevoegd',
+      submit: '#eventForm button[type="submit"]', status: 'eventAdded', message: 'Gebeurtenis van 02/01/2025 ‘Zitting’ toegevoegd',
       card: (record) => `#timeline article.event[data-id="${record.events.at(-1).id}"]`,
     },
     {

@@ -58,11 +58,22 @@ function storedFiles(page) {
   }));
 }
 
+/** Wipes the dossier for good: the files the wipe keeps for its undo are gone once it can no longer be undone. */
 async function wipe(page) {
   const asked = answerNextDialog(page, 'accept');
   await page.click('#clearBtn');
   await asked;
   await waitForRecord(page, (r) => r.evidence.length === 0);
+  // Any later save ends the wipe's undo, and the files it kept go.
+  await page.fill('#caseName', 'x');
+  await page.fill('#caseName', '');
+  await page.waitForFunction(() => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const count = open.result.transaction('files').objectStore('files').count();
+      count.onsuccess = () => { open.result.close(); resolve(count.result === 0); };
+    };
+  }));
 }
 
 async function restore(page, name, bytes) {

@@ -2,7 +2,7 @@
 // Chromium on the real launcher with the page clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness } from './harness.mjs';
+import { useHarness, FRESH } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 
 const NOW = '2026-08-22T10:00:00';
@@ -110,7 +110,8 @@ function handoverDossier() {
     id, date, type: 'Omgang / overdracht', title: 'Gemiste overdracht station', desc: '', actorId: '', tags: [], evidenceId: 'doc_x',
     confidence: 'vaststaand', followupSent: 'nvt', followupDate: '', responseStatus: 'nvt', responseDate: '',
   });
-  return { events: [handover('ev_1', '2026-03-01'), handover('ev_2', '2026-03-08'), handover('ev_3', '2026-03-15'), handover('ev_4', '2026-03-22')], evidence: [] };
+  // With every member in the record's order, the stored text is what the page itself writes.
+  return { ...FRESH, events: [handover('ev_1', '2026-03-01'), handover('ev_2', '2026-03-08'), handover('ev_3', '2026-03-15'), handover('ev_4', '2026-03-22')] };
 }
 
 test('a recurring group marked and unmarked: out of the signal, the score, the counter and the filter, and back', async () => {

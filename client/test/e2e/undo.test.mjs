@@ -150,13 +150,104 @@ test('an import over a dossier asks first naming the counts; declined changes no
   assert.equal(await page.inputValue('#caseName'), 'Zorg');
 });
 
-test('the wipe still asks and cannot be undone', async () => {
+/** Every file-store key. */
+function fileKeys(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('files')) { db.close(); resolve([]); return; }
+      const keys = db.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { db.close(); resolve(keys.result); };
+    };
+  }));
+}
+
+test('the wipe asks in plain Dutch and can be undone; its files stay while it can, and go once it cannot', async () => {
   const page = await h.open(DOSSIER);
-  await page.click('[data-del-task="task_1"]');
-  const asked = answerNextDialog(page, 'accept');
-  await page.click('#clearBtn');
-  await asked;
-  await page.waitForFunction(() => document.getElementById('undoBar').classList.contains('hidden'));
-  await undoBy(page, 'keys');
+  await page.setInputFiles('#fileInput', file('JRB vonnis.pdf', 'vonnis'));
+  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 2, KEY);
+  const before = await rawRecord(page);
+  const [, item] = (await readRecord(page)).evidence;
+  const wipe = async () => {
+    const asked = answerNextDialog(page, 'accept');
+    await page.click('#clearBtn');
+    assert.deepEqual(await asked, { type: 'confirm', message: 'Het hele dossier wissen, met alle bewaarde bestanden?' });
+  };
+  await wipe();
   assert.deepEqual((await readRecord(page)).events, []);
+  assert.equal(await barText(page), 'Dossier gewist');
+  assert.deepEqual(await fileKeys(page), [item.id], 'kept while the wipe can be undone');
+  await undoBy(page, 'keys');
+  assert.equal(await rawRecord(page), before);
+  await page.locator(`[data-open-doc="${item.id}"]`).waitFor();
+
+  await wipe();
+  await page.clock.runFor(10500);
+  assert.equal(await barShown(page), false);
+  await page.waitForFunction(() => new Promise((resolve) => {
+    const open = indexedDB.open('zelvo_light_files_v1');
+    open.onsuccess = () => {
+      const count = open.result.transaction('files').objectStore('files').count();
+      count.onsuccess = () => { open.result.close(); resolve(count.result === 0); };
+    };
+  }));
+});
+
+const RECURRING = {
+  ...DOSSIER,
+  events: [event('ev_1', 'Gemiste overdracht station', '', 'doc_1'), { ...event('ev_2', 'Gemiste overdracht station', '', ''), date: '2026-01-04' }],
+};
+const TWO_DOCUMENTS = {
+  ...DOSSIER,
+  evidence: [...DOSSIER.evidence, { ...DOSSIER.evidence[0], id: 'doc_2', name: 'brief.pdf', zelvoContent: 'brief' }],
+};
+
+// Numbered 07 where it is the first of its code: renaming all gives it 01.
+const MISNUMBERED = { ...DOSSIER, evidence: [{ ...DOSSIER.evidence[0], zelvoNumber: '07' }] };
+
+async function linkOnCard(page, doc, eventId) {
+  await page.focus(`[data-link-doc="${doc}"]`);
+  await page.selectOption(`[data-link-doc="${doc}"]`, eventId);
+}
+
+const CHANGES = [
+  ['a link added on an evidence card', DOSSIER, (page) => linkOnCard(page, 'doc_1', 'ev_2'),
+    'Bewijsstuk ‘verslag.pdf’ gekoppeld aan gebeurtenis ‘Mail’'],
+  ['a link replaced', TWO_DOCUMENTS, (page) => linkOnCard(page, 'doc_2', 'ev_1'),
+    'Bewijsstuk ‘brief.pdf’ gekoppeld aan gebeurtenis ‘Gesprek’, in plaats van ‘verslag.pdf’'],
+  ['a link removed in the edit form', DOSSIER, async (page) => {
+    await page.click('[data-edit-ev="ev_1"]');
+    await page.selectOption('#editEvent-evidenceId', '');
+    await page.click('[data-event-form="ev_1"] button[type="submit"]');
+  }, 'Gebeurtenis ‘Gesprek’ gewijzigd'],
+  ['"Benoem alles automatisch", after saying how many names change', MISNUMBERED, async (page) => {
+    const asked = answerNextDialog(page, 'accept');
+    await page.click('#autoNameAllBtn');
+    assert.deepEqual(await asked, { type: 'confirm', message: '1 van de 1 naam verandert. Alles automatisch benoemen?' });
+  }, 'Automatisch benoemd: 1 naam gewijzigd'],
+  ['a group marked as recurring', RECURRING, (page) => page.click('[data-recurring="gemiste overdracht station"]'),
+    '‘Gemiste overdracht station’ gemarkeerd als terugkerende gebeurtenis, geen tegenstrijdigheid'],
+  ['the mark offered after a link', DOSSIER, async (page) => {
+    await linkOnCard(page, 'doc_1', 'ev_2');
+    await page.click('#undoOfferBtn');
+  }, 'Gebeurtenis ‘Mail’ gemarkeerd als vaststaand / rechtstreeks gedocumenteerd'],
+];
+
+test('links added, replaced or removed, automatic names, a recurring mark and the offered mark are each undone', async () => {
+  for (const [what, record, change, message] of CHANGES) {
+    // Described (an edit form requires it) and not confirmed (so a new link offers the mark).
+    const unconfirmed = { ...record, events: record.events.map((e) => ({ ...e, desc: 'Verslag.', confidence: 'onbevestigd' })) };
+    const page = await h.open(unconfirmed);
+    await page.locator('#timeline .event').first().waitFor();
+    const before = await rawRecord(page);
+    await change(page);
+    await page.locator('#undoText').filter({ hasText: message }).waitFor();
+    assert.notEqual(await rawRecord(page), before, what);
+    await undoBy(page, 'button');
+    // The offered mark is undone first; the link it followed is one more step back.
+    if (what === 'the mark offered after a link') await undoBy(page, 'button');
+    assert.equal(await rawRecord(page), before, what);
+    assert.deepEqual(page.errors, [], what);
+  }
 });
