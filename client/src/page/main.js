@@ -126,8 +126,9 @@ function drawFirstScreen() {
 
 /**
  * The one save of the record: nothing in a read-only window; any save but an undoable change's
- * closes the undo window; a save counts as one more change since the last backup. Where the
- * browser's database cannot be opened at all, every save says that nothing was stored.
+ * closes the undo window; a save counts as one more change since the last backup (not during a
+ * demo visit). Where the browser's database cannot be opened at all, every save says that
+ * nothing was stored.
  */
 function savingInto(store, usable) {
   return ({ undoable = false } = {}) => {

@@ -200,7 +200,7 @@ const RECURRING = {
 };
 const TWO_DOCUMENTS = {
   ...DOSSIER,
-  evidence: [...DOSSIER.evidence, { ...DOSSIER.evidence[0], id: 'doc_2', name: 'brief.pdf', zelvoContent: 'brief' }],
+  evidence: [...DOSSIER.evidence, { ...DOSSIER.evidence[0], id: 'doc_2', name: 'brief.pdf', zelvoContent: 'brief', pieceNumber: 2 }],
 };
 
 // Numbered 07 where it is the first of its code: renaming all gives it 01.
@@ -214,8 +214,13 @@ async function linkOnCard(page, doc, eventId) {
 const CHANGES = [
   ['a link added on an evidence card', DOSSIER, (page) => linkOnCard(page, 'doc_1', 'ev_2'),
     'Bewijsstuk ‘verslag.pdf’ gekoppeld aan gebeurtenis ‘Mail’'],
-  ['a link replaced', TWO_DOCUMENTS, (page) => linkOnCard(page, 'doc_2', 'ev_1'),
-    'Bewijsstuk ‘brief.pdf’ gekoppeld aan gebeurtenis ‘Gesprek’, in plaats van ‘verslag.pdf’'],
+  ['a second link added on an evidence card', TWO_DOCUMENTS, (page) => linkOnCard(page, 'doc_2', 'ev_1'),
+    'Bewijsstuk ‘brief.pdf’ gekoppeld aan gebeurtenis ‘Gesprek’'],
+  ['a link replaced in the edit form', TWO_DOCUMENTS, async (page) => {
+    await page.click('[data-edit-ev="ev_1"]');
+    await page.selectOption('#editEvent-evidenceId', 'doc_2');
+    await page.click('[data-event-form="ev_1"] button[type="submit"]');
+  }, 'Gebeurtenis ‘Gesprek’ gewijzigd'],
   ['a link removed in the edit form', DOSSIER, async (page) => {
     await page.click('[data-edit-ev="ev_1"]');
     await page.selectOption('#editEvent-evidenceId', '');
