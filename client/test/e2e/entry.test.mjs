@@ -167,7 +167,7 @@ test('an event added with a document while unconfirmed: its line offers the mark
   const page = await h.open({ events: [], evidence: [item('doc_1', 'vonnis.pdf')] });
   await page.fill('#eventTitle', 'Vonnis jeugdrechter');
   await page.fill('#eventDesc', 'Uitspraak.');
-  await page.selectOption('#eventEvidence', 'doc_1');
+  await page.locator('#eventEvidence input[value="doc_1"]').check();
   await page.click('#eventForm button[type="submit"]');
   const offer = page.locator('#eventAddedOffer');
   await offer.waitFor();
@@ -194,7 +194,7 @@ test('a link made on an evidence card or in an edit form offers the mark in the 
     ['card, a strong indication', 'aanwijzing', linkOnCard, false],
     ['edit form, unconfirmed', 'onbevestigd', async (page) => {
       await page.click('[data-edit-ev="ev_1"]');
-      await page.selectOption('#editEvent-evidenceId', 'doc_1');
+      await page.locator('[data-event-form="ev_1"] input[name="evidenceIds"][value="doc_1"]').check();
       await page.click('[data-event-form="ev_1"] button[type="submit"]');
     }, true],
   ];

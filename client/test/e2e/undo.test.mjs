@@ -218,12 +218,13 @@ const CHANGES = [
     'Bewijsstuk ‘brief.pdf’ gekoppeld aan gebeurtenis ‘Gesprek’'],
   ['a link replaced in the edit form', TWO_DOCUMENTS, async (page) => {
     await page.click('[data-edit-ev="ev_1"]');
-    await page.selectOption('#editEvent-evidenceId', 'doc_2');
+    await page.locator('[data-event-form="ev_1"] input[name="evidenceIds"][value="doc_1"]').uncheck();
+    await page.locator('[data-event-form="ev_1"] input[name="evidenceIds"][value="doc_2"]').check();
     await page.click('[data-event-form="ev_1"] button[type="submit"]');
   }, 'Gebeurtenis ‘Gesprek’ gewijzigd'],
   ['a link removed in the edit form', DOSSIER, async (page) => {
     await page.click('[data-edit-ev="ev_1"]');
-    await page.selectOption('#editEvent-evidenceId', '');
+    await page.locator('[data-event-form="ev_1"] input[name="evidenceIds"][value="doc_1"]').uncheck();
     await page.click('[data-event-form="ev_1"] button[type="submit"]');
   }, 'Gebeurtenis ‘Gesprek’ gewijzigd'],
   ['"Benoem alles automatisch", after saying how many names change', MISNUMBERED, async (page) => {
