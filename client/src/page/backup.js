@@ -19,6 +19,7 @@ import { freeRoom } from './store.js';
 import { definePanel } from './panels.js';
 import { refreshAvailability } from './availability.js';
 import { visiting } from './visit.js';
+import { clearTextIndex } from './textindex.js';
 import {
   downloadSink, pickerSink, planFullBackup, writeFullBackup, BackupStepError, looksLikeZip, openFullBackup, restoreFiles,
   NotAFullBackup, RestoreStepError, settledWithin, fileSource,
@@ -364,6 +365,8 @@ function wipeDossier() {
   if (refusedDuringVisit() || refusedDuringIntake() || !ask(WIPE_QUESTION)) return;
   const files = app.state.evidence.map((item) => text(item.id));
   replaceContents(app.state, freshDefault());
+  // What was read from the files goes; an undo has them read again from the files it kept.
+  clearTextIndex().catch(() => {});
   commit({ undo: WIPED, files });
   statusLine(BACKUP_STATUS, WIPED);
 }

@@ -4,16 +4,17 @@
 // not prove what the event says. Offered where the link was made: the entry form's status line
 // after an add, and the undo bar after a link on an evidence card or in an edit form.
 import { app, commit } from './app.js';
-import { findById, text } from '../domain/util.js';
+import { findById, indexById, replaceItem, text } from '../domain/util.js';
 import { awaitsConfirmation } from '../domain/timeline.js';
 
 export const CONFIRM_LABEL = 'Markeer als vaststaand / rechtstreeks gedocumenteerd';
 
 function markConfirmed(id) {
-  const event = findById(app.state.events, id);
+  const at = indexById(app.state.events, id);
+  const event = app.state.events[at];
   // Edited, relinked or deleted since the offer: the offer no longer applies.
   if (!awaitsConfirmation(event)) return;
-  event.confidence = 'vaststaand';
+  replaceItem(app.state.events, at, { confidence: 'vaststaand' });
   commit({ undo: `Gebeurtenis ‘${text(event.title).trim()}’ gemarkeerd als vaststaand / rechtstreeks gedocumenteerd` });
 }
 

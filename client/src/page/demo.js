@@ -5,13 +5,15 @@ import { $, delegate } from './dom.js';
 import { announce, statusLine, tellFailure } from './tell.js';
 import { focusInView } from './focus.js';
 import { definePanel } from './panels.js';
-import { startVisit, leaveVisit, visiting } from './visit.js';
+import { startVisit, leaveVisit, visiting, NOT_SAVED_YET } from './visit.js';
 import { demoRecord } from '../domain/backup.js';
 import { firstSteps } from '../domain/priority.js';
 
 const SHOWN = 'Je bekijkt de demo. Je eigen dossier staat apart en blijft zoals het was; met "Demo verlaten" bovenaan komt het terug.';
 const LEFT = 'Demo verlaten: je eigen dossier is terug, zoals het was.';
 const NOT_STARTED = 'De demo kon niet starten: de opslag van de browser is vol of niet beschikbaar. Je eigen dossier blijft zoals het was.';
+const OWN_NOT_SAVED = 'De demo kan nu niet starten: je laatste wijziging is nog niet opgeslagen. '
+  + 'Je dossier blijft zoals het is; probeer het zo meteen opnieuw.';
 const ALREADY = 'De demo staat al open. Met "Demo verlaten" bovenaan kom je terug bij je eigen dossier.';
 const BACKUP_STATUS = 'backupStatus';
 
@@ -24,8 +26,9 @@ async function start(button) {
     return;
   }
   startedFrom = button.id ? `#${button.id}` : '[data-demo-start]';
-  if (!(await startVisit(demoRecord(new Date())))) {
-    tellFailure(BACKUP_STATUS, NOT_STARTED);
+  const started = await startVisit(demoRecord(new Date()));
+  if (started !== true) {
+    tellFailure(BACKUP_STATUS, started === NOT_SAVED_YET ? OWN_NOT_SAVED : NOT_STARTED);
     return;
   }
   focusInView($('leaveDemoBtn'));

@@ -102,8 +102,9 @@ test('export, wipe and import give back the whole dossier, snapshots included', 
   assert.deepEqual(await readRecord(page), FRESH);
   assert.equal((await fileStoreKeys(page)).length, 1, 'the file stays while the wipe can be undone');
   assert.equal(await page.inputValue('#caseName'), '');
-  // A reload ends the undo; the start then removes what no item lists.
-  await page.reload();
+  // Any later save ends the undo, and the file it kept goes.
+  await page.fill('#caseName', 'x');
+  await page.fill('#caseName', '');
   await waitForNoFiles(page);
 
   await importText(page, first.text, first.name);

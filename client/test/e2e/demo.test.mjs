@@ -3,13 +3,15 @@
 // also when the window closed during the visit; nothing of the demo stays behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, KEY, file, openApp, statusText } from './harness.mjs';
+import { useHarness, readRecord, readRecordEntries, waitForRecord, file, openApp, statusText } from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const DEMO_KEY = 'zelvo_light_demo_v1';
 const h = useHarness({ page: { now: NOW, dialogs: [] } });
 
-const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+const demoStored = (page) => page.evaluate((key) => localStorage.getItem(key), DEMO_KEY);
+/** Every entry of the own dossier's database, as it lies there: a write of any kind changes it. */
+const ownEntries = async (page) => JSON.stringify(await readRecordEntries(page));
 
 /** Every file-store entry: key → its bytes as text. */
 function storedFiles(page) {
@@ -48,13 +50,13 @@ async function ownDossier(page) {
   await page.fill('#eventDesc', 'Niet opgedaagd.');
   await page.click('#eventForm button[type="submit"]');
   await chooseEvidence(page, [file('JRB vonnis 2026-03-01.pdf', 'vonnis'), file('sms moeder.txt', 'kom later')]);
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 2, KEY);
+  await waitForRecord(page, (r) => r.evidence.length === 2);
 }
 
 test('the demo is a visit: the own dossier and its files come back exactly, and the demo leaves nothing behind', async () => {
   const page = await h.open();
   await ownDossier(page);
-  const record = await stored(page, KEY);
+  const record = await ownEntries(page);
   const files = await storedFiles(page);
   assert.equal(Object.keys(files).length, 2);
 
@@ -64,21 +66,28 @@ test('the demo is a visit: the own dossier and its files come back exactly, and 
   assert.equal(await page.inputValue('#caseName'), 'Demo dossier');
   assert.match(await page.locator('#timeline').innerText(), /Telefoongesprek met hulpverlener X/);
   assert.doesNotMatch(await page.locator('#timeline').innerText(), /Overdracht bij het station/);
-  assert.equal(await stored(page, KEY), record, 'the own record is not touched');
+  assert.equal(await ownEntries(page), record, 'the own record is not touched');
 
   // Working in the demo: an event, a file, a delete; the wipe and the import are refused.
   await page.fill('#eventTitle', 'Proef in de demo');
   await page.fill('#eventDesc', 'Even kijken.');
   await page.click('#eventForm button[type="submit"]');
   await chooseEvidence(page, file('demo foto.jpg', 'foto', 'image/jpeg'));
+  // Undo works inside the demo: a delete there comes back.
+  const titles = () => page.locator('#timeline article.event h3').allTextContents();
+  const shown = await titles();
+  await page.click('#timeline [data-del-ev]');
+  assert.equal((await titles()).length, shown.length - 1);
+  await page.click('#undoBtn');
+  assert.deepEqual(await titles(), shown);
   await page.click('#timeline [data-del-ev]');
   for (const button of ['#clearBtn', '#importBtn']) {
     await page.click(button);
     assert.match(await statusText(page, 'backupStatus'), /^Je bekijkt nu de demo\. Kies eerst "Demo verlaten"/, button);
   }
   assert.deepEqual(page.dialogs, [], 'nothing asked: nothing is wiped or imported');
-  assert.equal(await stored(page, KEY), record);
-  assert.equal(JSON.parse(await stored(page, DEMO_KEY)).events.length, 2);
+  assert.equal(await ownEntries(page), record);
+  assert.equal(JSON.parse(await demoStored(page)).events.length, 2);
   assert.equal(Object.keys(await storedFiles(page)).length, 3);
 
   await page.click('#leaveDemoBtn');
@@ -91,8 +100,8 @@ test('the demo is a visit: the own dossier and its files come back exactly, and 
       count.onsuccess = () => { open.result.close(); resolve(count.result); };
     };
   })) === 2);
-  assert.equal(await stored(page, KEY), record, 'the own record byte for byte');
-  assert.equal(await stored(page, DEMO_KEY), null);
+  assert.equal(await ownEntries(page), record, 'the own record byte for byte');
+  assert.equal(await demoStored(page), null);
   assert.deepEqual(await storedFiles(page), files, 'the own files, and only those');
   assert.equal(await page.inputValue('#caseName'), 'Zorg 2026');
   assert.deepEqual(await page.locator('#timeline article.event h3').allTextContents(), ['Overdracht bij het station']);
@@ -103,7 +112,7 @@ test('the demo is a visit: the own dossier and its files come back exactly, and 
 test('a window closed during the visit opens again in the demo, with the way back; the start keeps the own files', async () => {
   const first = await h.open();
   await ownDossier(first);
-  const record = await stored(first, KEY);
+  const record = await ownEntries(first);
   const files = await storedFiles(first);
   await first.click('#demoBtn');
   await first.locator('#demoBanner').waitFor();
@@ -119,7 +128,7 @@ test('a window closed during the visit opens again in the demo, with the way bac
 
   await again.click('#leaveDemoBtn');
   await again.locator('#demoBanner').waitFor({ state: 'hidden' });
-  assert.equal(await stored(again, KEY), record);
+  assert.equal(await ownEntries(again), record);
   assert.deepEqual(await storedFiles(again), files);
   await again.reload();
   assert.equal(await bannerShown(again), false, 'left for good');
@@ -156,5 +165,5 @@ test('a second window follows the visit read-only, and takes it over with its wa
   await second.click('#leaveDemoBtn');
   await second.locator('#demoBanner').waitFor({ state: 'hidden' });
   assert.equal(await second.inputValue('#caseName'), 'Eigen');
-  assert.equal(JSON.parse(await stored(second, KEY)).caseName, 'Eigen');
+  assert.equal((await readRecord(second)).caseName, 'Eigen');
 });

@@ -4,12 +4,12 @@
 // established.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, KEY } from './harness.mjs';
+import { useHarness, readRecord, waitForRecord } from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const h = useHarness({ page: { now: NOW } });
 
-const rawRecord = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+const rawRecord = async (page) => JSON.stringify(await readRecord(page));
 const focusedId = (page) => page.evaluate(() => document.activeElement.id);
 
 const event = (id, title, fields = {}) => ({
@@ -143,7 +143,7 @@ test('an evidence card\'s date is marked only once the field is left, and a vali
   await page.keyboard.press('ArrowRight');
   await page.keyboard.type('2024');
   await leaveDateField(page, '[data-date="doc_1"]');
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence[0].zelvoDate === '2024-05-05', KEY);
+  await waitForRecord(page, (r) => r.evidence[0].zelvoDate === '2024-05-05');
   assert.equal(await field.getAttribute('aria-invalid'), null);
 });
 
@@ -201,7 +201,7 @@ test('a link made on an evidence card or in an edit form offers the mark in the 
   for (const [what, confidence, link, offered] of cases) {
     const page = await h.open({ events: [event('ev_1', 'Zitting', { confidence })], evidence: [item('doc_1', 'vonnis.pdf')] });
     await link(page);
-    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).events[0].evidenceId === 'doc_1', KEY);
+    await waitForRecord(page, (r) => r.events[0].evidenceId === 'doc_1');
     const offer = page.locator('#undoOfferBtn');
     assert.equal(await offer.isVisible(), offered, what);
     assert.deepEqual(await confidences(page), [confidence], `${what}: nothing marked by itself`);

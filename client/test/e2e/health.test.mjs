@@ -2,7 +2,7 @@
 // Chromium on the real launcher with the page clock fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, FRESH } from './harness.mjs';
+import { useHarness, FRESH, readRecord } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 
 const NOW = '2026-08-22T10:00:00';
@@ -116,7 +116,7 @@ function handoverDossier() {
 
 test('a recurring group marked and unmarked: out of the signal, the score, the counter and the filter, and back', async () => {
   const page = await h.open(handoverDossier());
-  const raw = () => page.evaluate(() => localStorage.getItem('zelvo_light_app_v1'));
+  const raw = async () => JSON.stringify(await readRecord(page));
   const state = async () => ({
     score: await page.textContent('#healthContradictions'),
     overall: await page.textContent('#healthOverall'),

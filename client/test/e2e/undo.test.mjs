@@ -166,7 +166,7 @@ function fileKeys(page) {
 test('the wipe asks in plain Dutch and can be undone; its files stay while it can, and go once it cannot', async () => {
   const page = await h.open(DOSSIER);
   await page.setInputFiles('#fileInput', file('JRB vonnis.pdf', 'vonnis'));
-  await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).evidence.length === 2, KEY);
+  await waitForRecord(page, (r) => r.evidence.length === 2);
   const before = await rawRecord(page);
   const [, item] = (await readRecord(page)).evidence;
   const wipe = async () => {
