@@ -5,7 +5,7 @@ import { $, delegate } from './dom.js';
 import { announce, statusLine, tellFailure } from './tell.js';
 import { focusInView } from './focus.js';
 import { definePanel } from './panels.js';
-import { startVisit, leaveVisit, visiting, NOT_SAVED_YET } from './visit.js';
+import { startVisit, leaveVisit, visiting, NOT_SAVED_YET, BUSY } from './visit.js';
 import { demoRecord } from '../domain/backup.js';
 import { firstSteps } from '../domain/priority.js';
 
@@ -14,6 +14,8 @@ const LEFT = 'Demo verlaten: je eigen dossier is terug, zoals het was.';
 const NOT_STARTED = 'De demo kon niet starten: de opslag van de browser is vol of niet beschikbaar. Je eigen dossier blijft zoals het was.';
 const OWN_NOT_SAVED = 'De demo kan nu niet starten: je laatste wijziging is nog niet opgeslagen. '
   + 'Je dossier blijft zoals het is; probeer het zo meteen opnieuw.';
+const NOT_DURING_INTAKE = 'Er worden nog bestanden aan het dossier toegevoegd. Probeer het opnieuw zodra dat klaar is; '
+  + 'er werd niets gewijzigd.';
 const ALREADY = 'De demo staat al open. Met "Demo verlaten" bovenaan kom je terug bij je eigen dossier.';
 const BACKUP_STATUS = 'backupStatus';
 
@@ -27,6 +29,10 @@ async function start(button) {
   }
   startedFrom = button.id ? `#${button.id}` : '[data-demo-start]';
   const started = await startVisit(demoRecord(new Date()));
+  if (started === BUSY) {
+    statusLine(BACKUP_STATUS, NOT_DURING_INTAKE);
+    return;
+  }
   if (started !== true) {
     tellFailure(BACKUP_STATUS, started === NOT_SAVED_YET ? OWN_NOT_SAVED : NOT_STARTED);
     return;
@@ -36,7 +42,11 @@ async function start(button) {
 }
 
 async function leave() {
-  await leaveVisit();
+  if (await leaveVisit() === BUSY) {
+    statusLine('demoStatus', NOT_DURING_INTAKE);
+    return;
+  }
+  statusLine('demoStatus', '');
   const back = startedFrom && document.querySelector(startedFrom);
   startedFrom = null;
   // Hidden again (the hero's button over a filled dossier), it cannot take the focus.

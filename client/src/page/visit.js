@@ -12,6 +12,7 @@
 // under way is whether DEMO_KEY holds a record.
 import { app } from './app.js';
 import { closeUndo } from './undo.js';
+import { IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
 import { deleteFileBlob } from './filestore.js';
 import { refreshAvailability } from './availability.js';
 import { buildRecord, replaceContents } from '../domain/record.js';
@@ -174,30 +175,50 @@ export const visiting = () => Boolean(place && place.visiting);
 export const idsKeptAside = () => (place ? place.idsKeptAside() : new Set());
 
 export const NOT_SAVED_YET = 'not-saved';
+export const BUSY = 'busy';
 
 /**
- * Starts the visit with the demo record: true, else why not ('not-saved': the own dossier's last
- * change has not reached the database; false: the demo could not be stored). Work in flight (an
- * intake, an import) first lands in the own dossier, and what could still be undone there no
- * longer can, so nothing of the own dossier is left only in the page.
+ * Swaps the dossier shown as an import does (dossierwork.js): refused (BUSY) while an intake or
+ * an import runs, and files chosen meanwhile are refused; other work in flight lands first, and
+ * what could still be undone no longer can.
  */
-export async function startVisit(demoRecord) {
+async function swapping(swap) {
+  if (dossierWorkUnderWay() !== null) return BUSY;
   await app.idle();
-  if (visiting()) return true;
-  closeUndo();
-  if (!(await app.written())) return NOT_SAVED_YET;
-  const record = buildRecord(demoRecord);
-  if (!place.startVisit(record, app.state)) return false;
-  replaceContents(app.state, record);
-  app.render();
-  return true;
+  if (dossierWorkUnderWay() !== null) return BUSY;
+  return asDossierWork(IMPORT, () => {
+    closeUndo();
+    return swap();
+  });
 }
 
-/** Ends the visit: the own dossier comes back as it was; the files the demo took in are removed. */
-export async function leaveVisit() {
-  await app.idle();
-  if (!visiting()) return;
-  closeUndo();
+/**
+ * Starts the visit with the demo record: true, else why not (BUSY; NOT_SAVED_YET: the own
+ * dossier's last change has not reached the database, so leaving the demo could not bring it
+ * back; false: the demo could not be stored).
+ */
+export function startVisit(demoRecord) {
+  if (visiting()) return Promise.resolve(true);
+  return swapping(async () => {
+    if (!(await app.written())) return NOT_SAVED_YET;
+    const record = buildRecord(demoRecord);
+    if (!place.startVisit(record, app.state)) return false;
+    replaceContents(app.state, record);
+    app.render();
+    return true;
+  });
+}
+
+/**
+ * Ends the visit: the own dossier comes back as it was; the files the demo took in are removed.
+ * True, or BUSY while an intake runs.
+ */
+export function leaveVisit() {
+  if (!visiting()) return Promise.resolve(true);
+  return swapping(leaving);
+}
+
+async function leaving() {
   const demoIds = listedIds(app.state);
   replaceContents(app.state, await place.endVisit());
   app.render();
@@ -211,4 +232,5 @@ export async function leaveVisit() {
     }
   }
   await refreshAvailability();
+  return true;
 }

@@ -99,6 +99,7 @@ const REPLACING_DURING_INTAKE = [
   ['an export file chosen', (page, { exported }) => page.setInputFiles('#importFile', chosen(exported, 'application/json'))],
   ['a full backup chosen', (page, { zip }) => page.setInputFiles('#importFile', chosen(zip, 'application/zip'))],
   ['"Wis alles" clicked', (page) => page.click('#clearBtn')],
+  ['"Laad demo" clicked', (page) => page.click('#demoBtn')],
 ];
 
 for (const [name, replace] of REPLACING_DURING_INTAKE) {
