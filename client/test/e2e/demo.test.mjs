@@ -125,6 +125,10 @@ test('a window closed during the visit opens again in the demo, with the way bac
   assert.equal(await again.inputValue('#caseName'), 'Demo dossier');
   await again.waitForFunction(() => document.querySelector('#evidenceList .evidence-item') !== null);
   assert.deepEqual(await storedFiles(again), files);
+  // Once the file store has been asked (the demo's item has no file there), the own files are not
+  // offered as files no item lists.
+  await again.locator('#nowList .insight', { hasText: '1 bewijsstuk heeft geen lokaal bestand' }).waitFor();
+  assert.equal(await again.locator('#unlistedFiles').isVisible(), false);
 
   await again.click('#leaveDemoBtn');
   await again.locator('#demoBanner').waitFor({ state: 'hidden' });
