@@ -146,7 +146,7 @@ test('on an empty dossier the demo starts from the top; left, the empty dossier 
   assert.equal(await page.locator('#heroDemoBtn').isVisible(), false, 'no way into the demo while it is shown');
   assert.equal(await page.locator('#nowList .first-steps').count(), 0);
   await page.click('#leaveDemoBtn');
-  await page.locator('#liveRegion').filter({ hasText: 'Demo verlaten' }).waitFor();
+  await page.locator('#liveRegion').filter({ hasText: 'Demo verlaten: je eigen dossier is terug' }).waitFor();
   assert.equal(await page.locator('#demoBanner').isVisible(), false);
   assert.equal(await readRecord(page), null, 'still nothing stored of the own dossier');
   assert.equal(await page.locator('#nowList .first-steps').count(), 1);
