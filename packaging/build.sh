@@ -45,11 +45,14 @@ win_work="$work/windows"
 rm -rf "$win_work"
 mkdir -p "$win_work"
 cp "$exe" "$win_work/zelvo-light.exe"
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/LICENSE"; } >"$win_work/LICENSE.txt"
-touch -d "@$SOURCE_DATE_EPOCH" "$win_work/zelvo-light.exe" "$win_work/LICENSE.txt"
+windows_text() { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$@"; }
+windows_text "$root/LICENSE" >"$win_work/LICENSE.txt"
+windows_text <("$here/windows/notices.sh") >"$win_work/LICENTIES-DERDEN.txt"
+touch -d "@$SOURCE_DATE_EPOCH" "$win_work/zelvo-light.exe" "$win_work/LICENSE.txt" "$win_work/LICENTIES-DERDEN.txt"
 makensis -V2 -WX -INPUTCHARSET UTF8 \
     "-DVERSION=$version" "-DPROGRAM_FILE=$win_work/zelvo-light.exe" "-DICON=$ico" \
-    "-DLICENSE_FILE=$win_work/LICENSE.txt" "-DOUTFILE=$setup" \
+    "-DLICENSE_FILE=$win_work/LICENSE.txt" "-DNOTICES_FILE=$win_work/LICENTIES-DERDEN.txt" \
+    "-DOUTFILE=$setup" \
     "$here/windows/zelvo-light.nsi"
 echo "$setup: $(stat -c %s "$setup") bytes"
 

@@ -106,6 +106,13 @@ code=0; wine "$setup" /S || code=$?
 check "silent install ends with 0" same "$code" 0
 check "program file is the Windows build" cmp -s "$program" "$build/zelvo-light.exe"
 check "uninstaller beside it" test -s "$uninstaller"
+# The licence as Windows reads it, and the notices of the runtime linked into the program.
+licence_as_windows_text() { cmp -s "$1" <(printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/LICENSE"); }
+check "the program's licence beside it" licence_as_windows_text "$install_dir/LICENTIE.txt"
+notices_name() { grep -qF "$1" "$install_dir/LICENTIES-DERDEN.txt"; }
+for part in winpthreads "GCC Runtime Library Exception" mingw-w64-x86-64-dev; do
+    check "third-party notices beside it name $part" notices_name "$part"
+done
 check "Start-menu shortcut to the program" lnk_target "$start_menu"
 check "desktop shortcut to the program (on by default)" lnk_target "$desktop"
 check "entry: display name" same "$(reg_value DisplayName)" "REG_SZ ZELVO Light"

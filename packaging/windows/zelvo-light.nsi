@@ -5,7 +5,8 @@
 ;
 ; Built by packaging/build.sh:
 ;   makensis -DVERSION=x.y.z -DPROGRAM_FILE=zelvo-light.exe -DICON=zelvo-light.ico
-;            -DLICENSE_FILE=LICENSE.txt -DOUTFILE=ZELVO-Light-Setup-x.y.z.exe zelvo-light.nsi
+;            -DLICENSE_FILE=LICENSE.txt -DNOTICES_FILE=LICENTIES-DERDEN.txt
+;            -DOUTFILE=ZELVO-Light-Setup-x.y.z.exe zelvo-light.nsi
 ;
 ; Every text the user sees says "je", as the program does: NSIS's own Dutch texts say "u",
 ; so each page is given its own.
@@ -19,6 +20,7 @@
 !insertmacro REQUIRE PROGRAM_FILE
 !insertmacro REQUIRE ICON
 !insertmacro REQUIRE LICENSE_FILE
+!insertmacro REQUIRE NOTICES_FILE
 !insertmacro REQUIRE OUTFILE
 
 ; A 64-bit installer: the 32-bit default does nothing on a 64-bit Wine without its
@@ -37,6 +39,10 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "ZELVO"
 !define PROGRAM "ZELVO Light.exe"
 !define UNINSTALLER "Uninstall.exe"
+; The program's licence, and those of the compiler's runtime linked into it, whose
+; licences ask for their notices with every copy of the program.
+!define LICENSE "LICENTIE.txt"
+!define NOTICES "LICENTIES-DERDEN.txt"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 ; Set to ask the running program to stop (launcher/src/stop_request.h).
 !define STOP_EVENT "Local\ZELVO-Light-stop"
@@ -149,6 +155,8 @@ Section "${APP}" SecProgram
   SetOutPath "$INSTDIR"
   Call StopRunningProgram
   File "/oname=${PROGRAM}" "${PROGRAM_FILE}"
+  File "/oname=${LICENSE}" "${LICENSE_FILE}"
+  File "/oname=${NOTICES}" "${NOTICES_FILE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
 
@@ -177,6 +185,8 @@ Section "Uninstall"
   Call un.StopRunningProgram
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\${UNINSTALLER}"
+  Delete "$INSTDIR\${LICENSE}"
+  Delete "$INSTDIR\${NOTICES}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${APP}.lnk"
   Delete "$DESKTOP\${APP}.lnk"
