@@ -161,3 +161,21 @@ test('a copy in the bundle is named by its number, padded to the widest number, 
   assert.equal(pieceDigits(buildRecord({ evidence: [{ id: 'a', pieceNumber: 4 }] })), 2);
   assert.equal(pieceDigits(buildRecord({ evidence: [{ id: 'a', pieceNumber: 120 }] })), 3);
 });
+
+test('the bundle’s page names SHA256SUMS.txt only where the bundle wrote one, and says which pieces the folder lacks', async () => {
+  const { bundleListHTML } = await import('../../src/render/pieces.js');
+  const dossier = buildRecord({ events: [], evidence: [{ id: 'a', name: 'a.pdf' }, { id: 'b', name: 'b.pdf' }] });
+  const words = (files) => bundleListHTML(dossier, new Date('2026-03-10T09:00:00Z'), new Map(files))
+    .replace(/<style[\s\S]*?<\/style>/, '').replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ');
+  const cases = [
+    ['every piece copied', [['a', 'Stuk 01 - a.pdf'], ['b', 'Stuk 02 - b.pdf']], true, null],
+    ['one piece not stored', [['a', 'Stuk 01 - a.pdf']], true, '1 stuk staat wel in de lijst, maar niet in deze map: het bestand was niet in de app bewaard.'],
+    ['no piece stored', [], false, 'Geen enkel stuk staat in deze map: de bestanden waren niet in de app bewaard.'],
+  ];
+  for (const [label, files, sums, note] of cases) {
+    const page = words(files);
+    assert.equal(page.includes('SHA256SUMS.txt bevat de controlegetallen van alle bestanden'), sums, label);
+    if (note) assert.ok(page.includes(note), `${label}: ${page}`);
+    else assert.ok(!page.includes('niet in deze map'), label);
+  }
+});
