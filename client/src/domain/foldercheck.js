@@ -73,7 +73,7 @@ export function folderCheckReport(folder, {
 }
 
 export const NO_MANIFEST = `In deze map staat geen ${SUMS_FILE}. Kies een map die ZELVO Light maakte `
-  + '(de hernoemde dossiermap, een analysemap of een uitgepakte volledige back-up), of de map waarin je die bewaarde.';
+  + '(de hernoemde dossiermap, een analysemap, een stukkenbundel of een uitgepakte volledige back-up), of de map waarin je die bewaarde.';
 
 /** The closing line of a check the user stopped after `done` of `total` files. */
 export function checkStoppedText(done, total) {

@@ -292,7 +292,8 @@ test('every output names all links and the pieces: cards, CSV files, report, bot
   assert.deepEqual(cells, record.evidence.map((item, i) => [`Stuk ${i + 1}`, copies[i], `SHA-256: ${item.hash}`]));
   await viewer.close();
 
-  // "Controleer map" reads the bundle's manifest like the others'.
+  // "Controleer map" reads the bundle's manifest like the others', and its hint (the button's description) says so.
+  assert.match(await page.textContent('#checkFolderHint'), /een hernoemde dossiermap, een analysemap, een stukkenbundel of een uitgepakte volledige back-up\.$/);
   await page.click('#checkFolderBtn');
   await page.waitForFunction(() => document.getElementById('folderCheckResult').textContent.includes('Stukkenbundel'));
   assert.match(await page.textContent('#folderCheckResult'), /Controle van "ZELVO_Stukkenbundel_omgangsregeling-2026_2026-08-22": alle 4 bestanden zijn intact\./);

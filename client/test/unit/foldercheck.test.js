@@ -76,6 +76,8 @@ test('the report counts in Dutch and names what needs looking at', () => {
     assert.deepEqual(report.groups.map((g) => [g.label, g.paths]), groups, summary);
   }
   assert.equal(checkAnnouncement([]), NO_MANIFEST);
+  // It names every kind of folder this program writes a SHA256SUMS.txt into.
+  for (const folder of ['hernoemde dossiermap', 'analysemap', 'stukkenbundel', 'uitgepakte volledige back-up']) assert.ok(NO_MANIFEST.includes(folder), folder);
 });
 
 test('only paths that stay inside the checked folder are followed', () => {
