@@ -2,15 +2,18 @@
 // dossier at several sizes and an empty dossier as the baseline, in the same run.
 //
 //   node bench/client/interaction.mjs [--quick] [--sizes 200,2000,5000,10000] [--rounds 6]
-//                                     [--keys 5] [--snapshots 25] [--phases]
+//                                     [--keys 5] [--snapshots 25] [--phases] [--before BINARY]
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
+// --before: another launcher binary (an earlier build) measured in the same rounds, its columns
+// beside this build's (ZELVO_LAUNCHER, else build/native/zelvo-light); the two builds take turns.
 //
 // Each round visits every column (the empty dossier and each size), in alternating order, each
 // in a fresh browser context holding that dossier in the browser's database, and does for real:
 //   open         a new page: navigation start → the frame after the start script rendered
 //                ("first screen"), → the end of the last task over 50 ms ("interactive", never
 //                before the first screen), → the frame in which the timeline and the
-//                communication table hold every card and row ("every list drawn"); the
+//                communication table hold every card and row ("every list drawn"; a table that
+//                offers "Toon alle N rijen" holds its most recent rows); the
 //                longest task and the total blocking time (Σ of each task's time over 50 ms)
 //                from navigation until every list is drawn, from a trace of the page's main thread
 //   keystrokes   in "Korte titel" of the event form and in "Dossiernaam": keydown → next paint
@@ -19,7 +22,11 @@
 //   add          an event typed into the form: click on "Gebeurtenis toevoegen" → next paint
 //   evidence     a character typed into an item's "Inhoud", then Tab: the longest task (trace)
 //                and Tab → next paint after the re-render the change defers
-//   delete       the first timeline card's ✕: click → next paint
+//   delete       the first timeline card's delete button (on the card opened for editing, in
+//                a build whose cards make their controls when opened): click → next paint
+//   memory       once every list is drawn: the renderer's resident memory after a garbage
+//                collection (the largest renderer process: the page is the only one open), the
+//                DOM nodes (Memory.getDOMCounters) and the elements in the document
 //   import       the same dossier's export file chosen in a fresh, empty page: → first cards
 //                drawn, → every list drawn, longest task (trace)
 //   save         the task of a keystroke in "Dossiernaam" (its handler, which saves), and the
@@ -30,19 +37,21 @@
 // median over the rounds with the range over the rounds.
 import { performance } from 'node:perf_hooks';
 import {
-  startLauncher, launchBrowser, contextOptions, seedRecord, APP_URL,
+  startLauncher, launchBrowser, launcherPath, contextOptions, seedRecord, APP_URL,
 } from '../../client/test/e2e/harness.mjs';
 import { generateDossier } from '../lib/generate.mjs';
+import { largestRendererRss } from '../lib/memory.mjs';
 import { probe } from '../lib/page-probe.mjs';
 import {
   mainThreadTasks, CATEGORIES, PHASE_CATEGORIES, LONG_TASK_MS,
 } from '../lib/trace.mjs';
 import {
-  flag, numberOption, numberListOption, spread,
+  flag, option, numberOption, numberListOption, spread,
 } from '../lib/cli.mjs';
 import { buildRecord, freshDefault } from '../../client/src/domain/record.js';
 import { exportText } from '../../client/src/domain/backup.js';
 import { hasFollowup } from '../../client/src/domain/timeline.js';
+import { RECENT_ROWS } from '../../client/src/render/timeline.js';
 
 const QUICK = flag('quick');
 const PHASES = flag('phases');
@@ -50,6 +59,7 @@ const SIZES = numberListOption('sizes', QUICK ? '200,2000' : '200,2000,5000,1000
 const ROUNDS = numberOption('rounds', QUICK ? 2 : 6);
 const KEYS = numberOption('keys', QUICK ? 3 : 5);
 const SNAPSHOTS = numberOption('snapshots', 25);
+const BEFORE = option('before', null);
 const QUIET_MS = 300;
 const EMPTY = 0;
 
@@ -58,7 +68,7 @@ const EMPTY = 0;
 /** What complete lists hold: without filters the timeline shows every event; the table, those with follow-up. */
 function expectedCounts(record) {
   const { events } = buildRecord(record);
-  return { timeline: events.length, communication: events.filter(hasFollowup).length };
+  return { timeline: events.length, communication: events.filter(hasFollowup).length, recent: RECENT_ROWS };
 }
 
 /** The generated dossier at this size. */
@@ -136,7 +146,9 @@ async function measureOpen(browser, context) {
   await cdp.send('Performance.enable');
   await cdp.send('HeapProfiler.collectGarbage');
   const { metrics } = await cdp.send('Performance.getMetrics');
+  const { nodes } = await cdp.send('Memory.getDOMCounters');
   await cdp.detach();
+  const rss = await largestRendererRss();
   const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? NaN;
   return {
     page,
@@ -149,6 +161,8 @@ async function measureOpen(browser, context) {
     },
     own: {
       elements: own.elements,
+      nodes,
+      rssMB: rss / 1048576,
       stored: own.stored,
       heapMB: heap / 1048576,
       layouts: tasks.phases.Layout.count,
@@ -198,9 +212,25 @@ async function addEvent(page, round) {
   return ms;
 }
 
+/**
+ * The first card's control: present on the card, or once the card is opened for editing (a
+ * build whose cards make their controls when opened).
+ */
+async function cardControl(page, list, control, open) {
+  const now = page.locator(`${list} ${control}`).first();
+  if (await now.count()) return now;
+  const opener = page.locator(`${list} ${open}`).first();
+  if (!(await opener.count())) return null;
+  await opener.scrollIntoViewIfNeeded();
+  await opener.click();
+  await settle(page);
+  const opened = page.locator(`${list} ${control}`).first();
+  return (await opened.count()) ? opened : null;
+}
+
 async function leaveEvidenceField(browser, page) {
-  const field = page.locator('#evidenceList [data-content]').first();
-  if (!(await field.count())) return { longest: NaN, paint: NaN };
+  const field = await cardControl(page, '#evidenceList', '[data-content]', '[data-edit-doc]');
+  if (!field) return { longest: NaN, paint: NaN };
   await field.scrollIntoViewIfNeeded();
   await field.focus();
   await page.keyboard.press('End');
@@ -215,8 +245,8 @@ async function leaveEvidenceField(browser, page) {
 }
 
 async function deleteEvent(page) {
-  const button = page.locator('#timeline [data-del-ev]').first();
-  if (!(await button.count())) return NaN;
+  const button = await cardControl(page, '#timeline', '[data-del-ev]', '[data-edit-ev]');
+  if (!button) return NaN;
   await button.scrollIntoViewIfNeeded();
   await settle(page);
   const ms = await armed(page, 'click', () => button.click({ noWaitAfter: true }));
@@ -259,7 +289,7 @@ async function saveCost(page) {
 
 async function measureImport(browser, column) {
   const context = await browser.newContext(contextOptions());
-  await context.addInitScript(probe, { timeline: 0, communication: 0 });
+  await context.addInitScript(probe, { timeline: 0, communication: 0, recent: RECENT_ROWS });
   try {
     const page = await context.newPage();
     await page.goto(APP_URL);
@@ -338,7 +368,9 @@ const FIGURES = [
 ];
 
 const OWN = [
+  ['rssMB', 'renderer memory after GC (RSS), MB', (v) => v.toFixed(0)],
   ['elements', 'elements in the page after opening', (v) => Math.round(v).toLocaleString('en-US')],
+  ['nodes', 'DOM nodes after opening', (v) => Math.round(v).toLocaleString('en-US')],
   ['stored', 'stored events (read back from the database)', (v) => Math.round(v).toLocaleString('en-US')],
   ['heapMB', 'JS heap in use after opening, MB', (v) => v.toFixed(1)],
   ['layouts', 'layout passes while opening', (v) => String(Math.round(v))],
@@ -351,12 +383,13 @@ const OWN = [
 
 const PHASE_KEYS = new Set(['layouts', 'layoutMs', 'styleMs', 'paintMs', 'scriptMs', 'parseMs']);
 
-const num = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
+const num = (v) => (!Number.isFinite(v) ? '—' : v >= 100 ? v.toFixed(0) : v.toFixed(1));
 const cell = (s) => (s ? `${num(s.median)} (${num(s.min)}–${num(s.max)})` : '—');
 const label = (events) => (events === EMPTY ? 'empty' : `${events.toLocaleString('en-US')} ev`);
 
-function report(columns, results) {
+function report(columns, results, title = '') {
   const byColumn = (events, key, part = 'figures') => spread(results.get(events).map((r) => r[part][key]));
+  if (title) console.log(`\n## ${title}`);
   const first = 46;
   const width = 22;
   console.log(`\nWhat the user waits for, ms: median of ${ROUNDS} rounds (range over the rounds)`);
@@ -395,7 +428,7 @@ function report(columns, results) {
 }
 
 function goals(byColumn) {
-  const at = (key) => byColumn(2000, key)?.median;
+  const at = (key, part) => byColumn(2000, key, part)?.median;
   const empty = (key) => byColumn(EMPTY, key)?.median;
   const lines = [
     ['keystroke "Korte titel" ≤ 1.5× the empty dossier', at('keyTitle') / empty('keyTitle'), 1.5, '×'],
@@ -403,24 +436,54 @@ function goals(byColumn) {
     ['open → first screen drawn ≤ 400 ms', at('openFirst'), 400, ' ms'],
     ['open → first screen drawn ≤ 190 ms (local storage, 10 snapshots)', at('openFirst'), 190, ' ms'],
     ['open → interactive ≤ 400 ms', at('openInteractive'), 400, ' ms'],
+    ['open → every list drawn ≤ 500 ms', at('openLists'), 500, ' ms'],
     ['no task over 200 ms while opening', at('openLongest'), 200, ' ms'],
     ['total blocking time while opening ≤ 300 ms', at('openBlocking'), 300, ' ms'],
     ['add an event → paint ≤ 60 ms', at('add'), 60, ' ms'],
     ['leave an evidence field: longest task ≤ 50 ms', at('leaveLongest'), 50, ' ms'],
-    ['import → drawn ≤ 500 ms', at('importLists'), 500, ' ms'],
+    ['import → every list drawn ≤ 500 ms', at('importLists'), 500, ' ms'],
+    ['elements on the page ≤ 40,000', at('elements', 'own'), 40000, ''],
+    ['renderer memory after GC ≤ 200 MB', at('rssMB', 'own'), 200, ' MB'],
   ];
+  const tenThousand = SIZES.includes(10000) ? byColumn(10000, 'rssMB', 'own') : null;
   console.log('\nGoals at 2,000 events (medians):');
   for (const [text, value, limit, unit] of lines) {
-    const shown = unit === '×' ? `${value.toFixed(2)}×` : `${num(value)} ms`;
+    const shown = unit === '×' ? `${value.toFixed(2)}×` : `${num(value)}${unit}`;
     console.log(`  ${text.padEnd(50)} ${shown.padStart(10)}  ${value <= limit ? 'met' : 'NOT met'}`);
+  }
+  if (tenThousand) {
+    const value = tenThousand.median;
+    console.log(`  ${'at 10,000 events: renderer memory ≤ 500 MB'.padEnd(50)} ${`${num(value)} MB`.padStart(10)}  ${value <= 500 ? 'met' : 'NOT met'}`);
   }
 }
 
 // --- main -------------------------------------------------------------------------------------------
 
+/** Both builds, when an earlier one is given: measured in the same rounds, taking turns. */
+function builds() {
+  const now = { name: 'this build', path: launcherPath() };
+  return BEFORE ? [now, { name: `before (${BEFORE})`, path: BEFORE }] : [now];
+}
+
+/** The medians of both builds side by side, figure by figure and size by size. */
+function compare(columns, results, [now, before]) {
+  const median = (build, events, key, part) => spread(results.get(build.name).get(events).map((r) => r[part][key]))?.median;
+  console.log('\n## before → this build, medians');
+  console.log(''.padEnd(46) + columns.map((c) => label(c.events).padStart(22)).join(''));
+  const rows = [...FIGURES.map(([key, text]) => [key, text, 'figures']), ...OWN.filter(([key]) => !PHASE_KEYS.has(key)).map(([key, text]) => [key, text, 'own'])];
+  for (const [key, text, part] of rows) {
+    console.log(text.padEnd(46) + columns.map((c) => {
+      const a = median(before, c.events, key, part);
+      const b = median(now, c.events, key, part);
+      return (Number.isFinite(a) && Number.isFinite(b) ? `${num(a)} → ${num(b)}` : '—').padStart(22);
+    }).join(''));
+  }
+}
+
 async function main() {
-  const launcher = await startLauncher();
   const browser = await launchBrowser();
+  const runs = builds();
+  let launcher = await startLauncher({ launcher: runs[0].path });
   try {
     const columns = [EMPTY, ...SIZES].map((events) => columnFor(events));
     for (const column of columns) {
@@ -429,20 +492,31 @@ async function main() {
     console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
     if (PHASES) console.log('  --phases: layouts run slower under this trace; its task figures do not compare with a run without it');
     console.log(`  ${ROUNDS} rounds, ${KEYS} keystrokes per field and round; the dossier is stored in the browser's database`);
+    for (const run of runs) console.log(`  ${run.name}: ${run.path}`);
     for (const c of columns) {
       const what = c.events === EMPTY ? 'empty dossier (baseline)'
         : `${c.events} events, 500 items, 200 tasks, 50 people, ${c.snapshots} snapshots`;
       console.log(`  ${label(c.events).padEnd(10)} ${what}; record ${(c.text || JSON.stringify(c.record)).length.toLocaleString('en-US')} characters, `
         + `lists ${c.counts.timeline} cards, ${c.counts.communication} rows`);
     }
-    const results = new Map(columns.map((c) => [c.events, []]));
+    const results = new Map(runs.map((run) => [run.name, new Map(columns.map((c) => [c.events, []]))]));
     const started = performance.now();
+    let serving = runs[0];
     for (let round = 1; round <= ROUNDS; round++) {
-      const order = round % 2 ? columns : [...columns].reverse();
-      for (const column of order) results.get(column.events).push(await measuredColumn(browser, column, round));
+      const turn = round % 2 ? runs : [...runs].reverse();
+      for (const run of turn) {
+        if (serving !== run) {
+          await launcher.stop();
+          launcher = await startLauncher({ launcher: run.path });
+          serving = run;
+        }
+        const order = round % 2 ? columns : [...columns].reverse();
+        for (const column of order) results.get(run.name).get(column.events).push(await measuredColumn(browser, column, round));
+      }
       console.log(`  round ${round} done after ${((performance.now() - started) / 1000).toFixed(0)} s`);
     }
-    report(columns, results);
+    for (const run of runs) report(columns, results.get(run.name), runs.length > 1 ? run.name : '');
+    if (runs.length > 1) compare(columns, results, runs);
   } finally {
     await browser.close().catch(() => {});
     await launcher.stop();

@@ -37,6 +37,12 @@ async function browserProcesses() {
   return result;
 }
 
+/** The resident memory of this browser's largest renderer process, in bytes (the page measured, when it is the only one open). */
+export async function largestRendererRss() {
+  const renderers = (await browserProcesses()).filter((p) => p.kind === 'renderer');
+  return renderers.reduce((most, p) => Math.max(most, p.rss), 0);
+}
+
 /** Samples the RSS of every browser process until stopped; gives baseline and peak per process. */
 export async function sampleMemory(intervalMs = 25) {
   // The process tree is walked once, before the measured span; afterwards only these
