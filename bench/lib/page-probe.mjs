@@ -10,7 +10,8 @@
 //                    page has left its `loading` state (it reads its record first), or at once
 //                    for a page that has none
 //       listsDrawn:  the frame in which the timeline and the communication table first hold
-//                    every card and row they should (expected.timeline, expected.communication)
+//                    every card and row they should (expected.timeline, expected.communication;
+//                    a table that offers "Toon alle N rijen" holds expected.recent rows)
 //   window.__benchProbe.arm(kind)     starts waiting for the next user input of that kind;
 //   window.__benchProbe.result()      promise of its figure (ms), or of an object for 'import':
 //       'key'    keydown (its timeStamp) → next paint after the input event it causes
@@ -44,11 +45,13 @@ export function probe(expected) {
       cards = box ? box.getElementsByClassName('event') : null;
     }
     const body = document.querySelector('#communicationOverview tbody');
-    return { timeline: cards ? cards.length : 0, communication: body ? body.rows.length : 0 };
+    const recent = document.querySelector('[data-show-all-rows]') !== null;
+    return { timeline: cards ? cards.length : 0, communication: body ? body.rows.length : 0, recent };
   };
   const complete = () => {
     const seen = counts();
-    return seen.timeline === state.expected.timeline && seen.communication === state.expected.communication;
+    const rows = seen.recent ? Math.min(state.expected.communication, state.expected.recent) : state.expected.communication;
+    return seen.timeline === state.expected.timeline && seen.communication === rows;
   };
 
   /** Resolves with the end of the first frame that satisfies test(), checked at every frame. */

@@ -19,8 +19,16 @@ export const app = {
   texts: new Map(),
   /** Transient timeline filters; never saved. */
   uiFilters: freshFilters(),
-  /** The id of the event, task and actor whose card is open as a form (empty: none); never saved. */
-  editing: { event: '', task: '', actor: '' },
+  /** Whether the communication table shows every row, not only the most recent; never saved. */
+  allCommunicationRows: false,
+  /** True while the page is being printed: every list is drawn whole. */
+  printing: false,
+  /** The evidence list as rows ("compact") or as cards ("full"): the browser's choice (evidence.js), not the dossier's. */
+  evidenceView: 'compact',
+  /** The id of the event, task, actor and evidence item whose card is open for editing (empty: none); never saved. */
+  editing: {
+    event: '', task: '', actor: '', doc: '',
+  },
   /**
    * Starts writing what changed; false when it cannot even start (the page's warning then
    * shows). Every save closes the undo window, except the one of an undoable change

@@ -9,8 +9,9 @@ import { longJob } from './longjob.js';
 import { INTAKE, IMPORT, dossierWorkUnderWay, asDossierWork } from './dossierwork.js';
 import { cardIndex, focusAfterRemoval, focusInView } from './focus.js';
 import { elementWith } from './feedback.js';
+import { watchThumbnails, keepThumbnails, dropThumbnails } from './thumbnails.js';
 import {
-  uid, indexById, findById, text, replaceItem,
+  uid, indexById, findById, byId, text, replaceItem,
 } from '../domain/util.js';
 import { calendarDate } from '../domain/followup.js';
 import { removedMessage } from '../domain/undo.js';
@@ -33,7 +34,7 @@ import { downloadBlob } from './download.js';
 import { definePanel } from './panels.js';
 import {
   evidenceList, documentControlMarkup,
-  linkOptionsMarkup, COPY_LABEL, COPIED_LABEL,
+  linkOptionsMarkup, COPY_LABEL, COPIED_LABEL, VIEWS,
 } from '../render/evidence.js';
 
 const COPIED_MS = 1200;
@@ -396,7 +397,7 @@ function refuseDate(input) {
 }
 
 const FOCUSABLE_ATTRIBUTES = [...EVIDENCE_FIELDS.map((field) => `data-${field.name}`), 'data-auto-fill', 'data-auto',
-  'data-copy-name', 'data-open-doc', 'data-link-doc', 'data-unlink-doc', 'data-del-doc'];
+  'data-copy-name', 'data-open-doc', 'data-link-doc', 'data-unlink-doc', 'data-del-doc', 'data-edit-doc', 'data-close-doc'];
 
 /** Which control of which item has the focus, so the rebuilt list can give it back. */
 function focusedControl(container) {
@@ -421,13 +422,79 @@ function restoreFocus(container, focused) {
   if (focused.selection && element.type === 'text') element.setSelectionRange(...focused.selection);
 }
 
-/** The stored file stays until the delete can no longer be undone. */
+/** The stored file stays until the delete can no longer be undone; the focus goes on to the next item's opener. */
 function removeEvidence(item, button) {
   const list = $('evidenceList');
   const index = cardIndex(list, '.evidence-item', button);
   if (!deleteEvidence(app.state, item.id)) return;
+  app.editing.doc = '';
   commit({ undo: removedMessage('Bewijsstuk', item.name), files: [text(item.id)] });
-  focusAfterRemoval(list, { cardSelector: '.evidence-item', controlSelector: '[data-del-doc]', index });
+  focusAfterRemoval(list, { cardSelector: '.evidence-item', controlSelector: '[data-edit-doc]', index });
+}
+
+// --- compact or full, and the card opened for editing -------------------------------
+// The choice of view is the browser's, kept in local storage beside the dossier (not in it).
+const VIEW_KEY = 'zelvo_light_evidence_view';
+
+function storedView() {
+  try {
+    const view = localStorage.getItem(VIEW_KEY);
+    return VIEWS.includes(view) ? view : VIEWS[0];
+  } catch {
+    return VIEWS[0];
+  }
+}
+
+function rememberView(view) {
+  try {
+    localStorage.setItem(VIEW_KEY, view);
+  } catch {
+    // Storage refused: the choice holds until the page is closed.
+  }
+}
+
+function wireEvidenceView() {
+  app.evidenceView = storedView();
+  for (const button of document.querySelectorAll('[data-evidence-view]')) {
+    button.addEventListener('click', () => {
+      const view = button.getAttribute('data-evidence-view');
+      if (view === app.evidenceView) return;
+      app.evidenceView = view;
+      rememberView(view);
+      app.render('evidence');
+      announce(view === 'compact' ? 'Bewijsstukken als compacte lijst' : 'Bewijsstukken als volledige kaarten');
+    });
+  }
+}
+
+const openerOf = (id) => elementWith($('evidenceList'), '[data-edit-doc]', 'data-edit-doc', id);
+
+/** Opens the item's card in place, with every control, the focus on its first field. */
+function openItem(button) {
+  const id = button.getAttribute('data-edit-doc');
+  app.editing.doc = id;
+  app.render('evidence');
+  const card = elementWith($('evidenceList'), '.evidence-item.opened', 'data-doc', id);
+  if (card) focusInView(card.querySelector('input') || card.querySelector('button'));
+}
+
+/** Closes the opened card (every change in it is saved already); the focus goes back to its opener. */
+function closeItem(id) {
+  app.editing.doc = '';
+  app.render('evidence');
+  const opener = openerOf(id);
+  if (opener) focusInView(opener);
+}
+
+function wireOpening(list) {
+  delegate(list, '[data-edit-doc]', 'click', openItem);
+  delegate(list, '[data-close-doc]', 'click', (button) => closeItem(button.getAttribute('data-close-doc')));
+  delegate(list, '.evidence-item.opened', 'keydown', (card, key) => {
+    // A select's own Escape closes its choices or resets the link (wireLinkSelects).
+    if (key.key !== 'Escape' || key.target.tagName === 'SELECT') return;
+    key.preventDefault();
+    closeItem(card.getAttribute('data-doc'));
+  });
 }
 
 async function copyGeneratedName(item, button) {
@@ -615,20 +682,36 @@ function wireEvidenceList() {
   onItems('data-open-doc', 'click', openStoredFile);
   wireLinkSelects($('evidenceList'));
   delegate($('evidenceList'), '[data-unlink-doc]', 'click', unlinkEvent);
+  wireOpening($('evidenceList'));
+  watchThumbnails($('evidenceList'));
   window.addEventListener('pagehide', () => {
     for (const url of [...openUrls]) revoke(url);
+    dropThumbnails();
   });
 }
 
 // Card by card: an edit replaces only the cards whose markup changed, so the focus is lost (and
 // given back) only when it was inside one of them.
-function renderEvidence({ state, available, evidenceQuery, texts }) {
+function renderEvidence({
+  state, available, evidenceQuery, texts, evidenceView, editing,
+}) {
   const container = $('evidenceList');
   const focused = focusedControl(container);
   // The events may have changed: a link select fills its options anew when next opened.
   linkOptionsRound += 1;
-  drawList(container, evidenceList(state, { available, query: evidenceQuery, contents: texts }), { targetOf: (box) => box });
+  const list = evidenceList(state, {
+    available, query: evidenceQuery, contents: texts, view: evidenceView, opened: editing.doc,
+  });
+  container.classList.toggle('compact-list', evidenceView === 'compact');
+  drawList(container, list, { targetOf: (box) => box });
   if (focused && !container.contains(document.activeElement)) restoreFocus(container, focused);
+  for (const button of document.querySelectorAll('[data-evidence-view]')) {
+    button.setAttribute('aria-pressed', String(button.getAttribute('data-evidence-view') === evidenceView));
+  }
+  // A thumbnail belongs to the file an item holds: its id and digest.
+  const items = byId(state.evidence);
+  const fileKey = (id) => `${text(id)} ${text(items.get(text(id))?.hash)}`;
+  keepThumbnails({ key: fileKey, keys: new Set([...items.keys()].map(fileKey)) });
 }
 
 function renderDocumentControl({ state }) {
@@ -638,6 +721,7 @@ function renderDocumentControl({ state }) {
 }
 
 function wireEvidence() {
+  wireEvidenceView();
   wireEvidenceIntake();
   wireEvidenceDrop();
   wireEvidenceSearch();
@@ -653,5 +737,6 @@ export const evidencePanel = definePanel({
     { name: 'evidence', draw: renderEvidence, places: ['evidenceList'] },
     { name: 'documentControl', draw: renderDocumentControl, places: ['duplicateOverview', 'versionOverview'] },
   ],
-  readControls: ['#evidenceSearch', '[data-copy-name]', '[data-open-doc]'],
+  // Opening a card only shows it: a window that reads only can copy a name or open a file there.
+  readControls: ['#evidenceSearch', '[data-evidence-view]', '[data-edit-doc]', '[data-close-doc]', '[data-copy-name]', '[data-open-doc]'],
 });

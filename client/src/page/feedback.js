@@ -3,7 +3,7 @@
 // which lights up briefly.
 import { $ } from './dom.js';
 import { statusLine } from './tell.js';
-import { scrollBehavior } from './focus.js';
+import { scrollIntoPlace } from './focus.js';
 
 const HIGHLIGHT_MS = 2000;
 const locators = new Map();
@@ -30,7 +30,7 @@ export function revealCard(card, { move = true } = {}) {
   if (!move) return true;
   if (!card.hasAttribute('tabindex')) card.setAttribute('tabindex', '-1');
   card.focus({ preventScroll: true });
-  card.scrollIntoView({ behavior: scrollBehavior(), block: 'center' });
+  scrollIntoPlace(card, { block: 'center' });
   return true;
 }
 

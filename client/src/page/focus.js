@@ -13,6 +13,43 @@ function headingOf(section) {
   return heading;
 }
 
+// Once a scroll ends it may have to be put right: the cards of the long lists are laid out only as
+// they come near the window (content-visibility), so a card the scroll passed may be taller or
+// shorter than the size it stood in for, and the place aimed at moves. A scroll the user takes
+// over meanwhile is left alone.
+const TAKEN_OVER = ['wheel', 'touchstart', 'pointerdown', 'keydown'];
+const MAX_CORRECTIONS = 3;
+
+/** How far the element stands from where `block` puts it (start: its scroll margin below the top; center). */
+function offPlace(element, block) {
+  const box = element.getBoundingClientRect();
+  if (block === 'center') return box.top + box.height / 2 - window.innerHeight / 2;
+  return box.top - (parseFloat(getComputedStyle(element).scrollMarginTop) || 0);
+}
+
+/** Scrolls the element into view at `block` and, each time the scroll ends away from that place, puts it there. */
+export function scrollIntoPlace(element, { behavior = scrollBehavior(), block = 'start' } = {}) {
+  element.scrollIntoView({ behavior, block });
+  let corrections = 0;
+  const stop = () => {
+    window.removeEventListener('scrollend', settle);
+    for (const type of TAKEN_OVER) window.removeEventListener(type, stop, true);
+  };
+  const settle = () => {
+    if (!element.isConnected || Math.abs(offPlace(element, block)) <= 1 || corrections >= MAX_CORRECTIONS) {
+      stop();
+      return;
+    }
+    corrections += 1;
+    const before = window.scrollY;
+    element.scrollIntoView({ behavior: 'instant', block });
+    // The page can scroll no further: nothing more to put right.
+    if (window.scrollY === before) stop();
+  };
+  window.addEventListener('scrollend', settle);
+  for (const type of TAKEN_OVER) window.addEventListener(type, stop, true);
+}
+
 /**
  * Scrolls the section to the top of the view and puts the focus on its heading, so that the
  * next Tab continues inside it. Does nothing for an id the page does not hold.
@@ -20,7 +57,7 @@ function headingOf(section) {
 export function focusSection(id) {
   const section = document.getElementById(id);
   if (!section) return;
-  section.scrollIntoView({ behavior: scrollBehavior(), block: 'start' });
+  scrollIntoPlace(section);
   headingOf(section).focus({ preventScroll: true });
 }
 

@@ -95,7 +95,8 @@ export function render(...panels) {
   const today = app.today();
   const view = {
     state, today, filters: app.uiFilters, editing: app.editing, available: app.available, evidenceQuery: app.evidenceQuery,
-    texts: app.texts, keptForUndo: new Set([...keptForUndo(), ...idsKeptAside()]),
+    evidenceView: app.evidenceView,
+    texts: app.texts, keptForUndo: new Set([...keptForUndo(), ...idsKeptAside()]), allRows: app.allCommunicationRows || app.printing,
     analysis: dossierAnalysis(state, today), reminders: backupRows(state), visiting: visiting(),
   };
   for (const name of panels.length > 0 ? panels : tables.order) guarded(name, () => tables.draws.get(name)(view));

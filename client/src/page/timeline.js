@@ -9,7 +9,7 @@ import { readEntryForm, resetEntryForm } from './forms.js';
 import { findById, uniqueTags } from '../domain/util.js';
 import { linkedEvidenceIds } from '../domain/links.js';
 import {
-  buildEvent, deleteEvent, editEvent, freshFilters, filtersActive, addedEventMessage,
+  buildEvent, deleteEvent, editEvent, freshFilters, filtersActive, addedEventMessage, hasFollowup,
 } from '../domain/timeline.js';
 import { confirmationOffer } from './confirmoffer.js';
 import { EVENT_FORM, fieldOf } from '../domain/fields.js';
@@ -43,14 +43,16 @@ function addEvent(submit) {
   $(EVENT_FORM.fields[0].id).focus();
 }
 
+/** The delete button is on the card opened for editing; the focus goes on to the next card's "Bewerken". */
 function removeEvent(button) {
   const list = $('timeline');
   const event = findById(app.state.events, button.dataset.delEv);
   const index = cardIndex(list, '.event', button);
   if (!event || !deleteEvent(app.state, button.dataset.delEv)) return;
+  app.editing.event = '';
   commit({ undo: removedMessage('Gebeurtenis', event.title) });
   completeLists();
-  focusAfterRemoval(list, { cardSelector: '.event', controlSelector: '[data-del-ev]', index });
+  focusAfterRemoval(list, { cardSelector: '.event', controlSelector: '[data-edit-ev]', index });
 }
 
 function resetFilters() {
@@ -107,7 +109,8 @@ function wireEventEntry() {
   $('resetFilters').addEventListener('click', resetFilters);
   delegate($('timeline'), '[data-del-ev]', 'click', removeEvent);
   wireEventEdits($('timeline'));
-  window.addEventListener('beforeprint', completeLists);
+  wireCommunicationRows();
+  wirePrinting();
   $('eventDate').value = app.today();
 }
 
@@ -141,8 +144,34 @@ function renderTimeline({ analysis, filters, editing }) {
   drawList($('timeline'), list, { targetOf: (box) => box.firstElementChild });
 }
 
-function renderCommunication({ state, today }) {
-  drawList($('communicationOverview'), communicationList(state, today), { targetOf: (box) => box.querySelector('tbody'), rows: true });
+function renderCommunication({ state, today, allRows }) {
+  const list = communicationList(state, today, { all: allRows });
+  setMarkup($('communicationRows'), list.note);
+  drawList($('communicationOverview'), list, { targetOf: (box) => box.querySelector('tbody'), rows: true });
+}
+
+/** "Toon alle N rijen": the whole table, the focus on it (the button is gone with the note). */
+function wireCommunicationRows() {
+  delegate($('communicationRows'), '[data-show-all-rows]', 'click', () => {
+    app.allCommunicationRows = true;
+    app.render('communication');
+    const table = $('communicationOverview').querySelector('.table-wrap');
+    if (table) table.focus({ preventScroll: true });
+    announce(`Alle ${app.state.events.filter(hasFollowup).length} rijen van het communicatie-overzicht getoond`);
+  });
+}
+
+/** A printout holds every card and every row: the lists are completed, the table drawn whole for the print. */
+function wirePrinting() {
+  window.addEventListener('beforeprint', () => {
+    app.printing = true;
+    if (!app.allCommunicationRows) app.render('communication');
+    completeLists();
+  });
+  window.addEventListener('afterprint', () => {
+    app.printing = false;
+    if (!app.allCommunicationRows) app.render('communication');
+  });
 }
 
 export const timelinePanel = definePanel({

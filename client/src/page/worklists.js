@@ -23,7 +23,7 @@ function addTaskFromForm(event) {
   app.state.tasks.push(task);
   resetEntryForm(TASK_FORM, app.today());
   commit();
-  showAdded('taskAdded', 'Actie toegevoegd', () => cardOf('taskList', 'data-del-task', task.id, '.task'));
+  showAdded('taskAdded', 'Actie toegevoegd', () => cardOf('taskList', 'data-edit-task', task.id, '.task'));
 }
 
 /** The card in a list whose button (or edit form) carries the id in `attribute`. */
@@ -53,14 +53,18 @@ function addActorFromForm(event) {
   app.state.actors.push(actor);
   resetEntryForm(ACTOR_FORM, app.today());
   commit();
-  showAdded('actorAdded', 'Persoon toegevoegd', () => cardOf('actorList', 'data-del-actor', actor.id, '.actor'));
+  showAdded('actorAdded', 'Persoon toegevoegd', () => cardOf('actorList', 'data-edit-actor', actor.id, '.actor'));
 }
 
-/** Deletes the record of the card whose ✕ was pressed, then moves the focus on and says what went. */
-function removeCard({ list, records, id, remove, cardSelector, controlSelector, button, message }) {
+/**
+ * Deletes the record of the card opened for editing whose delete button was pressed, then moves
+ * the focus on to the next card's "Bewerken" and says what went.
+ */
+function removeCard({ list, records, id, remove, kind, cardSelector, controlSelector, button, message }) {
   const record = findById(records, id);
   const index = cardIndex(list, cardSelector, button);
   if (!record || !remove(app.state, id)) return;
+  app.editing[kind] = '';
   commit({ undo: message(record) });
   focusAfterRemoval(list, { cardSelector, controlSelector, index });
 }
@@ -92,7 +96,7 @@ function wireLists() {
   const tasks = $('taskList');
   delegate(tasks, '[data-del-task]', 'click', (button) => removeCard({
     list: tasks, records: app.state.tasks, id: button.dataset.delTask, remove: deleteTask, button,
-    cardSelector: '.task', controlSelector: '[data-del-task]', message: (task) => removedMessage('Actie', task.title),
+    kind: 'task', cardSelector: '.task', controlSelector: '[data-edit-task]', message: (task) => removedMessage('Actie', task.title),
   }));
   delegate(tasks, '[data-task-status]', 'change', (select) => {
     if (setTaskStatus(app.state, select.dataset.taskStatus, select.value)) commit();
@@ -100,7 +104,7 @@ function wireLists() {
   const actors = $('actorList');
   delegate(actors, '[data-del-actor]', 'click', (button) => removeCard({
     list: actors, records: app.state.actors, id: button.dataset.delActor, remove: deleteActor, button,
-    cardSelector: '.actor', controlSelector: '[data-del-actor]', message: (actor) => removedMessage('Persoon', actor.name),
+    kind: 'actor', cardSelector: '.actor', controlSelector: '[data-edit-actor]', message: (actor) => removedMessage('Persoon', actor.name),
   }));
   delegate($('checklist'), '[data-check]', 'change', (select) => {
     setChecklistStatus(app.state, select.dataset.check, select.value);

@@ -63,35 +63,116 @@ function evidenceCardContext(dossier, available = null) {
   return { available, links: linkedEvents(dossier) };
 }
 
-const keptCards = markupKeeper();
+// An item is drawn in one of three shapes: a row of the compact list, a card of the full list
+// (what the item is, no controls), or the card opened for editing with every control. Only
+// the opened card makes the inputs, buttons and the select: a list of hundreds of items holds
+// one button per item.
+export const VIEWS = Object.freeze(['compact', 'full']);
 
-/** One card; `context` from evidenceCardContext (without it, the item's own flag tells availability). */
-function evidenceCard(item, context = { available: null, links: new Map() }) {
-  // Besides the item, a card reads whether its file is in the store and the events linked to it.
-  const { available, links } = context;
-  const inputs = [isFileAvailable(item, available), links.get(text(item.id)) || null];
-  return keptCards(item, inputs, () => shownEvidenceCard(item, context));
+/** "Stuk 3", or empty for an item without a piece number. */
+function pieceOf(item) {
+  const n = pieceNumberOf(item);
+  return n ? pieceLabel(n) : '';
 }
 
-function shownEvidenceCard(item, { available, links }) {
-  const id = text(item.id);
+const pieceBadge = (piece) => (piece ? html`<span class="piece-badge">${piece}</span> ` : '');
+
+// Images whose file the browser can draw get a thumbnail from the stored file (thumbnails.js).
+const PICTURE_TYPES = new Set(['image/jpeg', 'image/png', 'image/gif', 'image/webp', 'image/bmp', 'image/avif']);
+const PICTURE_EXTENSIONS = new Set(['jpg', 'jpeg', 'png', 'gif', 'webp', 'bmp', 'avif']);
+
+const extensionOf = (item) => {
   const name = text(item.name);
+  const dot = name.lastIndexOf('.');
+  return dot > 0 && name.length - dot <= 6 ? name.slice(dot + 1).toLowerCase() : '';
+};
+
+/** Whether the item is a picture the page can draw a thumbnail of. */
+function isPicture(item) {
+  const type = text(item.type).toLowerCase();
+  return PICTURE_TYPES.has(type) || (!type && PICTURE_EXTENSIONS.has(extensionOf(item)));
+}
+
+/** The thumbnail's place: filled from the stored file once the row is on screen; other rows show their file's kind. */
+function thumbnail(item, present) {
+  if (!present || !isPicture(item)) return '';
+  return html`<img class="thumb" data-thumb="${text(item.id)}" alt="" width="40" height="40">`;
+}
+
+const linkedTitles = (events) => (events && events.length ? events.map((event) => event.title).join(', ') : '');
+
+/** The row's line: the date, a missing file (which the exports cannot copy), the events the item supports. */
+function rowLine(item, present, events) {
+  const missing = present ? '' : ' · ⚠️ bestand niet lokaal opgeslagen';
+  const titles = linkedTitles(events);
+  return html`<div class="mini">${showDate(item.zelvoDate)}${missing}${titles ? html` · Gekoppeld aan: ${titles}` : ''}</div>`;
+}
+
+const keptRows = markupKeeper();
+const keptCards = markupKeeper();
+
+/** The inputs besides the item that its row or card reads: whether its file is stored, the events linked to it. */
+const shapeInputs = (item, { available, links }) => [isFileAvailable(item, available), links.get(text(item.id)) || null];
+
+/** A row of the compact list: thumbnail, piece number, generated name, date and the events it supports; the name opens the card. */
+function evidenceRow(item, context) {
+  return keptRows(item, shapeInputs(item, context), () => {
+    const id = text(item.id);
+    const shown = generatedZelvoName(item) || text(item.name);
+    const piece = pieceOf(item);
+    const present = isFileAvailable(item, context.available);
+    const picture = thumbnail(item, present);
+    const kind = picture ? '' : extensionOf(item).slice(0, 4).toUpperCase();
+    return html`<div class="evidence-item evidence-row" data-doc="${id}"${kind ? html` data-kind="${kind}"` : ''}>${picture}${
+      ''}<button type="button" class="row-open" data-edit-doc="${id}" aria-label="${piece ? `${piece}: ` : ''}${shown} bewerken">${
+      pieceBadge(piece)}${shown}</button>${rowLine(item, present, context.links.get(id))}</div>`;
+  });
+}
+
+/** What the item is, as the full list and the opened card show it; `links`: the line of the events it supports. */
+function itemFacts(item, { available }, links) {
   const generated = generatedZelvoName(item);
   const hash = text(item.hash);
-  // Every control of the card says whose it is: the lists repeat them card after card.
-  const whose = generated || text(item.name);
-  const present = isFileAvailable(item, available);
-  const piece = pieceNumberOf(item);
-  return html`<div class="event evidence-item" data-doc="${id}">
-  <div class="event-top">
-    <div>
-      ${piece ? html`<span class="piece-badge">${pieceLabel(piece)}</span> ` : ''}<b>${name}</b>
-      <div class="mini">${storageLine(item, present)}</div>
+  return html`${pieceBadge(pieceOf(item))}<b>${text(item.name)}</b>
+      <div class="mini">${storageLine(item, isFileAvailable(item, available))}</div>
       ${hash ? html`<div class="mini">SHA-256: ${hash.slice(0, 12)}…</div>` : ''}
       ${generated ? html`<div class="generated-name">ZELVO: ${generated}</div>` : ''}
-      ${linkLine(id, whose, links.get(id))}
+      ${links}`;
+}
+
+/** A card of the full list: what the item is, and the one button that opens it for editing. */
+function evidenceCard(item, context) {
+  return keptCards(item, shapeInputs(item, context), () => {
+    const id = text(item.id);
+    const titles = linkedTitles(context.links.get(id));
+    return html`<div class="event evidence-item" data-doc="${id}">
+  <div class="event-top">
+    <div>
+      ${itemFacts(item, context, titles ? html`<div class="mini linked-events">Gekoppeld aan: ${titles}</div>` : '')}
+      <div class="mini">${numberLine(item)}</div>
     </div>
-    <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
+    <button type="button" class="tinybtn" data-edit-doc="${id}" aria-label="Bewijsstuk ‘${text(item.name)}’ bewerken">Bewerken</button>
+  </div>
+</div>`;
+  });
+}
+
+/** The card opened for editing: the fields, the naming buttons, "Openen", its links to events, delete and close. */
+function openedEvidenceCard(item, context) {
+  const id = text(item.id);
+  const generated = generatedZelvoName(item);
+  // Every control of the card says whose it is.
+  const whose = generated || text(item.name);
+  const present = isFileAvailable(item, context.available);
+  return html`<div class="event evidence-item opened" data-doc="${id}">
+  <div class="event-top">
+    <div>
+      ${itemFacts(item, context, linkLine(id, whose, context.links.get(id)))}
+    </div>
+    <div class="card-buttons">
+      <button type="button" class="tinybtn" data-close-doc="${id}" aria-label="Bewijsstuk ‘${text(item.name)}’ sluiten">Sluiten</button>
+      <button type="button" class="iconbtn" data-del-doc="${id}" title="Bewijsstuk verwijderen" aria-label="Verwijder bewijsstuk ‘${text(item.name)}’">✕</button>
+    </div>
   </div>
   <div class="rename-box">
     <div class="rename-grid">${evidenceFieldsMarkup(item, whose)}
@@ -110,6 +191,12 @@ function shownEvidenceCard(item, { available, links }) {
 </div>`;
 }
 
+/** The item in the list's shape: opened for editing, a row of the compact list, or a card of the full one. */
+function itemMarkup(item, context, { view, opened }) {
+  if (opened && opened === text(item.id)) return openedEvidenceCard(item, context);
+  return view === 'full' ? evidenceCard(item, context) : evidenceRow(item, context);
+}
+
 const EVIDENCE_EMPTY = html`<div class="empty">Nog geen bewijsstukken geregistreerd.</div>`;
 
 /** Above the cards while a search hides some: how many are shown, and a note when none is. */
@@ -121,18 +208,22 @@ function searchSummary(shown, total, query) {
 }
 
 /**
- * The evidence list: the cards of the items matching `query`, under the search's count while
- * it hides some. `available` is the set of ids the file store holds (null while unknown: the
+ * The evidence list: the items matching `query`, under the search's count while it hides
+ * some, as rows (`view` "compact") or cards ("full"), the item `opened` as a card with its
+ * controls. `available` is the set of ids the file store holds (null while unknown: the
  * items' own flags stand in); `contents` the words of the files' texts read so far (id → words).
  */
-export function evidenceList(dossier, { available = null, query = '', contents = null } = {}) {
+export function evidenceList(dossier, {
+  available = null, query = '', contents = null, view = 'compact', opened = '',
+} = {}) {
   const items = dossier.evidence || [];
   if (!items.length) return wholeList(EVIDENCE_EMPTY);
   const shown = searchEvidence(dossier, query, { contents });
   const context = evidenceCardContext(dossier, available);
+  const shape = { view, opened: text(opened) };
   return cardList(shown, {
     keyOf: (item) => item.id,
-    markupOf: (item) => evidenceCard(item, context),
+    markupOf: (item) => itemMarkup(item, context, shape),
     shell: (cards) => html`${searchSummary(shown.length, items.length, query)}${cards}`,
   });
 }

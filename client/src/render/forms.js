@@ -63,10 +63,10 @@ function choiceOptions(choices, stored, unknownLabel = stored) {
     choice.value === value ? html` selected` : ''}>${choice.label}</option>`)}`;
 }
 
-/** Save and cancel of an edit form; `what` names the card for screen readers. */
-function editButtons(attribute, id, what) {
+/** Save and cancel of an edit form, then `more` (the card's other actions); `what` names the card for screen readers. */
+function editButtons(attribute, id, what, more) {
   return html`<div class="toolbar"><button type="submit" class="btn" aria-label="${what} opslaan">Opslaan</button>${
-    ''}<button type="button" class="btn ghost" data-edit-cancel="${attribute}" aria-label="${what}: annuleren">Annuleren</button></div>`;
+    ''}<button type="button" class="btn ghost" data-edit-cancel="${attribute}" aria-label="${what}: annuleren">Annuleren</button>${more}</div>`;
 }
 
 /** The fields in rows: a field and those `beside` it share a row; a field without one stands alone. */
@@ -167,9 +167,10 @@ function editControl(field, record, dossier, id, key) {
 /**
  * A card's record as a form holding every field of its entry form, filled from the record:
  * each control's id is the form's `editPrefix` and the field's name, its kept value's key
- * names the record (`event:<id>:title`).
+ * names the record (`event:<id>:title`). `more`: the card's other actions, after save and
+ * cancel (the card makes them only while it is open).
  */
-export function editFormMarkup(form, record, dossier) {
+export function editFormMarkup(form, record, dossier, more = '') {
   const key = `${form.kind}:${text(record.id)}`;
   const field = (f) => {
     const id = `${form.editPrefix}${f.name}`;
@@ -178,7 +179,7 @@ export function editFormMarkup(form, record, dossier) {
   };
   const rows = rowsOf(form.fields).map((row) => html`${rowMarkup(row.map(field))}\n`);
   return html`<form class="edit-form" ${form.formAttribute}="${record.id}" aria-label="${form.label} ‘${record[form.titleField]}’ bewerken">
-${rows}${editButtons(form.kind, record.id, form.label)}
+${rows}${editButtons(form.kind, record.id, form.label, more)}
 </form>`;
 }
 

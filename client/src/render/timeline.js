@@ -31,10 +31,14 @@ function timelineContext({ dossier, today, contradictionKeys }, { editing = '' }
   };
 }
 
+// A card is a few elements more than its text: the follow-up block is one grid whose rows are
+// a label and its value, the signal's dot drawn before the value (styles.css), and a
+// description keeps its line breaks by its white space, not by <br>.
 function followRow(label, value, date) {
   const s = signal(value);
   const when = text(date) ? html` · ${showDate(date)}` : '';
-  return html`<div class="follow-row"><span><span class="signal ${s.c}"></span>${label}</span><b>${s.l}${when}</b></div>`;
+  return html`${label} <b class="${s.c}">${s.l}${when}</b>
+`;
 }
 
 function followBlock(event, ctx) {
@@ -44,16 +48,24 @@ function followBlock(event, ctx) {
     ? html`<div class="muted">${days} dagen open</div>` : '';
   const overdue = isOverdue(event, ctx.dossier, ctx.today)
     ? html`<div class="overdue">🔴 ${days} dagen open — herinnering nodig</div>` : '';
-  return html`<div class="follow">${followRow('Schriftelijk bevestigd', event.followupSent, event.followupDate)}${
+  return html`<div class="follow">
+${followRow('Schriftelijk bevestigd', event.followupSent, event.followupDate)}${
     followRow('Antwoord ontvangen', event.responseStatus, event.responseDate)}${pending}${overdue}</div>`;
 }
 
-/** A timeline card turned into a form holding every field of the entry form, filled from the event. */
+/** What names an event to the user in its card's controls: "‘Zitting’ van 05/01/2026". */
+const eventName = (event) => html`‘${event.title}’ van ${showDate(event.date)}`;
+
+/**
+ * A timeline card turned into a form holding every field of the entry form, filled from the
+ * event; its delete button is made here, with the form, not on every card.
+ */
 function eventEditCard(event, ctx) {
   const flags = eventFlags(event, ctx.keys);
+  const remove = html`<button type="button" class="btn danger" data-del-ev="${event.id}" aria-label="Verwijder gebeurtenis ${eventName(event)}">Verwijder</button>`;
   return html`<article class="event editing" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
-${editFormMarkup(EVENT_FORM, event, ctx.dossier)}
+${editFormMarkup(EVENT_FORM, event, ctx.dossier, remove)}
 </article>`;
 }
 
@@ -80,13 +92,14 @@ function shownEventCard(event, ctx) {
     ? html`<div class="tags">${tags.map((tag) => html`<span class="tag-chip">${tag}</span>`)}</div>` : '';
   const st = status(event);
   const attachments = linkedItems(ctx.items, event).map((item) => html`<span class="tag good">📎 ${item.name}</span>`);
+  // The head (title, its button, date line, topics) is laid out on every card; the body only
+  // once it comes near the window (styles.css), so a long list costs little more than its heads.
   return html`<article class="event" data-id="${event.id}" data-flag-missing="${flagValue(flags.missing)}" data-flag-question="${
     flagValue(flags.question)}" data-flag-call="${flagValue(flags.call)}" data-flag-contradiction="${flagValue(flags.contradiction)}">
-<div class="event-top"><div><h3>${event.title}</h3><div class="date">${showDate(event.date)} · ${event.type}${actor}</div>${chips}</div>
-<div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-ev="${event.id}" aria-label="Gebeurtenis ‘${event.title}’ van ${showDate(event.date)} bewerken">Bewerken</button>${
-  ''}<button type="button" class="iconbtn no-print" data-del-ev="${event.id}" title="Verwijderen" aria-label="Verwijder gebeurtenis ‘${event.title}’ van ${showDate(event.date)}">✕</button></div></div>
-<div class="desc">${multiline(event.desc)}</div>
-<div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachments}</div>${followBlock(event, ctx)}
+<h3>${event.title}</h3><button type="button" class="tinybtn no-print" data-edit-ev="${event.id}" aria-label="Gebeurtenis ${eventName(event)} bewerken">Bewerken</button>
+<div class="date">${showDate(event.date)} · ${event.type}${actor}</div>${chips}
+<div class="event-body${hasFollowup(event) ? ' with-follow' : ''}"><div class="desc">${text(event.desc)}</div>
+<div class="tags"><span class="tag ${st.c}">${st.t}</span>${attachments}</div>${followBlock(event, ctx)}</div>
 </article>`;
 }
 
@@ -110,7 +123,7 @@ export function timelineList(analysis, filters, edit) {
 function signalCell(value, date, extra = '') {
   const s = signal(value);
   const when = text(date) ? html`<div class="mini">${showDate(date)}</div>` : '';
-  return html`<td><span class="signal ${s.c}"></span><b>${s.l}</b>${when}${extra}</td>`;
+  return html`<td><b class="${s.c}">${s.l}</b>${when}${extra}</td>`;
 }
 
 /** One row of the communication table. */
@@ -140,13 +153,30 @@ function communicationTable(rows) {
     rows}</tbody></table></div>`;
 }
 
-/** The communication table: one row per event with follow-up (the rows go into its tbody). */
-export function communicationList(dossier, today) {
+// A table's rows cannot be laid out on their own: every row added lays the whole table out
+// again. It shows its most recent rows until the user asks for all of them (or prints).
+export const RECENT_ROWS = 300;
+
+/** The note above a table that shows only its most recent rows, with the button that shows them all; empty otherwise. */
+function rowsNote(shown, total) {
+  if (shown === total) return html``;
+  return html`De ${shown} meest recente van ${total} rijen. <button type="button" class="linkbtn" data-show-all-rows>Toon alle ${total} rijen</button>`;
+}
+
+/**
+ * The communication table: one row per event with follow-up (the rows go into its tbody), the
+ * most recent RECENT_ROWS of them unless `all`; `note` says how many it shows.
+ */
+export function communicationList(dossier, today, { all = false } = {}) {
   const events = communicationEvents(dossier);
-  if (events.length === 0) return wholeList(COMMUNICATION_EMPTY);
-  return cardList(events, {
-    keyOf: (event) => event.id,
-    markupOf: (event) => communicationRow(event, dossier, today),
-    shell: communicationTable,
-  });
+  if (events.length === 0) return { ...wholeList(COMMUNICATION_EMPTY), note: html`` };
+  const shown = all ? events : events.slice(-RECENT_ROWS);
+  return {
+    ...cardList(shown, {
+      keyOf: (event) => event.id,
+      markupOf: (event) => communicationRow(event, dossier, today),
+      shell: communicationTable,
+    }),
+    note: rowsNote(shown.length, events.length),
+  };
 }

@@ -27,10 +27,11 @@ export function taskEventOptionList(dossier) {
   return [option('', NO_EVENT_OPTION, true), ...options];
 }
 
-/** A task card turned into a form with the task form's fields, filled from the task. */
+/** A task card turned into a form with the task form's fields, filled from the task, and its delete button. */
 function taskEditCard(dossier, task) {
+  const remove = html`<button type="button" class="btn danger" data-del-task="${task.id}" aria-label="Verwijder actie ‘${task.title}’">Verwijder</button>`;
   return html`<div class="task editing">
-${editFormMarkup(TASK_FORM, task, dossier)}
+${editFormMarkup(TASK_FORM, task, dossier, remove)}
 </div>`;
 }
 
@@ -51,11 +52,8 @@ function shownTaskCard(dossier, task, today, events) {
   const status = taskStatusValue(task);
   const note = text(task.note);
   return html`<div class="${cls ? `task ${cls}` : 'task'}">
-  <div class="task-head">
-    <div><b>${task.title}</b><div class="mini">${taskLine(dossier, task, events)}</div></div>
-    <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-task="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">Bewerken</button>${
-  ''}<button type="button" class="iconbtn" data-del-task="${task.id}" title="Actie verwijderen" aria-label="Verwijder actie ‘${task.title}’">✕</button></div>
-  </div>${note ? html`
+  <div class="task-head"><b>${task.title}</b><button type="button" class="tinybtn no-print" data-edit-task="${task.id}" aria-label="Actie ‘${task.title}’ bewerken">Bewerken</button>
+    <div class="mini">${taskLine(dossier, task, events)}</div></div>${note ? html`
   <div class="desc">${note}</div>` : ''}
   <div class="task-meta">
     <span class="tag ${priority.tone}">${priority.text}</span>
@@ -78,10 +76,11 @@ export function taskList(dossier, today, edit = null) {
   return cardList(cards, { keyOf: (card, k) => tasks[k].id, markupOf: (card) => card });
 }
 
-/** An actor card turned into a form with the actor form's fields. */
+/** An actor card turned into a form with the actor form's fields and its delete button. */
 function actorEditCard(dossier, actor) {
+  const remove = html`<button type="button" class="btn danger" data-del-actor="${actor.id}" aria-label="Verwijder persoon ‘${actor.name}’">Verwijder</button>`;
   return html`<div class="actor editing">
-${editFormMarkup(ACTOR_FORM, actor, dossier)}
+${editFormMarkup(ACTOR_FORM, actor, dossier, remove)}
 </div>`;
 }
 
@@ -89,8 +88,7 @@ export function actorsHTML(dossier, editing = '') {
   if (!dossier.actors.length) return html`<div class="empty">Nog geen personen of instanties toegevoegd.</div>`;
   return html`${dossier.actors.map((actor) => (editing && editing === text(actor.id) ? actorEditCard(dossier, actor) : html`<div class="actor">
   <div><b>${actor.name}</b><div class="mini">${actorLine(actor)}</div></div>
-  <div class="card-actions"><button type="button" class="tinybtn no-print" data-edit-actor="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">Bewerken</button>${
-  ''}<button type="button" class="iconbtn" data-del-actor="${actor.id}" title="Verwijderen" aria-label="Verwijder persoon ‘${actor.name}’">✕</button></div>
+  <button type="button" class="tinybtn no-print" data-edit-actor="${actor.id}" aria-label="Persoon ‘${actor.name}’ bewerken">Bewerken</button>
 </div>`))}`;
 }
 

@@ -4,7 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { useHarness, download, answerNextDialog, openApp } from './harness.mjs';
+import {
+  useHarness, download, answerNextDialog, openApp, removeByCard, openEvidence,
+} from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 import { sampleDossier } from '../../tools/screenshots.mjs';
 
@@ -53,7 +55,7 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
       await page.fill('#actorName', 'Nieuwe persoon');
       await page.click('#actorForm button[type="submit"]');
       for (const id of ['eventAdded', 'taskAdded', 'actorAdded']) await page.locator(`#${id}`).waitFor({ state: 'visible' });
-      for (const button of ['[data-edit-ev="ev_s2"]', '[data-edit-task="task_s1"]', '[data-edit-actor="actor_s1"]']) {
+      for (const button of ['[data-edit-ev="ev_s2"]', '[data-edit-task="task_s1"]', '[data-edit-actor="actor_s1"]', '[data-edit-doc="doc_s1"]']) {
         await page.click(button);
       }
       assert.equal(await page.locator('#timeline form, #timeline [data-edit-cancel]').count() > 0, true, 'an event edit form is open');
@@ -63,7 +65,7 @@ test('axe finds nothing on any state of the page, in both colour schemes, nor on
     await t.test(`the undo message after a delete, ${scheme}`, async () => {
       const page = await h.open(sampleDossier());
       await page.emulateMedia({ colorScheme: scheme });
-      await page.click('[data-del-task="task_s1"]');
+      await removeByCard(page, 'task', 'task_s1');
       await page.locator('#undoBar').waitFor({ state: 'visible' });
       await assertClean(page, `the undo message (${scheme})`);
     });
@@ -130,11 +132,11 @@ const focused = (page) => page.evaluate(() => {
   };
 });
 
-/** Presses Tab until the focused element matches the selector; fails after `max` presses. */
-async function tabTo(page, selector, max = 250) {
+/** Presses Tab (Shift+Tab with `back`) until the focused element matches the selector; fails after `max` presses. */
+async function tabTo(page, selector, { max = 250, back = false } = {}) {
   for (let i = 0; i < max; i++) {
     if (await page.evaluate((s) => document.activeElement?.matches(s), selector)) return i;
-    await page.keyboard.press('Tab');
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
   }
   assert.fail(`Tab never reached ${selector}; stuck at ${JSON.stringify(await focused(page))}`);
 }
@@ -194,16 +196,25 @@ test('keyboard journey: skip link, event form, a health item, an evidence card, 
   await page.keyboard.press('Tab');
   assert.equal((await focused(page)).section, 'communicationSection', 'Tab goes on inside the section');
 
-  // An evidence card's fields, then its delete: the focus moves to the next card's delete.
-  await tabTo(page, '[data-code="doc_s2"]');
+  // An evidence row opens its card with the focus in its first field; the fields, then its delete
+  // (before the fields, beside its name): the focus moves to the next item's row.
+  await tabTo(page, '[data-edit-doc="doc_s2"]');
+  await page.keyboard.press('Enter');
   assert.match((await focused(page)).label, /^Code van /);
   await page.keyboard.type('VK');
   await page.keyboard.press('Tab');
   assert.match((await focused(page)).label, /^Inhoud van /);
-  await tabTo(page, '[data-del-doc="doc_s2"]');
+  await tabTo(page, '[data-del-doc="doc_s2"]', { back: true });
   await page.keyboard.press('Enter');
   await announced(page, 'Bewijsstuk ‘verslag school juni.docx’ verwijderd');
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.delDoc), 'doc_s3', 'focus on the next card');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.editDoc), 'doc_s3', 'focus on the next item');
+
+  // Escape closes an opened card, the focus back on the row that opened it.
+  await page.keyboard.press('Enter');
+  assert.match((await focused(page)).label, /^Code van /);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.editDoc), 'doc_s3', 'focus back on its row');
+  assert.equal(await page.locator('#evidenceList .opened').count(), 0);
 
   // The export buttons, with a visible focus indicator of at least 3:1 on the card.
   await tabTo(page, '#exportBtn');
@@ -223,12 +234,16 @@ test('deleting the last card moves the focus back, the only card to the list hea
   const record = sampleDossier();
   record.actors = record.actors.slice(0, 2);
   const page = await h.open(record);
-  // The last of two: the focus goes to the card before it.
-  await page.focus('[data-del-actor="actor_s2"]');
+  // The last of two, deleted from its opened card: the focus goes to the card before it.
+  await page.focus('[data-edit-actor="actor_s2"]');
+  await page.keyboard.press('Enter');
+  await tabTo(page, '[data-del-actor="actor_s2"]');
   await page.keyboard.press('Enter');
   await announced(page, 'Persoon ‘Mr. Peeters’ verwijderd');
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.delActor), 'actor_s1');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.editActor), 'actor_s1');
   // The only one left: the focus goes to the section's heading.
+  await page.keyboard.press('Enter');
+  await tabTo(page, '[data-del-actor="actor_s1"]');
   await page.keyboard.press('Enter');
   assert.deepEqual(await focused(page).then((f) => [f.tag, f.text, f.section]), ['H2', 'Personen & instanties', 'actorsCard']);
 });
@@ -242,17 +257,24 @@ test('every repeated control names its card; a health item names its dot\'s leve
   }
   const empty = await h.open(null);
   assert.match(await empty.locator('[data-nav="timeline"]').textContent(), /Probleem: /, 'an empty dossier scores the timeline red');
-  const names = await page.evaluate(() => [...document.querySelectorAll(
+  const controlNames = () => page.evaluate(() => [...document.querySelectorAll(
     '#timeline button, #taskList button, #taskList select, #actorList button, #evidenceList input, #evidenceList button, #snapshotList button',
   )].map((el) => el.getAttribute('aria-label') || el.textContent.trim()));
-  const repeated = names.filter((name, i) => names.indexOf(name) !== i);
-  assert.deepEqual(repeated, [], 'no two controls share a name');
-  for (const name of ['Verwijder gebeurtenis ‘Oudercontact school’ van 02/06/2026', 'Verwijder actie ‘Verslag school opvragen’',
-    'Status van actie ‘Verslag school opvragen’', 'Verwijder persoon ‘Hulpverlener X’',
-    'Verwijder bewijsstuk ‘verslag school juni.docx’', 'Code van JRB01-bevestiging-telefoongesprek-2026-08-01.pdf',
-    'Download momentopname ‘Vóór zitting 09-09-2026’']) {
-    assert.ok(names.includes(name), name);
-  }
+  const assertNamed = (names, expected, what) => {
+    const repeated = names.filter((name, i) => names.indexOf(name) !== i);
+    assert.deepEqual(repeated, [], `no two controls share a name ${what}`);
+    for (const name of expected) assert.ok(names.includes(name), `${name} ${what}`);
+  };
+  // Each card's one button, and every control of the cards opened for editing.
+  assertNamed(await controlNames(), ['Gebeurtenis ‘Oudercontact school’ van 02/06/2026 bewerken', 'Actie ‘Verslag school opvragen’ bewerken',
+    'Status van actie ‘Verslag school opvragen’', 'Persoon ‘Hulpverlener X’ bewerken', 'Stuk 2: DOC01-inhoud-datum.docx bewerken',
+    'Download momentopname ‘Vóór zitting 09-09-2026’'], 'on the cards');
+  for (const opener of ['[data-edit-ev="ev_s1"]', '[data-edit-task="task_s2"]', '[data-edit-actor="actor_s1"]']) await page.click(opener);
+  await openEvidence(page, 'doc_s2');
+  assertNamed(await controlNames(), ['Verwijder gebeurtenis ‘Oudercontact school’ van 02/06/2026', 'Verwijder actie ‘Verslag school opvragen’',
+    'Verwijder persoon ‘Hulpverlener X’', 'Verwijder bewijsstuk ‘verslag school juni.docx’',
+    'Bewijsstuk ‘verslag school juni.docx’ sluiten', 'Code van DOC01-inhoud-datum.docx', 'Stuk 1: JRB01-bevestiging-telefoongesprek-2026-08-01.pdf bewerken'],
+  'with the cards opened');
 });
 
 test('the live region announces an add, a delete and an import in the screen\'s words', async () => {
@@ -268,9 +290,9 @@ test('the live region announces an add, a delete and an import in the screen\'s 
       await page.fill('#actorName', 'Juf Ilse');
       await page.click('#actorForm button[type="submit"]');
     }, 'Persoon toegevoegd'],
-    ['a task deleted', () => page.click('[data-del-task="task_s1"]'), 'Actie ‘Herinnering sturen over ontbrekend verslag’ verwijderd'],
-    ['an event deleted', () => page.click('[data-del-ev="ev_s3"]'), 'Gebeurtenis ‘Vraag om ontbrekend verslag’ verwijderd'],
-    ['the same message twice in a row', () => page.click('[data-del-ev="ev_s1"]'), 'Gebeurtenis ‘Oudercontact school’ verwijderd'],
+    ['a task deleted', () => removeByCard(page, 'task', 'task_s1'), 'Actie ‘Herinnering sturen over ontbrekend verslag’ verwijderd'],
+    ['an event deleted', () => removeByCard(page, 'ev', 'ev_s3'), 'Gebeurtenis ‘Vraag om ontbrekend verslag’ verwijderd'],
+    ['the same message twice in a row', () => removeByCard(page, 'ev', 'ev_s1'), 'Gebeurtenis ‘Oudercontact school’ verwijderd'],
   ];
   for (const [what, act, expected] of cases) {
     await act();
@@ -354,8 +376,12 @@ test('print reads like a document, always light: title block, values instead of 
     return false;
   });
   assert.equal(firstPrinted, true, 'the title block comes first');
+  // The names of the compact evidence rows are their buttons, printed as plain text.
   const visibleButtons = await page.$$eval('button, [role="button"]:not(.health-item)', (all) =>
-    all.filter((b) => b.getClientRects().length).map((b) => b.textContent.trim()));
+    all.filter((b) => b.getClientRects().length).map((b) => {
+      const style = getComputedStyle(b);
+      return b.matches('.row-open') && style.borderTopStyle === 'none' && style.backgroundColor === 'rgba(0, 0, 0, 0)' ? 'text' : b.textContent.trim();
+    }).filter((shown) => shown !== 'text'));
   assert.deepEqual(visibleButtons, []);
   const controls = await page.$$eval('#taskList select, #checklist select, #caseName, #evidenceList input', (all) =>
     all.filter((c) => c.getClientRects().length).map((c) => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import {
   useHarness, openApp, readRecord, storeRecord, waitForRecord, rawItem, limitStorage, FRESH, ORIGIN, file, download, answerNextDialog,
-  markPanels, rebuiltPanels,
+  markPanels, rebuiltPanels, removeByCard, evidenceView,
 } from './harness.mjs';
 import { freshExport } from '../fixtures/fresh-export.js';
 import { demoDossier } from '../unit/analysis-fixtures.js';
@@ -247,6 +247,7 @@ test('a backup with markup in every text field shows it as text and never runs i
   assert.equal(record[h2], h2, 'kept as it came');
   assert.deepEqual(page.errors, []);
   // Interacting after the import still works on the same record.
+  await page.click('#actorList [data-edit-actor]');
   await page.click('#actorList [data-del-actor]');
   assert.deepEqual((await readRecord(page)).actors, []);
   assert.equal(await page.evaluate(() => window.__ran), undefined);
@@ -282,6 +283,10 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.equal(record.events.length, 4, 'entries that are no objects are dropped, the objects kept');
   assert.deepEqual(record.extra, { kept: [1, 2, 3] });
   await shows(page, 'timeline', 'Geldige gebeurtenis');
+  // Rows and full cards both draw the odd items.
+  await page.locator('#evidenceList [data-edit-doc="doc_num"]').waitFor();
+  assert.equal(await page.locator('#evidenceList [data-panel-error]').count(), 0);
+  await evidenceView(page, 'full');
   await shows(page, 'evidenceList', 'brief.pdf');
   await shows(page, 'snapshotList', 'gisteren');
   await everyPanelRendered(page);
@@ -303,7 +308,7 @@ test('an odd-shaped backup renders every panel, skips what cannot be shown and k
   assert.match(await page.innerText('#actorList'), /10\n\s*· 11/);
   await shows(page, 'timeline', '8');
   await everyPanelRendered(page);
-  await page.click('#actorList [data-del-actor="9"]');
+  await removeByCard(page, 'actor', '9', '#actorList');
   assert.equal((await readRecord(page)).events[0].actorId, '', 'a numeric link is cleared with its actor');
   await page.selectOption('#taskList [data-task-status="1"]', 'done');
   assert.equal((await readRecord(page)).tasks[0].status, 'done');
@@ -404,6 +409,7 @@ test('stored numbers that cannot be read as numbers fall back to their defaults 
   assert.deepEqual(page.errors, []);
   assert.deepEqual([await page.inputValue('#gapThreshold'), await page.inputValue('#reminderThreshold')], ['30', '14']);
   await shows(page, 'gapOverview', 'Tijdlijn-gat van 59 dagen');
+  await evidenceView(page, 'full');
   await shows(page, 'evidenceList', 'application/pdf · 0 B');
   await shows(page, 'insights', 'Deze staan minstens 14 dagen open.');
   assert.match(await page.innerText('#healthOverall'), /^\d+%$/);

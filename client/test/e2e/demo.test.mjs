@@ -3,7 +3,9 @@
 // also when the window closed during the visit; nothing of the demo stays behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, readRecordEntries, waitForRecord, file, openApp, statusText } from './harness.mjs';
+import {
+  useHarness, readRecord, readRecordEntries, waitForRecord, file, openApp, statusText, openEvidence,
+} from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const DEMO_KEY = 'zelvo_light_demo_v1';
@@ -76,11 +78,15 @@ test('the demo is a visit: the own dossier and its files come back exactly, and 
   // Undo works inside the demo: a delete there comes back.
   const titles = () => page.locator('#timeline article.event h3').allTextContents();
   const shown = await titles();
-  await page.click('#timeline [data-del-ev]');
+  const deleteFirst = async () => {
+    await page.click('#timeline [data-edit-ev]');
+    await page.click('#timeline [data-del-ev]');
+  };
+  await deleteFirst();
   assert.equal((await titles()).length, shown.length - 1);
   await page.click('#undoBtn');
   assert.deepEqual(await titles(), shown);
-  await page.click('#timeline [data-del-ev]');
+  await deleteFirst();
   for (const button of ['#clearBtn', '#importBtn']) {
     await page.click(button);
     assert.match(await statusText(page, 'backupStatus'), /^Je bekijkt nu de demo\. Kies eerst "Demo verlaten"/, button);
@@ -105,7 +111,12 @@ test('the demo is a visit: the own dossier and its files come back exactly, and 
   assert.deepEqual(await storedFiles(page), files, 'the own files, and only those');
   assert.equal(await page.inputValue('#caseName'), 'Zorg 2026');
   assert.deepEqual(await page.locator('#timeline article.event h3').allTextContents(), ['Overdracht bij het station']);
-  assert.equal(await page.locator('#evidenceList [data-open-doc]').count(), 2, 'both files can be opened');
+  const ids = await page.locator('#evidenceList [data-doc]').evaluateAll((items) => items.map((item) => item.dataset.doc));
+  assert.equal(ids.length, 2);
+  for (const id of ids) {
+    await openEvidence(page, id);
+    assert.equal(await page.locator(`#evidenceList [data-open-doc="${id}"]`).count(), 1, 'both files can be opened');
+  }
   assert.deepEqual(page.errors, []);
 });
 

@@ -40,7 +40,7 @@ test('a second window reads only, follows the first, and continuing there takes 
   await first.locator('#lockBanner').filter({ hasText: BANNER }).waitFor();
   const record = await readRecord(second);
   assert.equal(record.evidence.length, 8, 'every file of the intake landed in the record that continues');
-  assert.equal(await second.locator('#evidenceList [data-del-doc]').count(), 8);
+  assert.equal(await second.locator('#evidenceList [data-edit-doc]').count(), 8);
 
   await addEvent(second, 'Uit het tweede venster');
   assert.equal(await eventCount(second), 2);

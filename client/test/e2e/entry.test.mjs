@@ -4,7 +4,9 @@
 // established.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, waitForRecord } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, openEvidence,
+} from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const h = useHarness({ page: { now: NOW } });
@@ -100,7 +102,8 @@ const REFUSED = [
     await page.fill('#taskTitle', 'Bellen');
     await page.click('#taskForm button[type="submit"]');
   }, 'Deadline'],
-  ['an evidence card', '[data-date="doc_1"]', (page) => page.dispatchEvent('[data-date="doc_1"]', 'change'), 'Datum van JRB01-vonnis-2026-08-01.pdf'],
+  ['an evidence card', '[data-date="doc_1"]', (page) => page.dispatchEvent('[data-date="doc_1"]', 'change'), 'Datum van JRB01-vonnis-2026-08-01.pdf',
+    (page) => openEvidence(page, 'doc_1')],
 ];
 
 test('every date field refuses a year outside 1900–2100: marked invalid, told in Dutch, never stored', async () => {
@@ -122,6 +125,7 @@ test('every date field refuses a year outside 1900–2100: marked invalid, told 
 
 test('an evidence card\'s date is marked only once the field is left, and a valid date typed then is stored', async () => {
   const page = await h.open({ events: [], evidence: [item('doc_1', 'vonnis.pdf')] });
+  await openEvidence(page, 'doc_1');
   const field = page.locator('[data-date="doc_1"]');
   await field.focus();
   await page.keyboard.type('0505');
@@ -184,6 +188,7 @@ test('an event added with a document while unconfirmed: its line offers the mark
 });
 
 async function linkOnCard(page) {
+  await openEvidence(page, 'doc_1');
   await page.focus('[data-link-doc="doc_1"]'); // the options are filled as the select is reached
   await page.selectOption('[data-link-doc="doc_1"]', 'ev_1');
 }

@@ -7,7 +7,7 @@ import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  useHarness, openApp, readRecord, storeRecord, waitForRecord, file,
+  useHarness, openApp, readRecord, storeRecord, waitForRecord, file, openEvidence, evidenceView, removeByCard,
 } from './harness.mjs';
 
 const h = useHarness();
@@ -56,7 +56,11 @@ function storedEntry(page, id) {
   }, id);
 }
 
-const cardTexts = (page) => page.locator('#evidenceList .event').allInnerTexts();
+/** The text of every card, the list shown as full cards. */
+async function cardTexts(page) {
+  await evidenceView(page, 'full');
+  return page.locator('#evidenceList .event').allInnerTexts();
+}
 
 test('several files at once: numbers, types, digests, stored copies and document control', async () => {
   const context = await h.newContext();
@@ -179,8 +183,10 @@ test('card inputs and buttons change the item, save and re-render', async () => 
     ],
   });
   const item = async (id) => (await readRecord(page)).evidence.find((i) => i.id === id);
-  const card = page.locator('#evidenceList .event').nth(2);
+  const card = page.locator('#evidenceList [data-doc="doc_c"]');
 
+  // The card stays open across each change it saves.
+  await openEvidence(page, 'doc_c');
   await page.click('[data-auto="doc_c"]');
   assert.equal((await item('doc_c')).zelvoNumber, '03', 'renumbering can lower a number');
 
@@ -210,12 +216,13 @@ test('card inputs and buttons change the item, save and re-render', async () => 
   assert.equal((await item('doc_c')).zelvoNumber, '01');
 
   // A code of blanks is no code: no number, no generated name, no copy button.
+  await openEvidence(page, 'doc_b');
   await page.fill('[data-code="doc_b"]', '   ');
   await page.press('[data-code="doc_b"]', 'Enter');
   await page.waitForFunction(() => !document.querySelector('[data-copy-name="doc_b"]'));
   const blank = await item('doc_b');
   assert.deepEqual([blank.zelvoCode, blank.zelvoNumber], ['', '']);
-  const blankCard = await page.locator('#evidenceList .event').nth(1).innerText();
+  const blankCard = await page.locator('#evidenceList [data-doc="doc_b"]').innerText();
   assert.match(blankCard, /Nummer: — /);
   assert.doesNotMatch(blankCard, /ZELVO: /);
 });
@@ -235,6 +242,7 @@ test('moving on from an edited field keeps the focus, the next click and every t
   const itemA = async () => (await readRecord(page)).evidence[0];
 
   // Tab from the code field lands in the content field of the same card, after the re-render.
+  await openEvidence(page, 'doc_a');
   await page.click('[data-code="doc_a"]');
   await page.keyboard.press('End');
   await page.keyboard.type('x');
@@ -257,7 +265,7 @@ test('moving on from an edited field keeps the focus, the next click and every t
   await page.focus('[data-date="doc_a"]');
   await page.keyboard.type('05052024', { delay: 20 });
   assert.equal(await focused(), 'data-date=doc_a', 'still typing in the same field');
-  await page.click('#evidenceList .event:first-child b'); // leaving the field
+  await page.click('#evidenceList .opened b'); // leaving the field
   await page.waitForFunction(() => document.querySelector('#evidenceList').innerText.includes('2024-05-05'));
   assert.equal((await itemA()).zelvoDate, '2024-05-05');
 });
@@ -296,6 +304,7 @@ test('copying the generated name: clipboard with its 1200 ms label, else the pro
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: 'http://127.0.0.1:38421' });
     const page = await openApp(context, { now: NOW });
     await storeRecord(page, record);
+    await openEvidence(page, 'doc_a');
     const button = page.locator('[data-copy-name="doc_a"]');
     const storedBefore = JSON.stringify(await readRecord(page));
     await page.clock.pauseAt(new Date('2026-08-22T10:05:00+02:00'));
@@ -316,6 +325,7 @@ test('copying the generated name: clipboard with its 1200 ms label, else the pro
     });
     const page = await openApp(context, { now: NOW, dialogs: ['dismiss'] });
     await storeRecord(page, record);
+    await openEvidence(page, 'doc_a');
     await page.click('[data-copy-name="doc_a"]');
     await assertEventually(() => page.dialogs.length === 1);
     assert.deepEqual(page.dialogs[0], { type: 'prompt', message: 'Kopieer deze naam:', defaultValue: name });
@@ -352,7 +362,7 @@ test('deleting an item clears its event links and the select, and its stored fil
   await page.locator(`#eventEvidence input[value="${gone.id}"]`).check();
   assert.ok(await storedEntry(page, gone.id));
 
-  await page.click(`[data-del-doc="${gone.id}"]`);
+  await removeByCard(page, 'doc', gone.id);
   await waitForRecord(page, (r) => r.evidence.length === 1);
   const after = await readRecord(page);
   assert.deepEqual(after.evidence.map((i) => i.id), [kept.id]);
@@ -406,7 +416,7 @@ for (const [label, breakStore] of STORE_FAILURES) {
     assert.equal(await page.textContent('#evidenceStatus'), page.dialogs[0].message, 'the failure stays on the card');
 
     // Still usable: deleting (its file-store step fails too) and renaming work.
-    await page.click(`[data-del-doc="${evidence[2].id}"]`);
+    await removeByCard(page, 'doc', evidence[2].id);
     await waitForRecord(page, (r) => r.evidence.length === 2);
     await page.click('#autoNameAllBtn');
     assert.deepEqual((await readRecord(page)).evidence.map((i) => i.zelvoNumber), ['01', '02']);

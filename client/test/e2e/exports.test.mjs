@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, storeRecord, waitForRecord, rawItem, file, download, dialogMessage, statusText,
+  useHarness, readRecord, storeRecord, waitForRecord, rawItem, file, download, dialogMessage, statusText, evidenceView,
 } from './harness.mjs';
 
 // The expected texts below are built in this process: format dates as the page does.
@@ -853,6 +853,7 @@ test('phone and mail files get their own codes, a second chat export is a versio
     `MAIL02-bericht-${modified}.msg`,
     'JRB01-verslag-2026-08-01.pdf',
   ]);
+  await evidenceView(page, 'full');
   const shown = await page.locator('#evidenceList .generated-name').allInnerTexts();
   assert.deepEqual(shown, names.map((name) => `ZELVO: ${name}`));
   const versions = await page.locator('#versionOverview .doc-alert').allInnerTexts();

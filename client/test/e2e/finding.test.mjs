@@ -2,7 +2,9 @@
 // alone and half-filled forms across re-renders: real Chromium on the real launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, openApp, readRecord, FRESH } from './harness.mjs';
+import {
+  useHarness, openApp, readRecord, FRESH, removeByCard, openEvidence, evidenceView,
+} from './harness.mjs';
 
 const NOW = '2026-08-22T10:00:00';
 const h = useHarness({ page: { now: NOW } });
@@ -51,12 +53,12 @@ test('after an add the status line says so, is announced, and its link scrolls t
     {
       fill: () => page.fill('#taskTitle', 'Verslag opvragen'),
       submit: '#taskForm button[type="submit"]', status: 'taskAdded', message: 'Actie toegevoegd',
-      card: (record) => `#taskList .task:has([data-del-task="${record.tasks.at(-1).id}"])`,
+      card: (record) => `#taskList .task:has([data-edit-task="${record.tasks.at(-1).id}"])`,
     },
     {
       fill: () => page.fill('#actorName', 'Advocaat Peeters'),
       submit: '#actorForm button[type="submit"]', status: 'actorAdded', message: 'Persoon toegevoegd',
-      card: (record) => `#actorList .actor:has([data-del-actor="${record.actors.at(-1).id}"])`,
+      card: (record) => `#actorList .actor:has([data-edit-actor="${record.actors.at(-1).id}"])`,
     },
   ];
   for (const { fill, submit, status, message, card } of cases) {
@@ -189,6 +191,8 @@ test('the timeline search: words in any order and any field, accents aside, link
 
 test('the evidence search: words anywhere in the file, the titles of the events it supports, dates as typed', async () => {
   const page = await h.open(phoneDossier());
+  // Full cards show each file's own name.
+  await evidenceView(page, 'full');
   const shownNames = () => page.locator('#evidenceList [data-doc] .event-top > div > b').allTextContents();
   const summary = () => page.locator('#evidenceList .search-count').allTextContents();
   const cases = [
@@ -258,6 +262,7 @@ test('half-filled forms keep their choices and typed fields when another window 
   await first.locator('#eventEvidence input[value="doc_2"]').check();
   await first.selectOption('#taskEvent', 'ev_3');
   await first.fill('#taskTitle', 'Half taak');
+  await openEvidence(first, 'doc_1');
   const content = first.locator('#evidenceList [data-content="doc_1"]');
   await content.click();
   await content.fill('nog niet bevestigd');
@@ -300,7 +305,7 @@ test('half-filled forms keep their choices and typed fields when another window 
   // A choice whose option is gone falls back to none.
   await first.selectOption('#eventActor', 'actor_1');
   await continueIn(second);
-  await second.click('#actorList [data-del-actor="actor_1"]');
+  await removeByCard(second, 'actor', 'actor_1', '#actorList');
   await first.waitForFunction(() => document.querySelectorAll('#actorList .actor').length === 2);
   assert.equal(await first.inputValue('#eventActor'), '');
   assert.equal((await readRecord(first)).actors.length, 2);

@@ -59,6 +59,12 @@
 //   file(name, content, mimeType, lastModifiedMs)  a file for setInputFiles
 //   download(page, action)              → { name, bytes, text } of the download that action (a function,
 //       or the id of a button to click) causes
+//   removeByCard(page, kind, id, scope)  deletes a record as the user does: opens its card for editing
+//       ([data-edit-<kind>]) unless it is open, and presses the card's delete button ([data-del-<kind>]); kind is
+//       ev, task, actor or doc; scope: a selector the card stands in
+//   openEvidence(page, id)              opens the evidence item's card for editing (its fields and buttons
+//       come with that), from its row or its card
+//   evidenceView(page, view)            shows the evidence list as 'compact' rows or 'full' cards
 //   PANELS                              the ids of the panels' places, from the page's own list of panels
 //   markPanels(page), rebuiltPanels(page)  mark the panels' content; later, the ids of panels rebuilt since
 //   useHarness({ args, hostNames, page })  node:test hooks: before() starts launcher and browser,
@@ -606,6 +612,23 @@ export function useHarness({ args, hostNames, launcherOptions, page: pageDefault
 
 /** The panels' places (the elements whose content the page rebuilds), as the page lists them. */
 export const PANELS = placeIds(PAGE_PANELS);
+
+export async function openEvidence(page, id) {
+  await page.click(`#evidenceList [data-edit-doc="${id}"]`);
+  await page.locator(`#evidenceList .evidence-item.opened[data-doc="${id}"]`).waitFor();
+}
+
+export async function evidenceView(page, view) {
+  const button = page.locator(`[data-evidence-view="${view}"]`);
+  if ((await button.getAttribute('aria-pressed')) !== 'true') await button.click();
+  await page.locator(`[data-evidence-view="${view}"][aria-pressed="true"]`).waitFor();
+}
+
+export async function removeByCard(page, kind, id, scope = '') {
+  const within = scope ? `${scope} ` : '';
+  if (!(await page.locator(`${within}[data-del-${kind}="${id}"]`).count())) await page.click(`${within}[data-edit-${kind}="${id}"]`);
+  await page.click(`${within}[data-del-${kind}="${id}"]`);
+}
 /** Marks every panel's current content so a later check sees which panels were rebuilt. */
 export async function markPanels(page) {
   await page.evaluate((ids) => {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import {
-  useHarness, readRecord, waitForRecord, waitInPage, saveFromAnotherWindow, FRESH, file, statusText,
+  useHarness, readRecord, waitForRecord, waitInPage, saveFromAnotherWindow, FRESH, file, statusText, openEvidence, evidenceView,
 } from './harness.mjs';
 
 const h = useHarness({ page: { dialogs: [] } });
@@ -98,6 +98,7 @@ const LINK_DOSSIER = {
 
 test('an evidence card links an event: options in timeline order, the tag, the card and the CSV follow', async () => {
   const page = await h.open(LINK_DOSSIER, { init: OPFS_AS_PICKER, fixedTime: NOW });
+  await openEvidence(page, 'doc_1');
   const select = page.getByRole('combobox', { name: 'Koppel aan gebeurtenis: JRB01-beschikking-2026-05-02.pdf' });
   await select.focus();
   assert.deepEqual(await select.locator('option').allTextContents(), [
@@ -177,6 +178,7 @@ test('the evidence search filters the cards by name, generated name, code, conte
   }
   // The search is the page's own state: a change elsewhere keeps it, nothing of it is saved.
   await page.fill('#evidenceSearch', 'clb');
+  await openEvidence(page, 'doc_3');
   await page.fill('[data-content="doc_3"]', 'nieuwe inhoud');
   await page.press('[data-content="doc_3"]', 'Tab');
   await waitForRecord(page, (r) => r.evidence[2].zelvoContent === 'nieuwe inhoud');
@@ -245,6 +247,7 @@ test('closing the window mid-intake: a warning first, and the items whose files 
   assert.deepEqual(evidence.map((i) => i.name), MANY.slice(0, evidence.length).map((f) => f.name), 'the first files, in order');
   const keys = new Set(await storeKeys(again));
   for (const entry of evidence) assert.ok(keys.has(entry.id), `${entry.name} has its file`);
+  await evidenceView(again, 'full');
   assert.match(await again.locator('#evidenceList').innerText(), /✓ lokaal beschikbaar/);
 });
 
@@ -322,9 +325,11 @@ test('"Openen" shows the stored bytes in a new window; a card without its file h
   // Plain text without a declared character set is shown as the bytes stand: ASCII reads back exactly.
   const content = 'Verslag van de zitting\nmet een tweede regel\n';
   const page = await h.open({ ...FRESH, evidence: [item({ id: 'doc_gone', name: 'weg.pdf' })] }, { now: NOW });
-  await choose(page, [file('verslag.txt', content, 'text/plain')]);
+  const { evidence } = await choose(page, [file('verslag.txt', content, 'text/plain')]);
   await page.waitForFunction(() => /bestand niet lokaal opgeslagen/.test(document.querySelector('[data-doc="doc_gone"]').innerText));
+  await openEvidence(page, 'doc_gone');
   assert.equal(await page.locator('[data-doc="doc_gone"] [data-open-doc]').count(), 0);
+  await openEvidence(page, evidence[1].id);
 
   const context = page.context();
   const [popup] = await Promise.all([
@@ -369,8 +374,16 @@ test('after a JSON-only import every file shows as not available, the priority p
   };
   await page.setInputFiles('#importFile', { name: 'import.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(imported)) });
   await page.waitForFunction(() => document.querySelectorAll('#evidenceList [data-doc]').length === 3);
+  await evidenceView(page, 'full');
   await page.waitForFunction(() => /vonnis/.test(document.getElementById('evidenceList').innerText)
-    && document.querySelectorAll('#evidenceList [data-open-doc]').length === 1);
+    && /bestand niet lokaal opgeslagen/.test(document.querySelector('[data-doc="doc_elsewhere_1"]').innerText));
+  // "Openen" comes with an opened card whose file is here.
+  const openButtons = async (id) => {
+    await openEvidence(page, id);
+    return page.locator('#evidenceList [data-open-doc]').count();
+  };
+  assert.deepEqual([await openButtons(kept.id), await openButtons('doc_elsewhere_1')], [1, 0]);
+  await page.click('#evidenceList [data-close-doc]');
   const lines = await page.locator('#evidenceList [data-doc] .mini:nth-of-type(1)').allInnerTexts();
   assert.deepEqual(lines.map((l) => l.split(' · ').pop()), ['✓ lokaal beschikbaar', '⚠️ bestand niet lokaal opgeslagen', '⚠️ bestand niet lokaal opgeslagen']);
   assert.match(await page.locator('#nowList').innerText(), /2 bewijsstukken hebben geen lokaal bestand\nImporteer een volledige back-up of voeg het bestand opnieuw toe/);
@@ -387,5 +400,5 @@ test('after a JSON-only import every file shows as not available, the priority p
   }));
   await page.reload();
   await page.waitForFunction(() => /3 bewijsstukken hebben geen lokaal bestand/.test(document.getElementById('nowList').innerText));
-  assert.equal(await page.locator('#evidenceList [data-open-doc]').count(), 0);
+  assert.equal(await openButtons(kept.id), 0);
 });

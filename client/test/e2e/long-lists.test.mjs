@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, openApp, storeRecord, saveFromAnotherWindow,
+  useHarness, openApp, storeRecord, saveFromAnotherWindow, openEvidence,
 } from './harness.mjs';
 
 const h = useHarness();
@@ -25,13 +25,16 @@ async function openLong() {
   const context = await h.newContext();
   const page = await openApp(context, { now: NOW });
   await storeRecord(page, fixture());
+  // Every list filled, the gap list (one card per event without evidence) last.
   await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300
-    && document.querySelectorAll('#evidenceList .evidence-item').length === 60);
+    && document.querySelectorAll('#evidenceList .evidence-item').length === 60
+    && document.querySelectorAll('#gapOverview [data-gap-kind="evidence"]').length === 300);
   return page;
 }
 
 test('an evidence edit replaces only its own card and the focus moves on to the next field', async () => {
   const page = await openLong();
+  await openEvidence(page, 'doc30');
   await page.evaluate(() => {
     window.cardsBefore = [...document.querySelectorAll('#evidenceList .evidence-item')];
   });
@@ -72,6 +75,7 @@ test('the focused field is carried over the rebuild of its card: the same elemen
   const rebuilt = (id) => page.waitForFunction((doc) => document.querySelector(`[data-doc="${doc}"]`) !== window.cardBefore, id);
 
   // Tab out of a changed field: the next field keeps the focus through its card's rebuild.
+  await openEvidence(page, 'doc30');
   await page.locator('[data-content="doc30"]').fill('nieuwe inhoud');
   await remember('[data-date="doc30"]');
   await page.keyboard.press('Tab');
@@ -82,6 +86,7 @@ test('the focused field is carried over the rebuild of its card: the same elemen
     .getAttribute('aria-label').replace(/^Inhoud/, 'Datum')), 'the new card\'s name');
 
   // A change committed with Enter: the field stays and shows the value as stored.
+  await openEvidence(page, 'doc31');
   await page.locator('[data-code="doc31"]').fill('jrb');
   await remember('[data-code="doc31"]');
   await page.keyboard.press('Enter');
@@ -90,6 +95,7 @@ test('the focused field is carried over the rebuild of its card: the same elemen
   assert.deepEqual([entered.same, entered.inNewCard, entered.copies, entered.value], [true, true, 1, 'JRB']);
 
   // Another window changes the card while a field of it holds text not yet committed.
+  await openEvidence(page, 'doc32');
   await page.locator('[data-code="doc32"]').fill('pv');
   await remember('[data-code="doc32"]');
   await saveFromAnotherWindow(page, (record) => { record.evidence[32].zelvoContent = 'elders gewijzigd'; });
@@ -170,6 +176,7 @@ test('adding or deleting one card restyles the elements around it, not every car
     await page.click('#eventForm button[type=submit]');
     await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 301);
   });
+  await page.click('#timeline [data-edit-ev]');
   const deleted = await restyledBy(page, async () => {
     await page.click('#timeline [data-del-ev]');
     await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300);
@@ -179,43 +186,59 @@ test('adding or deleting one card restyles the elements around it, not every car
   assert.ok(deleted < 200, `deleting restyled ${deleted} elements`);
 });
 
-/** The accessibility node of the element the selector finds, as the browser exposes it to screen readers. */
-async function accessibilityNode(page, cdp, selector) {
-  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
-  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
-  const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
-  return nodes[0];
+/** The names of the nodes of a role the browser exposes to screen readers, in the whole page. */
+async function exposedNames(cdp, role) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  return nodes.filter((node) => !node.ignored && node.role?.value === role).map((node) => node.name?.value ?? '');
 }
 
-test('cards far below the screen are laid out in full: screen readers, find-in-page and their text reach them', async () => {
+test('cards far below the window: each is in the accessibility tree, find-in-page and its text reach it, every card and row prints', async () => {
   const context = await h.newContext();
   const page = await openApp(context, { now: NOW });
   const record = fixture();
-  // Every other event awaits an answer: the communication table holds half of them.
-  record.events = record.events.map((event, i) => (i % 2 ? event : { ...event, followupSent: 'ja', responseStatus: 'pending' }));
+  // 320 events with follow-up: more than the table shows at first.
+  record.events = Array.from({ length: 320 }, (_, i) => ({
+    ...record.events[i % 300], id: `ev${i}`, date: iso(i), title: `Voorval ${i}`, desc: `Verloop nummer ${i}`, followupSent: 'yes', responseStatus: 'pending',
+  }));
   await storeRecord(page, record);
-  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 300
+  await page.waitForFunction(() => document.querySelectorAll('#timeline .event').length === 320
     && document.querySelectorAll('#evidenceList .evidence-item').length === 60
-    && document.querySelectorAll('#communicationOverview tbody tr').length === 150);
+    && document.querySelectorAll('#communicationOverview tbody tr').length === 300);
   assert.equal(await page.evaluate(() => window.scrollY), 0);
+  const last = page.locator('#timeline article.event[data-id="ev319"]');
+  assert.equal(await last.locator('.desc').evaluate((desc) => desc.checkVisibility({ contentVisibilityAuto: true })), false,
+    'the body of a card far below is not laid out');
 
+  // Every card's heading and button, every evidence row's button and every table row reach a screen reader.
   const cdp = await context.newCDPSession(page);
   await cdp.send('Accessibility.enable');
-  const cards = [
-    ['#timeline article.event[data-id="ev299"] h3', 'Voorval 299'],
-    ['#evidenceList .evidence-item[data-doc="doc59"] [data-content]', 'inhoud 59'],
-    ['#communicationOverview tbody tr:last-child td:nth-child(2)', 'Voorval'],
-  ];
-  for (const [selector, name] of cards) {
-    const node = await accessibilityNode(page, cdp, selector);
-    assert.equal(node.ignored, false, `${selector} is exposed to screen readers`);
-    assert.match(JSON.stringify(node), new RegExp(name), `${selector} is read with its text`);
+  const headings = new Set(await exposedNames(cdp, 'heading'));
+  const buttons = new Set(await exposedNames(cdp, 'button'));
+  for (let i = 0; i < 320; i++) {
+    assert.ok(headings.has(`Voorval ${i}`), `heading of card ${i}`);
+    assert.ok(buttons.has(`Gebeurtenis ‘Voorval ${i}’ van ${iso(i).split('-').reverse().join('/')} bewerken`), `button of card ${i}`);
   }
-  // The text a user would copy or a reader of the rendered page gets, without scrolling there.
-  assert.match(await page.locator('#timeline article.event').last().innerText(), /^Voorval 299\n/);
-  const found = await page.evaluate(() => window.find('Voorval 299')
+  for (let i = 0; i < 60; i++) assert.ok(buttons.has(`Stuk ${i + 1}: stuk-${i}.pdf bewerken`), `evidence row ${i}`);
+  assert.equal((await exposedNames(cdp, 'cell')).filter((name) => /^Voorval \d+/.test(name)).length, 300);
+
+  // Its text, and find-in-page, reach even what is not laid out.
+  assert.match(await last.textContent(), /Voorval 319[^]*Verloop nummer 319/);
+  const found = await page.evaluate(() => window.find('Verloop nummer 319')
     && window.getSelection().anchorNode.parentElement.closest('article').dataset.id);
-  assert.equal(found, 'ev299');
+  assert.equal(found, 'ev319');
+
+  // Printing completes the table, and the printed page lays out every card's body.
+  await page.evaluate(() => {
+    window.addEventListener('beforeprint', () => {
+      window.printedRows = document.querySelectorAll('#communicationOverview tbody tr').length;
+    });
+  });
+  await page.pdf();
+  assert.equal(await page.evaluate(() => window.printedRows), 320, 'every row of the table is printed');
+  assert.equal(await page.locator('#communicationOverview tbody tr').count(), 300, 'after printing, the most recent rows again');
+  await page.emulateMedia({ media: 'print' });
+  await page.waitForFunction(() => [...document.querySelectorAll('#timeline .desc')]
+    .every((desc) => desc.checkVisibility({ contentVisibilityAuto: true })));
 });
 
 test('removing a run of cards and adding at both ends keeps the cards in order and evenly spaced', async () => {

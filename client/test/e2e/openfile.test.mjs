@@ -4,7 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { useHarness, waitForRecord, file } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, file, openEvidence,
+} from './harness.mjs';
 
 const h = useHarness();
 
@@ -15,7 +17,12 @@ const FILES = [
   file('WhatsApp Chat met Tom.txt', '14/09/24, 18:02 - Tom: Ik kom Lotte vandaag niet halen.\n', 'text/plain'),
 ];
 
-const openButton = (page, name) => page.locator('#evidenceList [data-doc]', { hasText: name }).locator('[data-open-doc]');
+/** The "Openen" button of the file of that name, on its card opened for editing. */
+async function openButton(page, name) {
+  const { id } = (await readRecord(page)).evidence.find((item) => item.name === name);
+  await openEvidence(page, id);
+  return page.locator(`#evidenceList [data-open-doc="${id}"]`);
+}
 
 test('"Openen" shows a text in a window, and hands a mail and a CSV file over as downloads under their own names', async () => {
   const page = await h.open();
@@ -24,7 +31,7 @@ test('"Openen" shows a text in a window, and hands a mail and a CSV file over as
 
   for (const [i, { name, buffer }] of FILES.slice(0, 2).entries()) {
     const pages = page.context().pages().length;
-    const [download] = await Promise.all([page.waitForEvent('download'), openButton(page, name).click()]);
+    const [download] = await Promise.all([page.waitForEvent('download'), (await openButton(page, name)).click()]);
     assert.equal(download.suggestedFilename(), name, `file ${i + 1}`);
     assert.deepEqual(await readFile(await download.path()), buffer);
     await page.locator('#evidenceStatus').filter({ hasText: name }).waitFor();
@@ -33,7 +40,7 @@ test('"Openen" shows a text in a window, and hands a mail and a CSV file over as
     assert.equal(page.context().pages().length, pages, 'no empty window is left open');
   }
 
-  const [shown] = await Promise.all([page.context().waitForEvent('page'), openButton(page, FILES[2].name).click()]);
+  const [shown] = await Promise.all([page.context().waitForEvent('page'), (await openButton(page, FILES[2].name)).click()]);
   await shown.waitForLoadState();
   assert.match(await shown.textContent('body'), /Ik kom Lotte vandaag niet halen/);
   assert.deepEqual(page.errors, []);

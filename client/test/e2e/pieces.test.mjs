@@ -12,7 +12,7 @@ import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import {
-  useHarness, readRecord, storeRecord, file, download, statusText, answerNextDialog,
+  useHarness, readRecord, storeRecord, file, download, statusText, answerNextDialog, openEvidence, removeByCard,
 } from './harness.mjs';
 
 process.env.TZ = 'Europe/Brussels';
@@ -39,13 +39,14 @@ async function saved(page, holds, timeoutMs = 20000) {
 }
 
 const links = (record) => record.events.map((event) => [event.title, event.evidenceId, event.evidenceIds]);
-/** The "📎" tags of a timeline card: one per linked file. */
-const attachments = async (card) => (await card.locator('.tag').allInnerTexts()).filter((tag) => tag.startsWith('📎'));
+/** The "📎" tags of a timeline card: one per linked file (read as text: a card's body is laid out only near the window). */
+const attachments = async (card) => (await card.locator('.tag').allTextContents()).filter((tag) => tag.startsWith('📎'));
 const undoText = (page) => page.locator('#undoText').innerText();
 
-/** "Koppel aan gebeurtenis" on an item's card: its options are filled when it takes the focus. */
+/** "Koppel aan gebeurtenis" on an item's card opened for editing: its options are filled when it takes the focus. */
 async function linkFromCard(page, itemId, eventId) {
   const select = `[data-link-doc="${itemId}"]`;
+  if (!(await page.locator(select).count())) await openEvidence(page, itemId);
   await page.focus(select);
   await page.selectOption(select, eventId);
 }
@@ -112,7 +113,8 @@ test('several documents per event: picked in the event form and the edit form, a
   await page.waitForFunction(() => document.getElementById('liveRegion').textContent.includes('is al gekoppeld'));
   assert.equal((await readRecord(page)).events[0].evidenceIds.length, 3);
 
-  // The photo's card names the event; its "✕" takes that one link away, undoably.
+  // The photo's card, opened, names the event; its "✕" takes that one link away, undoably.
+  await openEvidence(page, photo.id);
   const photoCard = page.locator(`[data-doc="${photo.id}"]`);
   assert.match(await photoCard.locator('.linked-events').innerText(), /^Gekoppeld aan: Overdracht gemist/);
   const unlink = photoCard.locator(`[data-unlink-ev="${missed.id}"]`);
@@ -143,7 +145,7 @@ test('several documents per event: picked in the event form and the edit form, a
   // Deleting a piece takes it out of every event, undoably, and leaves its number unused.
   await linkFromCard(page, photo.id, ruling.id);
   await saved(page, (r) => r.events[1].evidenceIds.length === 2);
-  await page.click(`[data-del-doc="${photo.id}"]`);
+  await removeByCard(page, 'doc', photo.id);
   record = await saved(page, (r) => r.evidence.length === 4);
   assert.deepEqual(links(record), [['Overdracht gemist', mail.id, [mail.id, decision.id]], ['Beschikking', decision.id, [decision.id]]]);
   assert.deepEqual(record.evidence.map((item) => item.pieceNumber), [2, 3, 4, 5]);
@@ -232,6 +234,7 @@ test('every output names all links and the pieces: cards, CSV files, report, bot
   const missedCard = page.locator('#timeline article.event[data-id="ev_1"]');
   assert.deepEqual(await attachments(missedCard), [`📎 ${photo.name}`, `📎 ${chat.name}`, `📎 ${mail.name}`]);
   assert.deepEqual(await attachments(page.locator('#timeline article.event[data-id="ev_3"]')), [`📎 ${chat.name}`], 'an older single link');
+  await openEvidence(page, chat.id);
   assert.match(await page.locator(`[data-doc="${chat.id}"] .linked-events`).innerText(), /Gekoppeld aan: Overdracht gemist\s*✕, Oude koppeling\s*✕/);
   assert.equal(await page.locator(`[data-doc="${mail.id}"] .piece-badge`).innerText(), 'Stuk 3');
 
@@ -319,7 +322,7 @@ test('a second bundle on the same day goes into a folder of its own: no copy of 
 
   // Piece 2 goes and the numbers close up: piece 3 becomes "Stuk 2".
   const [, second] = (await readRecord(page)).evidence;
-  await page.click(`[data-del-doc="${second.id}"]`);
+  await removeByCard(page, 'doc', second.id);
   await page.click('#pieceListBox summary');
   const asked = answerNextDialog(page, 'accept');
   await page.click('#renumberPiecesBtn');
@@ -405,7 +408,7 @@ test('piece numbers stay across a delete, an import and a renumbering, which ask
   const page = await h.open(null, { dialogs: undefined });
   await registerFiles(page);
   const [, second] = (await readRecord(page)).evidence;
-  await page.click(`[data-del-doc="${second.id}"]`);
+  await removeByCard(page, 'doc', second.id);
   await saved(page, (r) => r.evidence.length === 3);
   await page.setInputFiles('#fileInput', [file('nieuw.pdf', 'nieuw')]);
   const record = await saved(page, (r) => r.evidence.length === 4);
@@ -453,7 +456,7 @@ test('the number of a deleted highest piece is not given to the next file; a ren
   const { evidence } = await registerFiles(page);
   const piecesOf = (record) => [record.evidence.map((item) => item.pieceNumber), record.highestPieceNumber];
   const badge = (id) => page.locator(`[data-doc="${id}"] .piece-badge`).innerText();
-  await page.click(`[data-del-doc="${evidence[3].id}"]`);
+  await removeByCard(page, 'doc', evidence[3].id);
   await saved(page, (r) => r.evidence.length === 3);
   await page.setInputFiles('#fileInput', [file('nieuw.pdf', 'nieuw')]);
   const taken = await saved(page, (r) => r.evidence.length === 4);
@@ -474,7 +477,7 @@ test('the number of a deleted highest piece is not given to the next file; a ren
   await page.locator(`[data-doc="${taken.evidence[3].id}"] .piece-badge`).filter({ hasText: 'Stuk 5' }).waitFor();
 
   // Stuk 5 deleted too: no piece changes its number, yet a renumbering frees 4 and 5, once asked.
-  await page.click(`[data-del-doc="${taken.evidence[3].id}"]`);
+  await removeByCard(page, 'doc', taken.evidence[3].id);
   await saved(page, (r) => r.evidence.length === 3);
   const freed = answerNextDialog(page, 'accept');
   await page.click('#renumberPiecesBtn');

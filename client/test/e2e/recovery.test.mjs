@@ -9,7 +9,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  useHarness, launchPersistent, openApp, killBrowser, readRecord, storeRecord, waitForRecord, waitInPage, download, file,
+  useHarness, launchPersistent, openApp, killBrowser, readRecord, storeRecord, waitForRecord, waitInPage, download, file, removeByCard,
 } from './harness.mjs';
 import { intakeMessage } from '../../src/domain/recovery.js';
 
@@ -104,7 +104,7 @@ test('"Verwijderen" removes unlisted files only once it can no longer be undone;
   await notice(page).filter({ hasText: '2 bestanden staan nog' }).waitFor();
 
   // A delete that can still be undone keeps its file, which is not offered meanwhile.
-  await page.click(`[data-del-doc="${evidence[0].id}"]`);
+  await removeByCard(page, 'doc', evidence[0].id);
   await page.locator('#undoText').filter({ hasText: 'verwijderd' }).waitFor();
   assert.equal(await notice(page).textContent(), '2 bestanden staan nog in de opslag maar niet in het dossier');
 
@@ -226,7 +226,7 @@ test('after a browser killed in the middle of a restore the start puts the files
     // The dossier and the store move on after the backup, so that a restore would change both.
     await page.fill('#caseName', 'Zorg 2026 bis');
     const first = (await readRecord(page)).evidence[0];
-    await page.click(`[data-del-doc="${first.id}"]`);
+    await removeByCard(page, 'doc', first.id);
     await page.click('#undoBtn');
     await waitForRecord(page, (r) => r.caseName === 'Zorg 2026 bis' && r.evidence.length === 70);
     const recordBefore = await readRecord(page);

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, openApp, readRecord, seedRecord, saveFromAnotherWindow,
+  useHarness, openApp, readRecord, seedRecord, saveFromAnotherWindow, removeByCard,
 } from './harness.mjs';
 
 const h = useHarness();
@@ -109,8 +109,8 @@ test('after edits, additions and removals the lists read as a fresh page shows t
     await assertSameAsFreshPage(page, step);
   }
 
-  // A removal through the card's own button, then a filter that leaves few cards.
-  await page.click('#timeline [data-del-ev="ev30"]');
+  // A removal through the opened card's own button, then a filter that leaves few cards.
+  await removeByCard(page, 'ev', 'ev30', '#timeline');
   await assertSameAsFreshPage(page, 'deleted by its button');
   // Quoted, the two words must stand together.
   await page.fill('#filterQuery', '"Gebeurtenis 1"');

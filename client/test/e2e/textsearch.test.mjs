@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, waitForRecord, waitInPage, file, handleDialogs, download, statusText,
+  useHarness, readRecord, waitForRecord, waitInPage, file, handleDialogs, download, statusText, evidenceView, removeByCard,
 } from './harness.mjs';
 
 const h = useHarness();
@@ -12,8 +12,9 @@ const TEXT_DB = 'zelvo_light_text_v1';
 
 const shownNames = (page) => page.locator('#evidenceList [data-doc] .event-top > div > b').allTextContents();
 
-/** Types the query into the evidence search and waits until the list shows what is expected. */
+/** Types the query into the evidence search and waits until the list (as full cards, with the files' names) shows what is expected. */
 async function searchFinds(page, query, names) {
+  await evidenceView(page, 'full');
   await page.fill('#evidenceSearch', query);
   await page.waitForFunction(([expected]) => {
     const shown = [...document.querySelectorAll('#evidenceList [data-doc] .event-top > div > b')].map((b) => b.textContent);
@@ -149,7 +150,7 @@ test('files stored before the index are read once, lazily; a deleted item leaves
 
   // A delete keeps the text while it can be undone; the next start takes it out with the file.
   await page.fill('#evidenceSearch', '');
-  await page.click(`[data-del-doc="${evidence[0].id}"]`);
+  await removeByCard(page, 'doc', evidence[0].id);
   await page.reload();
   await waitInPage(page, async ([name, id]) => {
     const db = await new Promise((resolve) => {

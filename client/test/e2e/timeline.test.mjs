@@ -1,7 +1,7 @@
 // Event entry, filters, delete and escaping, in real Chromium on the real launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord } from './harness.mjs';
+import { useHarness, readRecord, removeByCard } from './harness.mjs';
 import { demoDossier } from '../unit/analysis-fixtures.js';
 
 const NOW = '2026-08-22T10:00:00';
@@ -56,7 +56,7 @@ test('the entry form adds an event, enforces its required fields and resets to i
   assert.equal(await card.locator('.date').textContent(), '10/08/2026 · Brief');
   assert.deepEqual(await card.locator('.tag-chip').allTextContents(), ['school', 'parket', 'school']);
   assert.equal(await card.locator('.tag.missing').textContent(), 'Geen bewijs gekoppeld');
-  assert.equal(await card.locator('.desc').innerHTML(), 'Eerste regel<br>Tweede regel');
+  assert.equal(await card.locator('.desc').innerHTML(), 'Eerste regel\nTweede regel');
   assert.match(await card.locator('.follow').textContent(), /11 dagen open/);
   assert.deepEqual(await page.locator('#filterTag option').allTextContents(), ['Alle tags', 'parket', 'school']);
   assert.match(await page.locator('#gapOverview').textContent(), /Geen bewijs gekoppeld: Brief van de school/);
@@ -143,17 +143,18 @@ test('search and filters narrow only the timeline, and "Filters wissen" restores
   // Filtering on a person who is then deleted: the filter stays in force, its select shows no choice.
   await page.click('#resetFilters');
   await page.selectOption('#filterActor', 'actor_school');
-  await page.click('[data-del-actor="actor_school"]');
+  await removeByCard(page, 'actor', 'actor_school');
   assert.equal(await page.locator('#timeline .empty').textContent(), 'Geen gebeurtenissen voor deze selectie.');
   assert.equal(await page.$eval('#filterActor', (el) => el.selectedIndex), -1);
   await page.click('#resetFilters');
   assert.equal(await page.locator('#timeline article.event').count(), 6);
 });
 
-test('the delete button removes the event at once and a linked task keeps its link', async () => {
+test('the delete button of the opened card removes the event at once and a linked task keeps its link', async () => {
   const page = await h.open(demoDossier());
   const mailCard = page.locator('#timeline article.event', { hasText: 'Vraag om ontbrekend verslag' });
-  await mailCard.locator('[data-del-ev]').click();
+  await mailCard.locator('[data-edit-ev]').click();
+  await page.locator('#timeline [data-del-ev]').click();
   assert.deepEqual(await cardTitles(page), ['Telefoongesprek met hulpverlener X']);
   const record = await readRecord(page);
   assert.deepEqual(record.events.map((e) => e.id), ['ev_demo1']);
@@ -192,8 +193,7 @@ test('hostile titles and descriptions show as text everywhere and never run', as
   assert.deepEqual(dialogs, []);
   assert.equal(await page.locator('#timeline img, #timeline script, #timeline i, #timeline .desc b').count(), 0);
   assert.deepEqual(await cardTitles(page), [hostile, hostile]);
-  assert.equal(await page.locator('#timeline .desc').first().textContent(), `${hostile}<b>vet</b>`);
-  assert.equal(await page.locator('#timeline .desc br').count(), 2);
+  assert.equal(await page.locator('#timeline .desc').first().textContent(), `${hostile}\n<b>vet</b>`);
   assert.ok((await page.locator('#communicationOverview').innerText()).includes(hostile));
   assert.ok((await page.locator('#gapOverview').textContent()).includes(`Geen bewijs gekoppeld: ${hostile}`));
   assert.ok((await page.locator('#gapOverview').textContent()).includes(`Tussen \u201c${hostile}\u201d`));
@@ -217,11 +217,20 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
   const iso = dates.map((t) => t.split('/').reverse().join('-'));
   assert.deepEqual(iso, [...iso].sort(), 'date order across batches');
   assert.equal(new Set(await cards.evaluateAll((els) => els.map((el) => el.dataset.id))).size, 452);
-  // The lists below the timeline fill after it, a slice per frame.
-  await page.waitForFunction(() => document.querySelectorAll('#communicationOverview tbody tr').length >= 452
+  // The lists below the timeline fill after it, a slice per frame; the table its most recent rows.
+  await page.waitForFunction(() => document.querySelectorAll('#communicationOverview tbody tr').length >= 300
     && document.querySelectorAll('#gapOverview [data-gap-kind="evidence"]').length >= 151);
-  assert.equal(await page.locator('#communicationOverview tbody tr').count(), 452);
+  const rows = page.locator('#communicationOverview tbody tr');
+  assert.equal(await rows.count(), 300);
   assert.equal(await page.locator('#gapOverview [data-gap-kind="evidence"]').count(), 151);
+  const lastRows = (await readRecord(page)).events.filter((e) => e.followupSent !== 'nvt' || e.responseStatus !== 'nvt')
+    .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0)).slice(-300).map((e) => e.title);
+  assert.deepEqual(await rows.evaluateAll((trs) => trs.map((tr) => tr.querySelector('b').textContent)), lastRows, 'the most recent 300');
+  assert.equal(await page.textContent('#communicationRows'), 'De 300 meest recente van 452 rijen. Toon alle 452 rijen');
+  await page.click('#communicationRows [data-show-all-rows]');
+  await page.waitForFunction(() => document.querySelectorAll('#communicationOverview tbody tr').length === 452);
+  assert.equal(await page.evaluate(() => document.activeElement.matches('#communicationOverview .table-wrap')), true, 'the focus on the table');
+  assert.equal(await page.textContent('#communicationRows'), '');
 
   // Typing re-renders while batches are pending: the newest selection wins, with no leftovers.
   await page.fill('#filterQuery', 'bulk');
@@ -234,7 +243,8 @@ test('a long timeline fills in batches: complete, in order, no repeats, and its 
   await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 452);
   const last = cards.last();
   const lastId = await last.getAttribute('data-id');
-  await last.locator('[data-del-ev]').click();
+  await last.locator('[data-edit-ev]').click();
+  await page.locator('#timeline [data-del-ev]').click();
   assert.equal((await readRecord(page)).events.some((e) => e.id === lastId), false);
   await page.waitForFunction(() => document.querySelectorAll('#timeline article.event').length === 451);
 

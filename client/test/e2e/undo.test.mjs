@@ -3,7 +3,9 @@
 // about ten seconds. The import over a dossier asks first.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHarness, readRecord, waitForRecord, file, answerNextDialog } from './harness.mjs';
+import {
+  useHarness, readRecord, waitForRecord, file, answerNextDialog, removeByCard, openEvidence,
+} from './harness.mjs';
 
 const NOW = '2026-01-05T11:00:00+01:00';
 const h = useHarness({ page: { now: NOW } });
@@ -41,18 +43,18 @@ async function undoBy(page, how) {
 }
 
 const KINDS = [
-  ['an event', '#timeline [data-del-ev="ev_1"]', 'Gebeurtenis ‘Gesprek’ verwijderd', 'button'],
-  ['an evidence item, with the event link it cleared', '[data-del-doc="doc_1"]', 'Bewijsstuk ‘verslag.pdf’ verwijderd', 'keys'],
-  ['a task', '[data-del-task="task_1"]', 'Actie ‘Bellen’ verwijderd', 'keys'],
-  ['a person, with both events\' links', '[data-del-actor="actor_1"]', 'Persoon ‘Hulpverlener X’ verwijderd', 'button'],
+  ['an event', (page) => removeByCard(page, 'ev', 'ev_1', '#timeline'), 'Gebeurtenis ‘Gesprek’ verwijderd', 'button'],
+  ['an evidence item, with the event link it cleared', (page) => removeByCard(page, 'doc', 'doc_1'), 'Bewijsstuk ‘verslag.pdf’ verwijderd', 'keys'],
+  ['a task', (page) => removeByCard(page, 'task', 'task_1'), 'Actie ‘Bellen’ verwijderd', 'keys'],
+  ['a person, with both events\' links', (page) => removeByCard(page, 'actor', 'actor_1'), 'Persoon ‘Hulpverlener X’ verwijderd', 'button'],
 ];
 
 test('each delete can be undone, by the button or Ctrl+Z, back to the same stored bytes', async () => {
-  for (const [what, control, message, how] of KINDS) {
+  for (const [what, act, message, how] of KINDS) {
     const page = await h.open(DOSSIER);
     await page.locator('#timeline .event').first().waitFor();
     const before = await rawRecord(page);
-    await page.click(control);
+    await act(page);
     assert.notEqual(await rawRecord(page), before, what);
     assert.equal(await barText(page), message, what);
     assert.equal(await page.locator('#undoBar').getAttribute('role'), 'status');
@@ -68,8 +70,8 @@ test('three deletes in a row are undone newest first; the offer then closes afte
   const page = await h.open(DOSSIER);
   await page.locator('#timeline .event').first().waitFor();
   const states = [await rawRecord(page)];
-  for (const control of ['[data-del-task="task_1"]', '#timeline [data-del-ev="ev_2"]', '#timeline [data-del-ev="ev_1"]']) {
-    await page.click(control);
+  for (const [kind, id] of [['task', 'task_1'], ['ev', 'ev_2'], ['ev', 'ev_1']]) {
+    await removeByCard(page, kind, id);
     states.push(await rawRecord(page));
   }
   await undoBy(page, 'keys');
@@ -85,7 +87,7 @@ test('three deletes in a row are undone newest first; the offer then closes afte
 
 test('another change closes the offer, so an undo can never throw that change away', async () => {
   const page = await h.open(DOSSIER);
-  await page.click('[data-del-task="task_1"]');
+  await removeByCard(page, 'task', 'task_1');
   assert.ok(await barShown(page));
   await page.fill('#actorName', 'Nieuwe persoon');
   await page.click('#actorForm button[type="submit"]');
@@ -98,7 +100,7 @@ test('another change closes the offer, so an undo can never throw that change aw
 
 test('the offer stays while the keyboard focus is on it, and Ctrl+Z in a text field undoes the typing only', async () => {
   const page = await h.open(DOSSIER);
-  await page.click('#timeline [data-del-ev="ev_1"]');
+  await removeByCard(page, 'ev', 'ev_1', '#timeline');
   await page.focus('#undoBtn');
   await page.clock.runFor(30000);
   assert.ok(await barShown(page), 'held while focused');
@@ -115,7 +117,7 @@ test('an evidence file stays in the store while its delete can be undone, and co
   await page.setInputFiles('#fileInput', file('JRB brief.pdf', 'inhoud'));
   await waitForRecord(page, (r) => ((r || { evidence: [] }).evidence || []).length === 1);
   const [item] = (await readRecord(page)).evidence;
-  await page.click(`[data-del-doc="${item.id}"]`);
+  await removeByCard(page, 'doc', item.id);
   await undoBy(page, 'button');
   await page.clock.runFor(20000);
   const text = await page.evaluate((id) => new Promise((resolve) => {
@@ -180,6 +182,7 @@ test('the wipe asks in plain Dutch and can be undone; its files stay while it ca
   assert.deepEqual(await fileKeys(page), [item.id], 'kept while the wipe can be undone');
   await undoBy(page, 'keys');
   assert.equal(await rawRecord(page), before);
+  await openEvidence(page, item.id);
   await page.locator(`[data-open-doc="${item.id}"]`).waitFor();
 
   await wipe();
@@ -207,6 +210,7 @@ const TWO_DOCUMENTS = {
 const MISNUMBERED = { ...DOSSIER, evidence: [{ ...DOSSIER.evidence[0], zelvoNumber: '07' }] };
 
 async function linkOnCard(page, doc, eventId) {
+  await openEvidence(page, doc);
   await page.focus(`[data-link-doc="${doc}"]`);
   await page.selectOption(`[data-link-doc="${doc}"]`, eventId);
 }

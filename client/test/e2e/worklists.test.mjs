@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHarness, readRecord, storeRecord, waitForRecord, FRESH, markPanels, rebuiltPanels,
+  useHarness, readRecord, storeRecord, waitForRecord, FRESH, markPanels, rebuiltPanels, removeByCard,
 } from './harness.mjs';
 
 const MOMENT = '2026-03-27T10:00:00.000Z'; // 11:00 in Brussels: today is 2026-03-27
@@ -74,15 +74,16 @@ test('tasks: the form adds, resets and links; the list sorts, tags and follows s
   assert.equal(await page.textContent('#taskList .task.soon .desc'), 'Kopie vragen');
   assert.deepEqual((await readRecord(page)).tasks.map((t) => t.status), ['open', 'done', 'doing', 'open']);
 
-  // A status moves freely back; deleting takes effect at once.
+  // A status moves freely back; deleting (from the card opened for editing) takes effect at once.
   await (await byTitle('Klaar maar laat')).locator('[data-task-status]').selectOption('open');
   assert.equal((await taskCards(page))[0].title, 'Klaar maar laat', 'open again and overdue: first');
   assert.equal((await taskCards(page))[0].cls, 'task over');
-  await (await byTitle('Zonder deadline')).locator('[data-del-task]').click();
+  await (await byTitle('Zonder deadline')).locator('[data-edit-task]').click();
+  await page.locator('#taskList [data-del-task]').click();
   assert.deepEqual((await readRecord(page)).tasks.map((t) => t.title), ['Klaar maar laat', 'Over tien dagen', 'Vandaag']);
 
   // The linked event is deleted: the task keeps its eventId but its line names no event.
-  await page.click('#timeline [data-del-ev="ev_b"]');
+  await removeByCard(page, 'ev', 'ev_b', '#timeline');
   assert.equal((await taskCards(page)).find((c) => c.title === 'Vandaag').line, 'Bewijs zoeken');
   assert.equal((await readRecord(page)).tasks.find((t) => t.title === 'Vandaag').eventId, 'ev_b');
   assert.deepEqual(page.errors, []);
@@ -111,12 +112,12 @@ test('people: added trimmed, listed in order, and deleting one clears its links 
   const [, added] = (await readRecord(page)).actors;
   assert.deepEqual(Object.entries({ ...added, id: 'x' }), Object.entries({ id: 'x', name: 'Advocaat Z', role: 'advocaat', ref: '' }));
   assert.deepEqual(await page.evaluate(() => ['actorName', 'actorRole', 'actorRef'].map((id) => document.getElementById(id).value)), ['', '', '']);
-  // The name and its line; the card's buttons ("Bewerken", ✕) follow them.
+  // The name and its line; the card's button ("Bewerken") follows them.
   assert.deepEqual(await page.$$eval('#actorList .actor', (list) => list.map((a) => a.firstElementChild.innerText)),
     ['Consulent Y\nOCJ · R-7', 'Advocaat Z\nadvocaat']);
   await page.locator('#timeline', { hasText: 'Consulent Y' }).waitFor();
 
-  await page.click('#actorList [data-del-actor="actor_1"]');
+  await removeByCard(page, 'actor', 'actor_1', '#actorList');
   const record = await readRecord(page);
   assert.deepEqual(record.events.map((e) => e.actorId), ['', '']);
   assert.deepEqual(record.actors.map((a) => a.name), ['Advocaat Z']);

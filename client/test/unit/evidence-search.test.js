@@ -67,8 +67,10 @@ test('cards: availability line and "Openen" follow the store, the count shows wh
     { id: 'e1', date: '2026-03-01', title: 'Eerder <b>', evidenceId: '' },
     { id: 'e0', date: '', title: 'Zonder datum', evidenceId: 'a' },
   ]);
-  const markup = listMarkup(evidenceList(d, { available: new Set(['b']) })).source;
-  const cards = markup.split('data-doc="').slice(1);
+  // Each card opened for editing, where its controls are.
+  const openedCard = (id) => listMarkup(evidenceList(d, { available: new Set(['b']), opened: id })).source
+    .split('<div class="event evidence-item').find((card) => card.includes(`data-doc="${id}"`));
+  const cards = [openedCard('a'), openedCard('b')];
   assert.match(cards[0], /⚠️ bestand niet lokaal opgeslagen/);
   assert.doesNotMatch(cards[0], /data-open-doc/);
   assert.equal(cards[0].match(/Gekoppeld aan: .*<\/div>/)[0].replace(/<button[^>]*>✕<\/button>|<[^>]+>/g, ''), 'Gekoppeld aan: Later, Zonder datum');

@@ -12,14 +12,17 @@ const item = (fields) => ({
   id: 'doc_1', name: 'verslag.pdf', size: 2048, type: 'application/pdf', zelvoCode: 'JRB', zelvoNumber: '01',
   zelvoContent: 'verslag', zelvoDate: '2024-03-14', zelvoDateSource: 'bestandsnaam', stored: true, hash: HASH, ...fields,
 });
-const evidenceListMarkup = (dossier) => listMarkup(evidenceList(dossier));
-const cardOf = (fields) => evidenceListMarkup({ evidence: [item(fields)] }).source;
+const evidenceListMarkup = (dossier, options) => listMarkup(evidenceList(dossier, options));
+/** The item's markup; opened for editing unless another shape is asked for. */
+const cardOf = (fields, shape = { opened: fields.id ?? 'doc_1' }, events = []) =>
+  evidenceListMarkup({ evidence: [item(fields)], events }, shape).source;
+const buttons = (markup) => [...markup.matchAll(/<button [^>]*aria-label="([^"]*)"/g)].map((m) => m[1]);
 
 test('an empty list shows the empty note', () => {
   assert.equal(evidenceListMarkup({ evidence: [] }).source, '<div class="empty">Nog geen bewijsstukken geregistreerd.</div>');
 });
 
-test('a full card shows every line, input and button with the item id', () => {
+test('the card opened for editing shows every line, input and button with the item id', () => {
   const card = cardOf({});
   for (const part of [
     '<b>verslag.pdf</b>',
@@ -27,6 +30,7 @@ test('a full card shows every line, input and button with the item id', () => {
     '<div class="mini">SHA-256: 0123456789ab…</div>',
     '<div class="generated-name">ZELVO: JRB01-verslag-2024-03-14.pdf</div>',
     'class="iconbtn" data-del-doc="doc_1"',
+    'data-close-doc="doc_1" aria-label="Bewijsstuk ‘verslag.pdf’ sluiten">Sluiten</button>',
     'data-code="doc_1" placeholder="Code bv. JRB" value="JRB"',
     'data-content="doc_1" placeholder="Inhoud bv. verhoor Wendo" value="verslag"',
     'type="date" min="1900-01-01" max="2100-12-31" data-date="doc_1" value="2024-03-14"',
@@ -36,6 +40,31 @@ test('a full card shows every line, input and button with the item id', () => {
     'Nummer: <b>01</b> · datumvoorstel: bestandsnaam · Originele naam blijft bewaard.',
   ]) assert.ok(card.includes(part), part);
   assert.doesNotMatch(card, /data-flag-/);
+});
+
+test('the compact row and the full card hold what the item is and one button that opens it', () => {
+  const events = [{ id: 'e1', date: '2024-03-20', title: 'Zitting', evidenceId: 'doc_1', evidenceIds: ['doc_1'] }, { id: 'e2', title: 'Brief', evidenceId: 'doc_1' }];
+  const cases = [
+    ['compact, with a piece number', { view: 'compact' }, { pieceNumber: 3 },
+      ['data-kind="PDF"', '<span class="piece-badge">Stuk 3</span> JRB01-verslag-2024-03-14.pdf</button>', '<div class="mini">14/03/2024 · Gekoppeld aan: Zitting, Brief</div>'],
+      ['Stuk 3: JRB01-verslag-2024-03-14.pdf bewerken']],
+    ['compact, no code: the file name', { view: 'compact' }, { zelvoCode: '', zelvoDate: '' },
+      ['>verslag.pdf</button><div class="mini">Geen datum · Gekoppeld'], ['verslag.pdf bewerken']],
+    ['compact, a stored picture', { view: 'compact' }, { name: 'foto.jpg', type: 'image/jpeg' },
+      ['<img class="thumb" data-thumb="doc_1" alt="" width="40" height="40">'], ['JRB01-verslag-2024-03-14.jpg bewerken']],
+    ['compact, a picture not stored', { view: 'compact' }, { name: 'foto.jpg', type: 'image/jpeg', stored: false },
+      ['data-kind="JPG"', '<div class="mini">14/03/2024 · ⚠️ bestand niet lokaal opgeslagen · Gekoppeld aan'], ['JRB01-verslag-2024-03-14.jpg bewerken']],
+    ['full', { view: 'full' }, {},
+      ['<b>verslag.pdf</b>', 'SHA-256: 0123456789ab…', 'ZELVO: JRB01-verslag-2024-03-14.pdf', 'Gekoppeld aan: Zitting, Brief', 'Nummer: <b>01</b>'],
+      ['Bewijsstuk ‘verslag.pdf’ bewerken']],
+  ];
+  for (const [what, shape, fields, parts, names] of cases) {
+    const markup = cardOf(fields, shape, events);
+    for (const part of parts) assert.ok(markup.includes(part), `${what}: ${part}\n${markup}`);
+    assert.deepEqual(buttons(markup), names, what);
+    assert.doesNotMatch(markup, /<input|<select|<textarea|data-del-doc/, what);
+  }
+  assert.doesNotMatch(cardOf({ name: 'foto.jpg', type: 'image/jpeg' }, { view: 'compact' }), /data-kind/, 'a thumbnail instead of the kind');
 });
 
 test('card variants: not stored, no type, size 0, no hash, no code, no number, no date source', () => {
@@ -61,6 +90,11 @@ test('every record value on a card is escaped, attributes included', () => {
   const card = cardOf({ id: evil, name: evil, type: evil, zelvoCode: evil, zelvoContent: evil, zelvoDate: evil, zelvoDateSource: evil, zelvoNumber: evil });
   assert.doesNotMatch(card, /<img/);
   assert.ok(card.includes('data-del-doc="&quot;&gt;&lt;img'));
+  for (const view of ['compact', 'full']) {
+    const shown = cardOf({ id: evil, name: evil, type: evil, zelvoCode: evil, zelvoContent: evil, pieceNumber: evil }, { view });
+    assert.doesNotMatch(shown, /<img/, view);
+    assert.ok(shown.includes('data-edit-doc="&quot;&gt;&lt;img'), view);
+  }
 });
 
 test('the entry form offers a box per document, in piece order, labelled by number and registered name', () => {

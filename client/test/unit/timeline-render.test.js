@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { timelineList, communicationList } from '../../src/render/timeline.js';
+import { timelineList, communicationList, RECENT_ROWS } from '../../src/render/timeline.js';
+import { html } from '../../src/render/html.js';
 import { optionsMarkup, actorOptions } from '../../src/render/forms.js';
 import { gapList, insightsMarkup, nowListMarkup } from '../../src/render/analysis.js';
 import { detectGaps, evidenceCoverage } from '../../src/domain/gaps.js';
@@ -15,7 +16,7 @@ const HOSTILE = `<img src=x onerror="alert('x')">&`;
 const HOSTILE_ESCAPED = '&lt;img src=x onerror=&quot;alert(&#039;x&#039;)&quot;&gt;&amp;';
 
 const cards = (markup) => markup.source.split('<article').slice(1);
-const timeline = (d, filters = {}) => listMarkup(timelineList(dossierAnalysis(d, TODAY), { ...freshFilters(), ...filters }));
+const timeline = (d, filters = {}, edit = undefined) => listMarkup(timelineList(dossierAnalysis(d, TODAY), { ...freshFilters(), ...filters }, edit));
 const communicationMarkup = (d, today) => listMarkup(communicationList(d, today));
 const gapsMarkup = (coverage, findings) => listMarkup(gapList(coverage, findings));
 
@@ -43,12 +44,12 @@ test('the contradiction flag looks at all events even when the filters hide one 
   assert.match(card, /data-flag-contradiction="1"/);
 });
 
-test('card content: date line, chips, status, attachment, line breaks, delete button', () => {
+test('card content: date line, chips, status, attachment, line breaks; one button, the delete button only on the opened card', () => {
   const d = dossier({
     actors: [{ id: 'actor_1', name: 'Consulent' }],
     evidence: [{ id: 'doc_1', name: 'verslag.pdf', zelvoCode: 'JRB' }],
     events: [
-      ev({ id: 'ev_1', date: '2026-01-05', type: 'Brief', actorId: 'actor_1', tags: ['school', 'parket'],
+      ev({ id: 'ev_1', date: '2026-01-05', type: 'Brief', title: 'Brief school', actorId: 'actor_1', tags: ['school', 'parket'],
         evidenceId: 'doc_1', confidence: 'aanwijzing', desc: 'regel 1\nregel 2' }),
       ev({ id: 'ev_2', date: '', type: 'Andere', actorId: 'actor_gone', evidenceId: 'doc_gone', confidence: 'onbevestigd' }),
     ],
@@ -57,8 +58,12 @@ test('card content: date line, chips, status, attachment, line breaks, delete bu
   assert.match(dated, /<div class="date">05\/01\/2026 · Brief · Consulent<\/div>/);
   assert.match(dated, /<span class="tag-chip">school<\/span><span class="tag-chip">parket<\/span>/);
   assert.match(dated, /<span class="tag warn">Sterke aanwijzing<\/span><span class="tag good">📎 verslag.pdf<\/span>/);
-  assert.match(dated, /<div class="desc">regel 1<br>regel 2<\/div>/);
-  assert.match(dated, /class="iconbtn no-print" data-del-ev="ev_1"[^>]*>✕<\/button>/);
+  assert.match(dated, /<div class="desc">regel 1\nregel 2<\/div>/);
+  assert.deepEqual([...dated.matchAll(/<button [^>]*aria-label="([^"]+)"/g)].map((m) => m[1]), ['Gebeurtenis ‘Brief school’ van 05/01/2026 bewerken']);
+  assert.doesNotMatch(dated, /data-del-ev/);
+  const [, opened] = cards(timeline(d, {}, { editing: 'ev_1' }));
+  assert.match(opened, /<form class="edit-form" data-event-form="ev_1"/);
+  assert.match(opened, /<button type="button" class="btn danger" data-del-ev="ev_1" aria-label="Verwijder gebeurtenis ‘Brief school’ van 05\/01\/2026">Verwijder<\/button><\/div>\n<\/form>/);
   assert.doesNotMatch(dated, /class="follow"/);
   // A dangling actor shows " · " and nothing; a dangling item still counts as linked, without 📎.
   assert.match(undated, /<div class="date">Geen datum · Andere · <\/div>/);
@@ -76,13 +81,13 @@ test('follow-up block: signals, dates, open days and the overdue line', () => {
     ],
   });
   const [a, b, c] = cards(timeline(d));
-  assert.match(a, /<span class="signal green"><\/span>Schriftelijk bevestigd<\/span><b>Ja · 02\/08\/2026<\/b>/);
-  assert.match(a, /<span class="signal yellow"><\/span>Antwoord ontvangen<\/span><b>In afwachting<\/b>/);
+  assert.match(a, /Schriftelijk bevestigd <b class="green">Ja · 02\/08\/2026<\/b>/);
+  assert.match(a, /Antwoord ontvangen <b class="yellow">In afwachting<\/b>/);
   assert.match(a, /<div class="muted">20 dagen open<\/div><div class="overdue">🔴 20 dagen open — herinnering nodig<\/div>/);
-  assert.match(b, /<span class="signal gray"><\/span>Antwoord ontvangen<\/span><b>N.v.t.<\/b>/);
+  assert.match(b, /Antwoord ontvangen <b class="gray">N.v.t.<\/b>/);
   assert.doesNotMatch(b, /dagen open/);
-  assert.match(c, /signal red"><\/span>Schriftelijk bevestigd<\/span><b>Nee<\/b>/);
-  assert.match(c, /<b>Ja · 21\/08\/2026<\/b>/);
+  assert.match(c, /Schriftelijk bevestigd <b class="red">Nee<\/b>/);
+  assert.match(c, /<b class="green">Ja · 21\/08\/2026<\/b>/);
 });
 
 test('empty selections and the communication overview', () => {
@@ -103,9 +108,23 @@ test('empty selections and the communication overview', () => {
   const rows = table.split('<tr>').slice(2);
   assert.equal(rows.length, 2);
   assert.match(rows[0], /^<td>01\/08\/2026<\/td><td><b>Open<\/b><div class="mini">Brief<\/div><\/td>/);
-  assert.match(rows[0], /<b>Ja<\/b><div class="mini">02\/08\/2026<\/div>/);
-  assert.match(rows[0], /<b>In afwachting<\/b><div class="mini">20 dagen open<\/div><div class="overdue">Herinnering nodig<\/div>/);
-  assert.match(rows[1], /<b>Later<\/b>.*<span class="signal gray"><\/span><b>N.v.t.<\/b><\/td><\/tr>/);
+  assert.match(rows[0], /<b class="green">Ja<\/b><div class="mini">02\/08\/2026<\/div>/);
+  assert.match(rows[0], /<b class="yellow">In afwachting<\/b><div class="mini">20 dagen open<\/div><div class="overdue">Herinnering nodig<\/div>/);
+  assert.match(rows[1], /<b>Later<\/b>.*<td><b class="gray">N.v.t.<\/b><\/td><\/tr>/);
+  assert.equal(communicationList(d, TODAY).note.source, '', 'a short table shows every row, without a note');
+});
+
+test('a long communication table shows its most recent rows and offers them all; asked for all, it holds every row', () => {
+  const events = Array.from({ length: RECENT_ROWS + 2 }, (_, i) => ev({
+    id: `ev_${i}`, title: `Opvolging ${i}`, date: `2026-01-01`, followupSent: 'yes', responseStatus: 'nvt',
+  }));
+  const recent = communicationList(dossier({ events }), TODAY);
+  assert.deepEqual([recent.items.length, recent.items[0].id, recent.items.at(-1).id], [RECENT_ROWS, 'ev_2', `ev_${RECENT_ROWS + 1}`]);
+  assert.match(recent.note.source, new RegExp(`^De ${RECENT_ROWS} meest recente van ${RECENT_ROWS + 2} rijen\\. `
+    + `<button type="button" class="linkbtn" data-show-all-rows>Toon alle ${RECENT_ROWS + 2} rijen</button>$`));
+  const all = communicationList(dossier({ events }), TODAY, { all: true });
+  assert.deepEqual([all.items.length, all.note.source], [RECENT_ROWS + 2, '']);
+  assert.equal(all.shell(html``).source, recent.shell(html``).source, 'the same table around the rows');
 });
 
 test('hostile record values are escaped in every renderer', () => {
@@ -128,7 +147,7 @@ test('hostile record values are escaped in every renderer', () => {
     assert.doesNotMatch(out, /<img|<script|onerror="/, out.slice(0, 80));
   }
   assert.ok(outputs[0].includes(HOSTILE_ESCAPED));
-  assert.ok(outputs[0].includes('data-del-ev="&quot;&gt;&lt;script&gt;x&lt;/script&gt;"'));
+  assert.ok(outputs[0].includes('data-edit-ev="&quot;&gt;&lt;script&gt;x&lt;/script&gt;"'));
   assert.ok(outputs[2].includes(`Geen bewijs gekoppeld: ${HOSTILE_ESCAPED}`));
   assert.ok(outputs[4].includes(`Document categoriseren: ${HOSTILE_ESCAPED}`));
 });

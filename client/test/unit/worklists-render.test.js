@@ -11,7 +11,7 @@ const HOSTILE = `<img src=x onerror="alert('x')">&`;
 const ESCAPED = '&lt;img src=x onerror=&quot;alert(&#039;x&#039;)&quot;&gt;&amp;';
 const dossierOf = (members) => buildRecord({ events: [], evidence: [], ...members });
 const s = (markup) => String(markup);
-const tasksHTML = (dossier, today) => listMarkup(taskList(dossier, today));
+const tasksHTML = (dossier, today, edit = null) => listMarkup(taskList(dossier, today, edit));
 const taskEventOptionsHTML = (dossier) => html`${taskEventOptionList(dossier)}`;
 
 test('empty lists show their empty notes', () => {
@@ -33,10 +33,11 @@ test('a task card carries its classes, tags, event line, note and selected statu
   const cards = out.split(/<div class="task(?=[ "])/).slice(1);
   assert.equal(cards.length, 2);
   assert.match(cards[0], /^ soon">/);
-  assert.match(cards[0], /<b>Vandaag<\/b><div class="mini">Actie · 20\/03\/2026 Gesprek<\/div>/);
+  assert.match(cards[0], /<b>Vandaag<\/b><button [^>]*data-edit-task="task_b" aria-label="Actie ‘Vandaag’ bewerken">Bewerken<\/button>\s*<div class="mini">Actie · 20\/03\/2026 Gesprek<\/div>/);
   assert.match(cards[0], /<div class="desc">Bellen\nen mailen<\/div>/);
   assert.match(cards[0], /<span class="tag bad">high<\/span>\s*<span class="tag warn">vandaag<\/span>/);
-  assert.match(cards[0], /data-del-task="task_b"/);
+  assert.doesNotMatch(cards[0], /data-del-task/, 'the delete button comes with the opened card');
+  assert.match(s(tasksHTML(dossier, TODAY, { id: 'task_b' })), /<form [^]*data-del-task="task_b" aria-label="Verwijder actie ‘Vandaag’">Verwijder<\/button><\/div>\n<\/form>/);
   assert.match(cards[0], /<option value="open" selected>Open<\/option>/);
   assert.match(cards[1], /^">/, 'no deadline class: just "task"');
   assert.doesNotMatch(cards[1], /class="desc"/, 'an empty note is left out');
@@ -52,7 +53,8 @@ test('every value from the record is escaped, odd shapes are shown as text', () 
     checklist: { pv: HOSTILE },
     snapshots: [{ id: HOSTILE, label: HOSTILE, createdAt: HOSTILE, eventCount: HOSTILE, fileCount: { n: 1 } }],
   });
-  const all = [tasksHTML(dossier, TODAY), taskEventOptionsHTML(dossier), actorsHTML(dossier), checklistHTML(dossier), snapshotsHTML(dossier)].map(s).join('\n');
+  const all = [tasksHTML(dossier, TODAY), tasksHTML(dossier, TODAY, { id: HOSTILE }), taskEventOptionsHTML(dossier), actorsHTML(dossier),
+    actorsHTML(dossier, HOSTILE), checklistHTML(dossier), snapshotsHTML(dossier)].map(s).join('\n');
   assert.doesNotMatch(all, /<img/);
   assert.ok(!all.includes(`'x'`));
   assert.ok(all.includes(`<b>${ESCAPED}</b>`));
