@@ -6,7 +6,9 @@ import {
   text, dueDays, fmtDate, findById, indexById, replaceRecord, replaceItem,
 } from './util.js';
 import { sortTimeline } from './timeline.js';
-import { TASK_FORM, ACTOR_FORM, recordValues } from './fields.js';
+import {
+  TASK_FORM, ACTOR_FORM, TASK_PRIORITIES, recordValues, labelOf,
+} from './fields.js';
 import { unlinkEverywhere } from './links.js';
 import { keepHighestPieceGiven } from './pieces.js';
 
@@ -45,11 +47,11 @@ export function sortTasks(tasks) {
     .map((x) => x.task);
 }
 
-/** The stored priority itself as the tag's text; the tone follows it. */
+/** The priority in the form's words ("Hoog"), an imported value of its own as it stands; the tone follows the stored code. */
 export function priorityTag(task) {
   const value = text(task.priority) || 'normal';
   const tone = value === 'high' ? 'bad' : value === 'low' ? 'missing' : 'warn';
-  return { tone, text: value };
+  return { tone, text: labelOf(TASK_PRIORITIES, value) };
 }
 
 export function deadlineTag(task, today) {

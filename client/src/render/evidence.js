@@ -34,15 +34,16 @@ function linkedEvents(dossier) {
 
 /**
  * The options of a card's "Koppel aan gebeurtenis" select: the events as the timeline sorts
- * them, those already linked to this item marked. Built when the select is opened, not with
- * the card: 500 cards of 2,000 options each would be a million elements.
+ * them, those already linked to this item marked after their title, so that typing a date
+ * reaches its event whether linked or not. Built when the select is opened, not with the
+ * card: 500 cards of 2,000 options each would be a million elements.
  */
 export function linkOptionsMarkup(dossier, itemId) {
   const id = text(itemId);
   return html`<option value="">${LINK_PROMPT}</option>${sortTimeline(dossier.events || []).map((event) => {
     const linked = linkedEvidenceIds(event).includes(id);
     const date = showDate(event.date);
-    return html`<option value="${text(event.id)}">${linked ? '✓ ' : ''}${date ? `${date} · ` : ''}${text(event.title) || '(zonder titel)'}</option>`;
+    return html`<option value="${text(event.id)}">${date ? `${date} · ` : ''}${text(event.title) || '(zonder titel)'}${linked ? ' ✓' : ''}</option>`;
   })}`;
 }
 
@@ -145,10 +146,12 @@ function evidenceCard(item, context) {
   return keptCards(item, shapeInputs(item, context), () => {
     const id = text(item.id);
     const titles = linkedTitles(context.links.get(id));
+    const description = text(item.description);
     return html`<div class="event evidence-item" data-doc="${id}">
   <div class="event-top">
     <div>
       ${itemFacts(item, context, titles ? html`<div class="mini linked-events">Gekoppeld aan: ${titles}</div>` : '')}
+      ${description ? html`<div class="mini piece-description">Omschrijving: ${description}</div>` : ''}
       <div class="mini">${numberLine(item)}</div>
     </div>
     <button type="button" class="tinybtn" data-edit-doc="${id}" aria-label="Bewijsstuk ‘${text(item.name)}’ bewerken">Bewerken</button>

@@ -167,7 +167,7 @@ test('a task and a person are edited in place; the changes show wherever they ar
   });
   assert.deepEqual(Object.keys(task), Object.keys(before.tasks[0]));
   const taskCard = await page.textContent('#taskList .task');
-  assert.match(taskCard, /Verslag opvragen bij school.*10\/02\/2026 Mail aan school.*via mail.*high.*2 dag\(en\) te laat/s);
+  assert.match(taskCard, /Verslag opvragen bij school.*10\/02\/2026 Mail aan school.*via mail.*Hoog.*2 dag\(en\) te laat/s);
   assert.equal(await page.textContent('#nowDeadlines'), '1');
 
   // The person: an empty name is refused, a cancelled edit changes nothing, a saved one renames everywhere.

@@ -74,6 +74,22 @@ for (const [width, height] of [[1280, 900], [390, 844]]) {
   });
 }
 
+test('a piece\'s "Omschrijving" shows on its full card and prints on its opened card; an empty one prints no line', async () => {
+  const described = { ...TEN, evidence: TEN.evidence.slice(0, 2).map((item, i) => ({ ...item, description: i ? '' : 'Rapport na het oudergesprek' })) };
+  const page = await h.open(described);
+  await evidenceView(page, 'full');
+  const cardText = (id) => page.locator(`#evidenceList [data-doc="${id}"]`).textContent();
+  assert.match(await cardText('doc_1'), /Omschrijving: Rapport na het oudergesprek/);
+  assert.doesNotMatch(await cardText('doc_2'), /Omschrijving/);
+  const printed = async (id) => {
+    await page.emulateMedia({ media: 'screen' });
+    await openEvidence(page, id);
+    await page.emulateMedia({ media: 'print' });
+    return page.locator(`#evidenceList [data-description="${id}"]`).evaluate((input) => input.getClientRects().length > 0);
+  };
+  assert.deepEqual([await printed('doc_1'), await printed('doc_2')], [true, false]);
+});
+
 /** Takes in `count` pictures of 400 × 300 drawn in the page, as if chosen in the file input. */
 function takePictures(page, count) {
   return page.evaluate(async (n) => {

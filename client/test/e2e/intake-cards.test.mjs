@@ -125,7 +125,7 @@ test('an evidence card links an event: options in timeline order, the tag, the c
   const tags = await page.locator('#timeline article.event').evaluateAll((cards) => cards.map((c) => c.innerText));
   assert.equal(tags.filter((t) => t.includes('Geen bewijs gekoppeld')).length, 1, 'only the unlinked event lacks evidence');
   await page.focus('[data-link-doc="doc_1"]');
-  assert.ok((await page.locator('[data-link-doc="doc_1"] option').allTextContents()).includes('✓ 02/05/2026 · Zitting jeugdrechter'));
+  assert.ok((await page.locator('[data-link-doc="doc_1"] option').allTextContents()).includes('02/05/2026 · Zitting jeugdrechter ✓'));
 
   // The analysis folder's timeline names the file for both linked events.
   await page.click('#analysisFolderBtn');
@@ -144,6 +144,25 @@ test('an evidence card links an event: options in timeline order, the tag, the c
 });
 
 // --- searching the cards ----------------------------------------------------------------------
+test('typing a linked event\'s date in "Koppel aan gebeurtenis" reaches that event, not the next one of a like date', async () => {
+  const dossier = {
+    ...FRESH,
+    events: [
+      event({ id: 'ev_linked', date: '2025-04-02', title: 'Overdracht gemist', evidenceId: 'doc_1', evidenceIds: ['doc_1'] }),
+      event({ id: 'ev_later', date: '2025-10-02', title: 'Zitting familierechtbank' }),
+    ],
+    evidence: [item({ id: 'doc_1', name: 'foto.pdf', pieceNumber: 1 })],
+  };
+  const page = await h.open(dossier, { fixedTime: NOW });
+  await openEvidence(page, 'doc_1');
+  await page.focus('[data-link-doc="doc_1"]');
+  await page.keyboard.type('02/04/2025');
+  assert.equal(await page.inputValue('[data-link-doc="doc_1"]'), 'ev_linked');
+  await page.keyboard.press('Enter');
+  await announced(page, 'Bewijsstuk ‘foto.pdf’ is al gekoppeld aan gebeurtenis ‘Overdracht gemist’');
+  assert.deepEqual((await readRecord(page)).events.map((e) => e.evidenceIds || []), [['doc_1'], []]);
+});
+
 test('the evidence search filters the cards by name, generated name, code, content and date, case- and accent-insensitive', async () => {
   const dossier = {
     ...FRESH,

@@ -66,10 +66,10 @@ test('tasks: the form adds, resets and links; the list sorts, tags and follows s
   await (await byTitle('Over tien dagen')).locator('[data-task-status]').selectOption('doing');
 
   assert.deepEqual(await taskCards(page), [
-    { cls: 'task soon', title: 'Vandaag', line: 'Bewijs zoeken · 20/03/2026 Zitting', tags: ['tag bad: high', 'tag warn: vandaag'], status: 'open' },
-    { cls: 'task', title: 'Over tien dagen', line: 'Herinnering sturen', tags: ['tag warn: normal', 'tag good: over 10 dag(en)'], status: 'doing' },
-    { cls: 'task', title: 'Zonder deadline', line: 'Document opvragen', tags: ['tag warn: normal', 'tag good: geen deadline'], status: 'open' },
-    { cls: 'task done', title: 'Klaar maar laat', line: 'Datum controleren', tags: ['tag missing: low', 'tag good: 3 dag(en) te laat'], status: 'done' },
+    { cls: 'task soon', title: 'Vandaag', line: 'Bewijs zoeken · 20/03/2026 Zitting', tags: ['tag bad: Hoog', 'tag warn: vandaag'], status: 'open' },
+    { cls: 'task', title: 'Over tien dagen', line: 'Herinnering sturen', tags: ['tag warn: Normaal', 'tag good: over 10 dag(en)'], status: 'doing' },
+    { cls: 'task', title: 'Zonder deadline', line: 'Document opvragen', tags: ['tag warn: Normaal', 'tag good: geen deadline'], status: 'open' },
+    { cls: 'task done', title: 'Klaar maar laat', line: 'Datum controleren', tags: ['tag missing: Laag', 'tag good: 3 dag(en) te laat'], status: 'done' },
   ]);
   assert.equal(await page.textContent('#taskList .task.soon .desc'), 'Kopie vragen');
   assert.deepEqual((await readRecord(page)).tasks.map((t) => t.status), ['open', 'done', 'doing', 'open']);

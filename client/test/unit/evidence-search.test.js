@@ -82,5 +82,5 @@ test('cards: availability line and "Openen" follow the store, the count shows wh
 
   const options = [...linkOptionsMarkup(d, 'a').source.matchAll(/<option value="([^"]*)">([^<]*(?:<[^/][^<]*)*)<\/option>/g)]
     .map(([, value, label]) => `${value}|${label}`);
-  assert.deepEqual(options, ['|Koppel aan gebeurtenis…', 'e0|✓ Geen datum · Zonder datum', 'e1|01/03/2026 · Eerder &lt;b&gt;', 'e2|✓ 02/05/2026 · Later']);
+  assert.deepEqual(options, ['|Koppel aan gebeurtenis…', 'e0|Geen datum · Zonder datum ✓', 'e1|01/03/2026 · Eerder &lt;b&gt;', 'e2|02/05/2026 · Later ✓']);
 });

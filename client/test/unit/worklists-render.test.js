@@ -35,13 +35,13 @@ test('a task card carries its classes, tags, event line, note and selected statu
   assert.match(cards[0], /^ soon">/);
   assert.match(cards[0], /<b>Vandaag<\/b><button [^>]*data-edit-task="task_b" aria-label="Actie ‘Vandaag’ bewerken">Bewerken<\/button>\s*<div class="mini">Actie · 20\/03\/2026 Gesprek<\/div>/);
   assert.match(cards[0], /<div class="desc">Bellen\nen mailen<\/div>/);
-  assert.match(cards[0], /<span class="tag bad">high<\/span>\s*<span class="tag warn">vandaag<\/span>/);
+  assert.match(cards[0], /<span class="tag bad">Hoog<\/span>\s*<span class="tag warn">vandaag<\/span>/);
   assert.doesNotMatch(cards[0], /data-del-task/, 'the delete button comes with the opened card');
   assert.match(s(tasksHTML(dossier, TODAY, { id: 'task_b' })), /<form [^]*data-del-task="task_b" aria-label="Verwijder actie ‘Vandaag’">Verwijder<\/button><\/div>\n<\/form>/);
   assert.match(cards[0], /<option value="open" selected>Open<\/option>/);
   assert.match(cards[1], /^">/, 'no deadline class: just "task"');
   assert.doesNotMatch(cards[1], /class="desc"/, 'an empty note is left out');
-  assert.match(cards[1], /<span class="tag missing">low<\/span>\s*<span class="tag good">over 14 dag\(en\)<\/span>/);
+  assert.match(cards[1], /<span class="tag missing">Laag<\/span>\s*<span class="tag good">over 14 dag\(en\)<\/span>/);
   assert.match(cards[1], /data-task-status="task_a"[^>]*><option value="open">Open<\/option><option value="doing" selected>Bezig/);
 });
 

@@ -46,8 +46,8 @@ test('deadline class and tags', async (t) => {
   }
 });
 
-test('the priority tag shows the stored value itself', () => {
-  const cases = [['high', 'bad', 'high'], ['normal', 'warn', 'normal'], ['low', 'missing', 'low'], ['', 'warn', 'normal'], ['urgent', 'warn', 'urgent']];
+test('the priority tag shows the form\'s word for the stored code, a value of its own as it stands', () => {
+  const cases = [['high', 'bad', 'Hoog'], ['normal', 'warn', 'Normaal'], ['low', 'missing', 'Laag'], ['', 'warn', 'Normaal'], ['urgent', 'warn', 'urgent']];
   for (const [priority, tone, label] of cases) {
     assert.deepEqual(priorityTag({ priority }), { tone, text: label }, priority);
   }
