@@ -31,6 +31,8 @@ export class RecordNotSerializableError extends Error {
 }
 
 function serializationProblem(error) {
+  // Both are RangeErrors: a text past the engine's longest string, and a nesting deeper than it follows.
+  if (error instanceof RangeError && /string length/i.test(error.message)) return 'de gegevens zijn samen te groot voor één tekstbestand';
   if (error instanceof RangeError) return 'een gegeven is te diep genest';
   if (error instanceof TypeError && /circular|cyclic/i.test(error.message)) return 'een gegeven verwijst naar zichzelf';
   return 'een gegeven kan niet als tekst geschreven worden';

@@ -263,8 +263,12 @@ test('a record that cannot be written as text fails with one typed error whose D
     note.self = note;
     return note;
   };
+  // What the engine throws for a text longer than its longest string (2^29 characters here),
+  // without building half a gigabyte to show it.
+  const tooLong = () => ({ toJSON: () => { throw new RangeError('Invalid string length'); } });
   const problems = [
     [deep, 'een gegeven is te diep genest'],
+    [tooLong, 'de gegevens zijn samen te groot voor één tekstbestand'],
     [circular, 'een gegeven verwijst naar zichzelf'],
     [() => 1n, 'een gegeven kan niet als tekst geschreven worden'],
   ];
