@@ -1,9 +1,11 @@
 // Evidence intake through the real file input in real Chromium on the real launcher:
-// digest plus file store for 100 files of 1 MB and for one file of 200 MB, compared in the
-// same run with `sha256sum` over the same files; and the peak memory of the browser's
-// processes while the large file is taken in.
+// digest plus file store for 100 files of 1 MB and for one large file (1 GB unless told),
+// compared in the same round with `sha256sum` over the same files; and how far the renderer
+// (and every browser process together) grows above the open page while the large file is
+// taken in. Medians of the rounds with the range; with --before, an earlier launcher binary
+// (its page built in) takes turns with this one in every round.
 //
-//   node bench/client/intake.mjs [--files N] [--mb N] [--big-mb N]
+//   node bench/client/intake.mjs [--files N] [--mb N] [--big-mb N] [--rounds N] [--before BINARY]
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -12,13 +14,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import {
-  startLauncher, launchBrowser, contextOptions, openApp, readRecord, waitForRecord,
+  startLauncher, launchBrowser, contextOptions, openApp, readRecord, waitForRecord, launcherPath,
 } from '../../client/test/e2e/harness.mjs';
-import { numberOption as option } from '../lib/cli.mjs';
+import { numberOption, option, spread } from '../lib/cli.mjs';
 
-const FILES = option('files', 100);
-const MB = option('mb', 1);
-const BIG_MB = option('big-mb', 200);
+const FILES = numberOption('files', 100);
+const MB = numberOption('mb', 1);
+const BIG_MB = numberOption('big-mb', 1024);
+const ROUNDS = numberOption('rounds', 6);
+const BEFORE = option('before', null);
 const MiB = 1024 * 1024;
 
 const mbps = (bytes, ms) => (bytes / MiB) / (ms / 1000);
@@ -150,10 +154,38 @@ function check(evidence, hashes) {
   return `${stored}/${evidence.length} stored, ${digests}`;
 }
 
+/** One round of one build: the small files and the large one, each against sha256sum just before it. */
+async function round(browser, build, small, big) {
+  const launcher = await startLauncher({ launcher: build.path });
+  try {
+    const result = {};
+    for (const [kind, paths, bytes] of [['small', small, FILES * MB * MiB], ['big', [big], BIG_MB * MiB]]) {
+      const reference = timeSha256sum(paths);
+      const page = await intake(browser, paths, { measureMemory: kind === 'big' });
+      check(page.evidence, reference.hashes);
+      const complete = page.evidence.every((item) => item.hash);
+      result[kind] = { ratio: complete ? mbps(bytes, page.ms) / mbps(bytes, reference.ms) : NaN, mbps: mbps(bytes, page.ms), sha: mbps(bytes, reference.ms) };
+      if (page.mem) {
+        const growth = (p) => Math.max(0, p.peak - p.base) / MiB;
+        result.renderer = page.mem.filter((p) => p.kind === 'renderer').reduce((most, p) => Math.max(most, growth(p)), 0);
+        result.all = page.mem.reduce((sum, p) => sum + growth(p), 0);
+      }
+    }
+    return result;
+  } finally {
+    await launcher.stop();
+  }
+}
+
+const figure = (values, digits, unit = '') => {
+  const s = spread(values);
+  return s ? `${fmt(s.median, digits)}${unit} (${fmt(s.min, digits)}–${fmt(s.max, digits)})` : 'n/a';
+};
+
 async function main() {
   const dir = await mkdtemp(join(tmpdir(), 'zelvo-intake-'));
-  const launcher = await startLauncher();
   const browser = await launchBrowser();
+  const builds = [{ name: 'this build', path: launcherPath() }, ...(BEFORE ? [{ name: `before (${BEFORE})`, path: BEFORE }] : [])];
   try {
     const small = [];
     for (let i = 0; i < FILES; i++) {
@@ -164,34 +196,26 @@ async function main() {
     const big = join(dir, 'OCJ opname zitting 2024-03-14.mp4');
     await writeRandomFile(big, BIG_MB * MiB);
 
-    console.log(`evidence intake (digest + file store) through the file input, Chromium ${browser.version()}`);
-    const rows = [];
-    for (const [label, paths, bytes] of [[`${FILES} files of ${MB} MB`, small, FILES * MB * MiB], [`1 file of ${BIG_MB} MB`, [big], BIG_MB * MiB]]) {
-      const reference = timeSha256sum(paths);
-      const page = await intake(browser, paths, { measureMemory: paths.length === 1 });
-      const ratio = mbps(bytes, page.ms) / mbps(bytes, reference.ms);
-      rows.push({ label, page, reference, bytes, ratio, note: check(page.evidence, reference.hashes) });
+    console.log(`evidence intake (digest + file store) through the file input, Chromium ${browser.version()}, ${ROUNDS} rounds`);
+    const results = new Map(builds.map((build) => [build, []]));
+    for (let r = 0; r < ROUNDS; r++) {
+      // The builds take turns, the first of each round alternating.
+      const order = r % 2 ? [...builds].reverse() : builds;
+      for (const build of order) {
+        const result = await round(browser, build, small, big);
+        results.get(build).push(result);
+        console.log(`  round ${r + 1}, ${build.name}: ${FILES} × ${MB} MB ${fmt(result.small.ratio, 2)}x, ${BIG_MB} MB ${fmt(result.big.ratio, 2)}x, renderer +${fmt(result.renderer, 0)} MB, all +${fmt(result.all, 0)} MB`);
+      }
     }
-    for (const { label, page, reference, bytes, ratio, note } of rows) {
-      console.log(`  ${label}`);
-      console.log(`    page:      ${fmt(page.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, page.ms)).padStart(7)} MB/s  (${note})`);
-      console.log(`      of which change event to save: ${fmt(page.inPageMs, 0)} ms (${fmt(mbps(bytes, page.inPageMs))} MB/s, ${fmt(page.inPageMs / page.evidence.length, 1)} ms per file)`);
-      console.log(`    sha256sum: ${fmt(reference.ms, 0).padStart(7)} ms  ${fmt(mbps(bytes, reference.ms)).padStart(7)} MB/s`);
-      const complete = page.evidence.every((i) => i.hash);
-      console.log(complete
-        ? `    ratio page/sha256sum: ${fmt(ratio, 2)}x  (goal >= 0.50x: ${ratio >= 0.5 ? 'met' : 'NOT met'})`
-        : '    ratio page/sha256sum: n/a (digest incomplete)');
+    for (const build of builds) {
+      const rows = results.get(build);
+      console.log(`\n  ${build.name}: medians of ${rows.length} rounds (range)`);
+      console.log(`    ${FILES} files of ${MB} MB: ${figure(rows.map((x) => x.small.ratio), 2, 'x')} sha256sum (page ${figure(rows.map((x) => x.small.mbps), 0)} MB/s, sha256sum ${figure(rows.map((x) => x.small.sha), 0)} MB/s)`);
+      console.log(`    1 file of ${BIG_MB} MB: ${figure(rows.map((x) => x.big.ratio), 2, 'x')} sha256sum (page ${figure(rows.map((x) => x.big.mbps), 0)} MB/s)`);
+      console.log(`    renderer growth while taking it in: +${figure(rows.map((x) => x.renderer), 0, ' MB')}; every browser process together +${figure(rows.map((x) => x.all), 0, ' MB')}`);
     }
-    const processes = rows[1].page.mem;
-    const growth = processes.reduce((sum, p) => sum + Math.max(0, p.peak - p.base), 0);
-    console.log(`  resident memory of the browser's processes while taking in the ${BIG_MB} MB file (largest growth first):`);
-    for (const p of processes.slice(0, 3)) {
-      console.log(`    ${p.kind.padEnd(12)} ${fmt(p.base / MiB, 0).padStart(6)} MB before, peak ${fmt(p.peak / MiB, 0).padStart(6)} MB  (+${fmt((p.peak - p.base) / MiB, 0)} MB)`);
-    }
-    console.log(`    all processes together: +${fmt(growth / MiB, 0)} MB at their peaks (${fmt(growth / (BIG_MB * MiB), 2)}x the file)`);
   } finally {
     await browser.close().catch(() => {});
-    await launcher.stop();
     await rm(dir, { recursive: true, force: true });
   }
 }

@@ -26,6 +26,7 @@ import { entryPicksMarkup } from '../render/forms.js';
 import {
   openFileSession, getFileBlob, sha256Bytes, clearFileMark,
 } from './filestore.js';
+import { fileDigester, WHOLE_MAX } from './fileread.js';
 import { markAvailable, markUnavailable, filesInFlight } from './availability.js';
 import { indexTexts } from './textindex.js';
 import { isTextEvidence } from '../domain/textcontent.js';
@@ -78,19 +79,32 @@ const intakeRun = longJob({
   closeInLabel: true,
 });
 
-/** The file read and digested: { file, hash }. Reading failures give an empty digest, as sha256File does. */
-async function prepare(file) {
-  let bytes;
+// A file of up to WHOLE_MAX is read whole and digested by WebCrypto, off the page's thread, as
+// many at once as the read-ahead allows. A larger one is digested piece by piece through one
+// buffer (fileread.js), so that a video of a gigabyte is held a megabyte at a time, never whole;
+// such files take turns, the run's one buffer going with it.
+function largeFileDigester() {
+  const digest = fileDigester();
+  let tail = Promise.resolve();
+  return (file) => {
+    const digested = tail.then(() => digest(file));
+    tail = digested.catch(() => {});
+    return digested;
+  };
+}
+
+/** The file read and digested: { file, hash }. A file that cannot be read gets an empty digest. */
+async function prepare(file, digestLarge) {
   try {
-    bytes = await file.arrayBuffer();
+    if ((Number(file.size) || 0) > WHOLE_MAX) return { file, hash: (await digestLarge(file)).digest };
+    return { file, hash: await sha256Bytes(await file.arrayBuffer()) };
   } catch {
     return { file, hash: '' };
   }
-  return { file, hash: await sha256Bytes(bytes) };
 }
 
 /** Starts preparing the queue's next files while the total size of those in flight stays under the bound. */
-function readAhead(inFlight) {
+function readAhead(inFlight, digestLarge) {
   let bytes = inFlight.reduce((sum, job) => sum + job.size, 0);
   while (intake.queue.length) {
     const file = intake.queue[0];
@@ -98,7 +112,7 @@ function readAhead(inFlight) {
     if (inFlight.length && bytes + size > READ_AHEAD_BYTES) break;
     intake.queue.shift();
     const job = { size, ready: false };
-    job.prepared = prepare(file).then((result) => {
+    job.prepared = prepare(file, digestLarge).then((result) => {
       job.ready = true;
       return result;
     });
@@ -196,13 +210,14 @@ async function runIntake() {
     // No store: every item is registered as not stored.
   }
   const inFlight = [];
+  const digestLarge = largeFileDigester();
   try {
-    readAhead(inFlight);
+    readAhead(inFlight, digestLarge);
     while (inFlight.length) {
       showProgress();
       await inFlight[0].prepared;
       const batch = readyBatch(inFlight);
-      readAhead(inFlight);
+      readAhead(inFlight, digestLarge);
       // The copies are stored under the items' ids first; the items join the record after.
       const jobs = await Promise.all(batch.map(async (job) => ({ id: uid('doc'), ...(await job.prepared) })));
       for (const { id } of jobs) filesInFlight.add(id);
@@ -216,7 +231,7 @@ async function runIntake() {
       app.save();
       renderSoon();
       // Files chosen while this batch was being stored wait in the queue: this run takes them too.
-      readAhead(inFlight);
+      readAhead(inFlight, digestLarge);
     }
   } finally {
     if (session) session.close();

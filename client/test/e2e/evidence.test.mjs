@@ -155,6 +155,31 @@ test('several files at once: numbers, types, digests, stored copies and document
   assert.deepEqual(options, evidence.map((i) => `Stuk ${i.pieceNumber} · ${i.name}`));
 });
 
+test('a file larger than what is read whole is digested piece by piece, with the digest sha256sum gives', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'zelvo-large-'));
+  try {
+    // Just over 32 MB, in a pattern no piece of which repeats at the piece boundaries.
+    const large = Buffer.alloc((32 << 20) + 12345);
+    for (let i = 0; i + 4 <= large.length; i += 4) large.writeUInt32LE((i * 2654435761) >>> 0, i);
+    const path = join(dir, 'OCJ opname zitting 2024-03-14.mp4');
+    writeFileSync(path, large);
+    const page = await openApp(await h.newContext(), { now: NOW });
+    await page.setInputFiles('#fileInput', path);
+    const [item] = (await waitForRecord(page, (record) => (record?.evidence || []).length === 1)).evidence;
+    assert.deepEqual([item.size, item.hash, item.stored], [large.length, sha256sumOf([large])[0], true]);
+    const storedSize = await page.evaluate((id) => new Promise((resolve) => {
+      const open = indexedDB.open('zelvo_light_files_v1');
+      open.onsuccess = () => {
+        const get = open.result.transaction('files').objectStore('files').get(id);
+        get.onsuccess = () => { open.result.close(); resolve(get.result ? get.result.size : -1); };
+      };
+    }), item.id);
+    assert.equal(storedSize, large.length, 'the copy is the whole file');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('an empty panel shows its notes, and choosing nothing registers nothing', async () => {
   const page = await openApp(await h.newContext());
   await page.setInputFiles('#fileInput', []);
