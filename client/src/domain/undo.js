@@ -80,6 +80,20 @@ export function removedMessage(kind, title) {
   return name ? `${kind} ‘${name}’ verwijderd` : `${kind} verwijderd`;
 }
 
+/** A change's label inside a sentence: "Gebeurtenis ‘X’ verwijderd" reads "gebeurtenis ‘X’ verwijderd" after a colon. */
+function midSentence(label) {
+  return /^\p{Lu}\p{Ll}/u.test(label) ? label[0].toLocaleLowerCase('nl-BE') + label.slice(1) : label;
+}
+
+/**
+ * The bar after an undo: what was taken back, and what an undo would take back now (`next`, a
+ * label or null), so the next change's label is never read as the one just undone.
+ */
+export function undoneMessage(undone, next = null) {
+  const said = `Ongedaan gemaakt: ${midSentence(text(undone))}.`;
+  return next ? `${said} Nog ongedaan te maken: ${midSentence(text(next))}.` : said;
+}
+
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
 /** The dossier's main counts as Dutch words: "12 gebeurtenissen, 3 bewijsstukken en 1 actie". */

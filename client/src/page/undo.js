@@ -7,12 +7,11 @@ import { $ } from './dom.js';
 import { announce, showOffer } from './tell.js';
 import { deleteFileBlob } from './filestore.js';
 import { markUnavailable } from './availability.js';
-import { createUndoStack, filesToRemove } from '../domain/undo.js';
+import { createUndoStack, filesToRemove, undoneMessage } from '../domain/undo.js';
 import { recordFromSaved } from '../domain/recordlayout.js';
 import { replaceContents } from '../domain/record.js';
 import { definePanel } from './panels.js';
 
-const UNDONE = 'Ongedaan gemaakt';
 const UNDONE_SHOWN_MS = 4000;
 const FILES_NOT_BACK = 'Het dossier is teruggezet, maar de bewijsbestanden van voor het terugzetten konden niet teruggezet worden.';
 
@@ -104,10 +103,10 @@ function undoLatest() {
   }
   const next = stack.latest();
   if (next) {
-    show(`${UNDONE}. ${next.label}`, true);
+    show(undoneMessage(entry.label, next.label), true);
     schedule(stack.deadline());
   } else {
-    show(`${UNDONE}.`, false);
+    show(undoneMessage(entry.label), false);
     schedule(null);
     timer = setTimeout(() => {
       if (stack.size === 0) hide();

@@ -116,7 +116,8 @@ test('"Verwijderen" removes unlisted files only once it can no longer be undone;
   await notice(page).filter({ hasText: '2 bestanden staan nog' }).waitFor();
 
   await page.click('#discardFilesBtn');
-  await page.locator('#undoText').filter({ hasText: '2 bestanden verwijderd uit de opslag' }).waitFor();
+  // Anchored: the bar after the undo names the discard it undid.
+  await page.locator('#undoText').filter({ hasText: /^2 bestanden verwijderd uit de opslag/ }).waitFor();
   // Once nothing can be undone any more, the files go: the two discarded, and the deleted item's.
   await page.clock.runFor(10500);
   await page.waitForFunction(() => document.getElementById('undoBar').classList.contains('hidden'));

@@ -61,7 +61,7 @@ test('each delete can be undone, by the button or Ctrl+Z, back to the same store
     await page.locator('#liveRegion').filter({ hasText: message }).waitFor();
     await undoBy(page, how);
     assert.equal(await rawRecord(page), before, what);
-    assert.equal(await barText(page), 'Ongedaan gemaakt.', what);
+    assert.equal(await barText(page), `Ongedaan gemaakt: ${message[0].toLowerCase()}${message.slice(1)}.`, what);
     assert.deepEqual(page.errors, [], what);
   }
 });
@@ -76,7 +76,7 @@ test('three deletes in a row are undone newest first; the offer then closes afte
   }
   await undoBy(page, 'keys');
   assert.equal(await rawRecord(page), states[2]);
-  assert.match(await barText(page), /^Ongedaan gemaakt\. Gebeurtenis ‘Mail’ verwijderd$/);
+  assert.equal(await barText(page), 'Ongedaan gemaakt: gebeurtenis ‘Gesprek’ verwijderd. Nog ongedaan te maken: gebeurtenis ‘Mail’ verwijderd.');
   await page.clock.runFor(9000);
   assert.ok(await barShown(page), 'still offered 9 s after the last undo');
   await page.clock.runFor(1500);

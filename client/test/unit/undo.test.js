@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  createUndoStack, filesToRemove, importQuestion, removedMessage,
+  createUndoStack, filesToRemove, importQuestion, removedMessage, undoneMessage,
 } from '../../src/domain/undo.js';
 import { createRecordWriter, recordFromSaved } from '../../src/domain/recordlayout.js';
 import { buildRecord, freshDefault, replaceContents } from '../../src/domain/record.js';
@@ -139,4 +139,17 @@ test('a delete message names what was removed, when it has a name', () => {
   assert.equal(removedMessage('Actie', ' Bellen '), 'Actie ‘Bellen’ verwijderd');
   assert.equal(removedMessage('Actie', ''), 'Actie verwijderd');
   assert.equal(removedMessage('Actie', undefined), 'Actie verwijderd');
+});
+
+test('after an undo the bar says what was undone, and apart from it what can still be undone', () => {
+  const cases = [
+    ['the last one undone', 'Bewijsstuk ‘foto.jpg’ verwijderd', null, 'Ongedaan gemaakt: bewijsstuk ‘foto.jpg’ verwijderd.'],
+    ['an earlier one left', 'Bewijsstuk ‘foto.jpg’ verwijderd', 'Gebeurtenis ‘Tom annuleert weekend’ gewijzigd',
+      'Ongedaan gemaakt: bewijsstuk ‘foto.jpg’ verwijderd. Nog ongedaan te maken: gebeurtenis ‘Tom annuleert weekend’ gewijzigd.'],
+    ['a label that opens with a title', '‘Zitting’ telt weer als mogelijke tegenstrijdigheid', null,
+      'Ongedaan gemaakt: ‘Zitting’ telt weer als mogelijke tegenstrijdigheid.'],
+    ['an abbreviation keeps its capitals', 'PV-nummer gewijzigd', 'Dossier gewist',
+      'Ongedaan gemaakt: PV-nummer gewijzigd. Nog ongedaan te maken: dossier gewist.'],
+  ];
+  for (const [name, undone, next, expected] of cases) assert.equal(undoneMessage(undone, next), expected, name);
 });
