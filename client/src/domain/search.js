@@ -1,10 +1,12 @@
 // The search of the timeline and of the evidence list: a query is a set of words, each of
 // which must occur somewhere in an entry (any order, any field), case and accents aside; a
-// typed date finds that date whichever way it is written. Pure: records and queries come in.
+// typed date finds that date whichever way it is written, and "Stuk 19" finds that piece (and,
+// in the timeline, the events it is linked to). Pure: records and queries come in.
 import { text, eventTags } from './util.js';
 import { showDate } from './followup.js';
 import { generatedZelvoName } from './naming.js';
 import { linkedEvidenceIds } from './links.js';
+import { pieceNumberOf } from './pieces.js';
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 const NON_ASCII = /[^ -~\t\n\r]/;
@@ -81,16 +83,52 @@ export function dateForms(value) {
 // A word, or several words between double quotes that must stand together.
 const TERM = /"([^"]*)"?|(\S+)/g;
 
+// --- piece numbers ------------------------------------------------------------------------------
+
 /**
- * The words of a query, folded, each once; a whole date becomes year-month-day. An empty or
- * blank query has none (and filters nothing).
+ * A piece number as an item's searched text holds it and as "Stuk N" in a query becomes. The
+ * marks around it cannot be typed, so "Stuk 1" is piece 1 alone, not 10 to 19.
  */
-export function searchTerms(query) {
-  const terms = [];
+export const pieceTerm = (n) => `\u0001${n}\u0002`;
+
+const PIECE_WORD = 'stuk';
+const DIGITS = /^\d{1,9}$/;
+// "stuk 19" between quotes, "stuk19", "stuk-19"; "Stuk 07" as the bundle's copies are named.
+const PIECE_IN_ONE = /^stuk[ -]?(\d{1,9})$/;
+
+function pieceMark(item) {
+  const n = pieceNumberOf(item);
+  return n ? pieceTerm(n) : '';
+}
+
+/** The query's words folded, with "stuk" and the number after it taken as one word. */
+function queryWords(query) {
+  const words = [];
   for (const [, quoted, word] of text(query).matchAll(TERM)) {
     const folded = foldForSearch(quoted ?? word).replace(/\s+/g, ' ').trim();
     if (!folded) continue;
-    const term = dateOfTerm(folded) || folded;
+    const previous = words[words.length - 1];
+    if (quoted === undefined && DIGITS.test(folded) && previous && previous.bare && previous.folded === PIECE_WORD) {
+      words[words.length - 1] = { folded: `${PIECE_WORD} ${folded}`, bare: false };
+    } else words.push({ folded, bare: quoted === undefined });
+  }
+  return words.map((word) => word.folded);
+}
+
+function termOf(folded) {
+  const piece = PIECE_IN_ONE.exec(folded);
+  if (piece) return pieceTerm(Number(piece[1]));
+  return dateOfTerm(folded) || folded;
+}
+
+/**
+ * The words of a query, folded, each once; a whole date becomes year-month-day and "Stuk N" the
+ * piece's term. An empty or blank query has none (and filters nothing).
+ */
+export function searchTerms(query) {
+  const terms = [];
+  for (const folded of queryWords(query)) {
+    const term = termOf(folded);
     if (!terms.includes(term)) terms.push(term);
   }
   return terms;
@@ -124,9 +162,10 @@ const itemTexts = foldedTexts();
 const eventTexts = foldedTexts();
 const titleTexts = foldedTexts();
 
-/** An evidence item as both searches read it: its registered and generated name, code, content and date. */
+/** An evidence item as both searches read it: its registered and generated name, code, content, date and piece number. */
 export function itemSearchText(item) {
-  return itemTexts(item, [item.name, generatedZelvoName(item), item.zelvoCode, item.zelvoContent, ...dateForms(item.zelvoDate)]);
+  return itemTexts(item, [item.name, generatedZelvoName(item), item.zelvoCode, item.zelvoContent, ...dateForms(item.zelvoDate),
+    pieceMark(item)]);
 }
 
 function eventSearchText(event, names, refs) {

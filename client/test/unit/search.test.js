@@ -96,6 +96,30 @@ test('the evidence search: names, code, content, date, the titles of the events 
   assert.deepEqual(searchEvidence(DOSSIER, 'kinderen').map((i) => i.id), [], 'without the text read, only the fields');
 });
 
+test('"Stuk N" finds that piece alone, and in the timeline the events linked to it', () => {
+  const numbered = structuredClone(DOSSIER);
+  numbered.evidence.forEach((item, i) => { item.pieceNumber = [1, 19, 10][i]; });
+  numbered.evidence.push({ id: 'd4', name: 'stuk 19 uit de vorige bundel.pdf', zelvoCode: 'DOC', zelvoContent: '', zelvoDate: '' });
+  const cases = [
+    ['Stuk 19', ['d2'], ['e2']],
+    ['stuk 1', ['d1'], ['e1']], // not 10 or 19
+    ['STUK 01', ['d1'], ['e1']], // as the bundle's copies are numbered
+    ['stuk19', ['d2'], ['e2']],
+    ['"Stuk 10"', ['d3'], ['e2']],
+    ['stuk 10 verslag', ['d3'], ['e2']],
+    ['stuk 10 tom', [], ['e2']], // an event: piece 10 and Tom's chat are both linked to it
+    ['stuk 3', [], []],
+    ['stuk', ['d4'], []], // the word alone is searched as any word
+  ];
+  for (const [query, items, events] of cases) {
+    assert.deepEqual(searchEvidence(numbered, query).map((i) => i.id), items, `evidence: ${query}`);
+    assert.deepEqual(numbered.events.filter(eventMatcher(numbered, query)).map((e) => e.id), events, `timeline: ${query}`);
+  }
+  numbered.evidence[1].pieceNumber = 2; // renumbered in place
+  assert.deepEqual(searchEvidence(numbered, 'stuk 19').map((i) => i.id), [], 'a new number is searched as it now reads');
+  assert.deepEqual(searchEvidence(numbered, 'stuk 2').map((i) => i.id), ['d2']);
+});
+
 test('a record changed in place is searched as it now reads', () => {
   const folded = foldedTexts();
   const record = { title: 'Eerste' };
