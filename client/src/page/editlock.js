@@ -7,6 +7,7 @@ import { app } from './app.js';
 import { $ } from './dom.js';
 import { announce } from './tell.js';
 import { closeUndo } from './undo.js';
+import { syncPickGroups } from './picks.js';
 
 const LOCK_NAME = 'zelvo_light_edit_v1';
 const CHANNEL_NAME = 'zelvo_light_edit_v1';
@@ -58,6 +59,7 @@ export function syncControls() {
       delete control.dataset.lockDisabled;
     }
   }
+  syncPickGroups(app.readOnly);
 }
 
 function guard(event) {

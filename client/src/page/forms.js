@@ -6,6 +6,7 @@
 import { $ } from './dom.js';
 import { startValue } from '../domain/fields.js';
 import { holdsLongRun } from '../render/html.js';
+import { resetPickGroup } from './picks.js';
 
 /** The values of the boxes ticked inside `root` for a picks field, in the order they stand. */
 export function pickedValues(root, field) {
@@ -20,10 +21,16 @@ export function readEntryForm(form) {
   return values;
 }
 
-/** Empties an entry form for the next entry: each control back at its start value (the reset leaves every box unticked). */
+/**
+ * Empties an entry form for the next entry: each control back at its start value (the reset
+ * leaves every box unticked, and a list of boxes starts again at its top).
+ */
 export function resetEntryForm(form, today) {
   $(form.entryForm).reset();
-  for (const field of form.fields) if (field.control !== 'picks') $(field.id).value = startValue(field, today);
+  for (const field of form.fields) {
+    if (field.control === 'picks') resetPickGroup($(field.id));
+    else $(field.id).value = startValue(field, today);
+  }
 }
 
 function labelOf(field) {

@@ -3,6 +3,7 @@ import { app } from './app.js';
 import { $, delegate, setTexts } from './dom.js';
 import { focusSection } from './focus.js';
 import { wireFieldErrors } from './forms.js';
+import { wirePickGroups } from './picks.js';
 import { caseTitle } from '../domain/formats.js';
 import { fmtDate } from '../domain/util.js';
 import { definePanel } from './panels.js';
@@ -14,6 +15,7 @@ function renderPrintTitle({ state, today }) {
 
 function wireLayout() {
   wireFieldErrors(document);
+  wirePickGroups(document);
   // A menu entry scrolls to its card and puts the focus on the card's heading.
   delegate($('sectionMenu'), 'a[href^="#"]', 'click', (link, click) => {
     click.preventDefault();

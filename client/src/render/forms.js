@@ -6,6 +6,7 @@ import { text, eventTags, FIRST_DATE, LAST_DATE } from '../domain/util.js';
 import { EVIDENCE_FIELDS, CLEANERS, storedValue } from '../domain/fields.js';
 import { taskEventOptions } from '../domain/worklists.js';
 import { piecesInOrder, pieceNumberOf, pieceLabel } from '../domain/pieces.js';
+import { showDate } from '../domain/followup.js';
 
 /** Options of a select: the empty first choice, then value/label pairs. */
 export function optionsMarkup(firstLabel, options) {
@@ -18,10 +19,10 @@ export function actorOptions(dossier) {
   return dossier.actors.map((actor) => ({ value: text(actor.id), label: text(actor.name) }));
 }
 
-/** A document as a form offers it: its piece number and the file name it was registered under. */
+/** A document as a form offers it: its piece number and the file name it was registered under; its date beside. */
 function evidenceChoice(item) {
   const n = pieceNumberOf(item);
-  return { value: text(item.id), label: n ? `${pieceLabel(n)} · ${text(item.name)}` : text(item.name) };
+  return { value: text(item.id), label: n ? `${pieceLabel(n)} · ${text(item.name)}` : text(item.name), date: showDate(item.zelvoDate) };
 }
 
 /** The choices of a select whose options are records, by the field's `linked`; documents in piece order. */
@@ -33,22 +34,34 @@ export const LINKED_CHOICES = {
 
 /**
  * One box of a picks field: a checkbox named after the field, its label the choice's, ticked
- * when `checked`; `key` keeps what the user ticked across a redraw.
+ * when `checked`; `key` keeps what the user ticked across a redraw. The group is one Tab stop
+ * (page/picks.js moves among the boxes by the arrow keys): only the `first` box is in the Tab
+ * order. A date stands beside the label, so the box's name stays the label; the box is
+ * described by it (`groupId` makes its id unique on the page).
  */
-function pickMarkup(field, choice, key, checked = false) {
-  return html`<label class="doc-pick"><input type="checkbox" name="${field.name}" value="${choice.value}"${
-    checked ? html` checked` : ''} data-keep="${key}"> ${choice.label}</label>`;
+function pickMarkup(field, choice, { key, groupId, checked = false, first = false }) {
+  const dateId = `${groupId}-date-${choice.value}`;
+  const described = choice.date ? html` aria-describedby="${dateId}"` : '';
+  const date = choice.date ? html`<span class="pick-date" id="${dateId}" aria-hidden="true">${choice.date}</span>` : '';
+  return html`<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="${field.name}" value="${choice.value}"${
+    checked ? html` checked` : ''} tabindex="${first ? '0' : '-1'}"${described} data-keep="${key}"> ${choice.label}</label>${date}</div>`;
 }
 
 /** The boxes of a picks field in an entry form (filled by the page): one per record, or the note that there are none. */
 export function entryPicksMarkup(field, dossier) {
   const choices = LINKED_CHOICES[field.linked](dossier);
   if (!choices.length) return [html`<p class="mini">${field.none}</p>`];
-  return choices.map((choice) => pickMarkup(field, choice, `entry:${field.name}:${choice.value}`));
+  return choices.map((choice, i) => pickMarkup(field, choice, { key: `entry:${field.name}:${choice.value}`, groupId: field.id, first: i === 0 }));
 }
 
-/** A picks field: its label as the legend of its group of boxes, the boxes in a box of their own. */
-const pickedGroup = (id, label, boxes) => html`<fieldset class="field doc-field"><legend>${label}</legend><div id="${id}" class="doc-picks">${boxes}</div></fieldset>`;
+const PICKS_HINT = 'Met de pijltjestoetsen ga je naar een ander stuk, met de spatiebalk vink je het aan of af.';
+
+/**
+ * A picks field: its label as the legend of its group of boxes, the boxes in a box of their own,
+ * and how the keyboard goes through them.
+ */
+const pickedGroup = (id, label, boxes) => html`<fieldset class="field doc-field" aria-describedby="${id}-hint"><legend>${label}</legend>${
+  ''}<p id="${id}-hint" class="mini pick-hint">${PICKS_HINT}</p><div id="${id}" class="doc-picks">${boxes}</div></fieldset>`;
 
 /**
  * Options of an edit form's select with the stored value chosen. A stored value that is none
@@ -141,20 +154,20 @@ function editOptions(field, record, dossier) {
  * The boxes of a picks field in an edit form: the records linked first, in the order linked
  * (one that is gone under the field's `unknown`, so that saving keeps it), then the others.
  */
-function editPicks(field, record, dossier, key) {
+function editPicks(field, record, dossier, key, id) {
   const linked = CLEANERS.ids(storedValue(field, record));
   const choices = LINKED_CHOICES[field.linked](dossier);
   const byValue = new Map(choices.map((choice) => [choice.value, choice]));
   const chosen = linked.map((value) => byValue.get(value) || { value, label: field.unknown });
   const others = choices.filter((choice) => !linked.includes(choice.value));
-  const boxes = [...chosen.map((choice) => pickMarkup(field, choice, `${key}:${choice.value}`, true)),
-    ...others.map((choice) => pickMarkup(field, choice, `${key}:${choice.value}`))];
+  const boxes = [...chosen.map((choice) => ({ choice, checked: true })), ...others.map((choice) => ({ choice }))]
+    .map(({ choice, checked }, i) => pickMarkup(field, choice, { key: `${key}:${choice.value}`, groupId: id, checked, first: i === 0 }));
   return boxes.length ? boxes : html`<p class="mini">${field.none}</p>`;
 }
 
 function editControl(field, record, dossier, id, key) {
   const name = field.name;
-  if (field.control === 'picks') return editPicks(field, record, dossier, key);
+  if (field.control === 'picks') return editPicks(field, record, dossier, key, id);
   if (field.control === 'select') return html`<select id="${id}" name="${name}" data-keep="${key}">${editOptions(field, record, dossier)}</select>`;
   const required = html`${requiredAttribute(field)}${maxLengthAttribute(field)}`;
   if (field.control === 'textarea') {

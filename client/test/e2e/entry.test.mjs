@@ -74,6 +74,55 @@ test('from the first Tab, two events go in by keyboard: each date as typed, the 
   ]);
 });
 
+test('the documents of an event are one Tab stop: arrows move among them, Space ticks, each shows its date, and the next entry starts at the top', async () => {
+  const day = (i) => `2026-0${1 + (i % 8)}-1${i % 10}`;
+  const evidence = Array.from({ length: 30 }, (_, i) => ({ ...item(`doc_${i + 1}`, `stuk-${i + 1}.pdf`), zelvoDate: day(i), pieceNumber: i + 1 }));
+  const page = await h.open({ events: [], evidence });
+  const boxes = page.locator('#eventEvidence input[type="checkbox"]');
+  await boxes.nth(29).waitFor({ state: 'attached' });
+  const focusedBox = () => page.evaluate(() => document.activeElement.value || document.activeElement.id);
+
+  // From the tags, one Tab into the group and one out of it, whichever box was last in focus.
+  await page.focus('#eventTags');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusedBox(), 'doc_1');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusedId(page), 'eventConfidence', 'past 30 documents in one Tab');
+  await page.keyboard.press('Shift+Tab');
+  for (const [key, box] of [['ArrowDown', 'doc_2'], ['ArrowDown', 'doc_3'], ['ArrowUp', 'doc_2'], ['End', 'doc_30'], ['ArrowDown', 'doc_30'],
+    ['Home', 'doc_1'], ['ArrowRight', 'doc_2'], ['ArrowDown', 'doc_3'], ['ArrowDown', 'doc_4']]) {
+    await page.keyboard.press(key);
+    assert.equal(await focusedBox(), box, key);
+  }
+  await page.keyboard.press('Space');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Space');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusedId(page), 'eventConfidence');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focusedBox(), 'doc_30', 'back to the box last in focus');
+  assert.equal(await page.locator('#eventEvidence [tabindex="0"]').count(), 1, 'one box in the Tab order');
+
+  // The date beside each box, read out as its description; the name stays number and file name.
+  const fourth = boxes.nth(3);
+  assert.equal(await page.locator('#eventEvidence label').nth(3).innerText(), 'Stuk 4 · stuk-4.pdf');
+  const describedBy = await fourth.getAttribute('aria-describedby');
+  assert.equal(await page.locator(`[id="${describedBy}"]`).innerText(), '13/04/2026');
+  assert.ok(await page.locator(`[id="${describedBy}"]`).isVisible());
+
+  // Added: the two ticked go with the event, and the list is back at its top with the first box as its Tab stop.
+  const list = page.locator('#eventEvidence');
+  assert.ok(await list.evaluate((element) => element.scrollTop > 0), 'scrolled down to the last box');
+  await page.fill('#eventTitle', 'Overdracht');
+  await page.fill('#eventDesc', 'Niet opgedaagd.');
+  await page.click('#eventForm button[type="submit"]');
+  await waitForRecord(page, (r) => r && r.events.length === 1);
+  assert.deepEqual((await readRecord(page)).events[0].evidenceIds, ['doc_4', 'doc_30']);
+  assert.equal(await list.evaluate((element) => element.scrollTop), 0);
+  assert.equal(await boxes.first().getAttribute('tabindex'), '0');
+  assert.equal(await page.locator('#eventEvidence [tabindex="0"]').count(), 1);
+});
+
 test('a six-digit year cannot be typed: the year part takes four digits, in the whole date or on its own', async () => {
   const page = await h.open(null);
   for (const [where, before] of [['the whole date', []], ['the year part', ['ArrowRight', 'ArrowRight']]]) {

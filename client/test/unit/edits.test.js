@@ -82,18 +82,18 @@ test('the edit cards hold every field filled from the record, escaped, with the 
     '<textarea id="editEvent-desc" name="desc" required data-keep="event:e1:desc">a\nb</textarea>',
     'name="tags" type="text" value="x, y"', '<option value="Oud type" selected>Oud type</option>',
     '<option value="a_gone" selected>Onbekende persoon</option>', '<option value="a1">Juf &lt;b&gt;</option>',
-    '<legend>Gekoppeld bewijs</legend><div id="editEvent-evidenceIds" class="doc-picks">'
-      + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" data-keep="event:e1:evidenceIds:d1"> Stuk 1 · brief.pdf</label>'
-      + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" data-keep="event:e1:evidenceIds:d2"> Stuk 2 · foto.jpg</label></div>',
+    '<legend>Gekoppeld bewijs</legend><p id="editEvent-evidenceIds-hint" class="mini pick-hint">', '<div id="editEvent-evidenceIds" class="doc-picks">'
+      + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" tabindex="0" aria-describedby="editEvent-evidenceIds-date-d1" data-keep="event:e1:evidenceIds:d1"> Stuk 1 · brief.pdf</label><span class="pick-date" id="editEvent-evidenceIds-date-d1" aria-hidden="true">Geen datum</span></div>'
+      + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" tabindex="-1" aria-describedby="editEvent-evidenceIds-date-d2" data-keep="event:e1:evidenceIds:d2"> Stuk 2 · foto.jpg</label><span class="pick-date" id="editEvent-evidenceIds-date-d2" aria-hidden="true">Geen datum</span></div></div>',
     '>Opslaan</button>', 'data-edit-cancel="event"',
   ];
   for (const piece of expected) assert.ok(card.includes(piece), piece);
   assert.ok(!cardEditing('other').source.includes('<form'), 'other cards stay cards');
   // The documents linked come first, in link order, one that is gone kept under "Onbekend document".
   assert.ok(cardEditing('e2').source.includes('<div id="editEvent-evidenceIds" class="doc-picks">'
-    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" checked data-keep="event:e2:evidenceIds:d2"> Stuk 2 · foto.jpg</label>'
-    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d_gone" checked data-keep="event:e2:evidenceIds:d_gone"> Onbekend document</label>'
-    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" data-keep="event:e2:evidenceIds:d1"> Stuk 1 · brief.pdf</label></div>'));
+    + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d2" checked tabindex="0" aria-describedby="editEvent-evidenceIds-date-d2" data-keep="event:e2:evidenceIds:d2"> Stuk 2 · foto.jpg</label><span class="pick-date" id="editEvent-evidenceIds-date-d2" aria-hidden="true">Geen datum</span></div>'
+    + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d_gone" checked tabindex="-1" data-keep="event:e2:evidenceIds:d_gone"> Onbekend document</label></div>'
+    + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="d1" tabindex="-1" aria-describedby="editEvent-evidenceIds-date-d1" data-keep="event:e2:evidenceIds:d1"> Stuk 1 · brief.pdf</label><span class="pick-date" id="editEvent-evidenceIds-date-d1" aria-hidden="true">Geen datum</span></div></div>'));
 
   const task = listMarkup(taskList(d, '2026-03-01', { id: 't1' })).source;
   for (const piece of ['data-task-form="t1"', 'name="title" type="text" value="Taak" required', '<option value="high" selected>Hoog</option>',

@@ -97,12 +97,15 @@ test('every record value on a card is escaped, attributes included', () => {
   }
 });
 
-test('the entry form offers a box per document, in piece order, labelled by number and registered name', () => {
+test('the entry form offers a box per document, in piece order, labelled by number and registered name, its date beside, the first in the Tab order', () => {
   const field = fieldOf(EVENT_FORM, 'evidenceIds');
-  const boxes = entryPicksMarkup(field, { evidence: [item({ id: 'a', name: 'één & "twee".pdf', pieceNumber: 2 }), item({ id: 'b', name: 'x.pdf', pieceNumber: 1 })] });
+  const boxes = entryPicksMarkup(field, { evidence: [item({ id: 'a', name: 'één & "twee".pdf', pieceNumber: 2, zelvoDate: '2024-03-14' }),
+    item({ id: 'b', name: 'x.pdf', pieceNumber: 1, zelvoDate: '' })] });
   assert.equal(html`${boxes}`.source,
-    '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="b" data-keep="entry:evidenceIds:b"> Stuk 1 · x.pdf</label>'
-    + '<label class="doc-pick"><input type="checkbox" name="evidenceIds" value="a" data-keep="entry:evidenceIds:a"> Stuk 2 · één &amp; &quot;twee&quot;.pdf</label>');
+    '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="b" tabindex="0" aria-describedby="eventEvidence-date-b"'
+    + ' data-keep="entry:evidenceIds:b"> Stuk 1 · x.pdf</label><span class="pick-date" id="eventEvidence-date-b" aria-hidden="true">Geen datum</span></div>'
+    + '<div class="doc-pick-row"><label class="doc-pick"><input type="checkbox" name="evidenceIds" value="a" tabindex="-1" aria-describedby="eventEvidence-date-a"'
+    + ' data-keep="entry:evidenceIds:a"> Stuk 2 · één &amp; &quot;twee&quot;.pdf</label><span class="pick-date" id="eventEvidence-date-a" aria-hidden="true">14/03/2024</span></div>');
   assert.equal(html`${entryPicksMarkup(field, { evidence: [] })}`.source, '<p class="mini">Nog geen bewijsstukken geregistreerd.</p>');
 });
 
