@@ -8,7 +8,7 @@ import { checklistItems } from '../domain/record.js';
 import { isUnanswered, isWithoutEvidence, showDate } from '../domain/followup.js';
 import { sortTimeline, hasFollowup } from '../domain/timeline.js';
 import { RESPONSE_STATUSES, labelOf } from '../domain/fields.js';
-import { TASK_STATUSES, CHECK_STATUSES } from '../domain/worklists.js';
+import { TASK_STATUSES, CHECK_STATUSES, sortTasks } from '../domain/worklists.js';
 import {
   structureCounts, openTasks, storedStatus, caseTitle, pieceRows, eventPiecesText, followupInWords, responseInWords,
 } from '../domain/formats.js';
@@ -23,8 +23,9 @@ function structureBox(dossier) {
   return html`<div class="box"><b>Dossierstructuur:</b> ${c.events} gebeurtenissen · ${c.documents} documenten · ${c.coverage}% bewijsdekking · ${c.withoutEvidence} zonder bewijs · ${c.unanswered} onbeantwoorde communicatie.</div>`;
 }
 
+/** The open actions as a lawyer reads them: the nearest deadline first, those without one last. */
 function openActionsList(dossier) {
-  const items = openTasks(dossier).map((task) => {
+  const items = sortTasks(openTasks(dossier)).map((task) => {
     const deadline = text(task.deadline);
     return html`<li><b>${task.title}</b>${deadline ? html` — deadline ${showDate(deadline)}` : ''} — ${labelOf(TASK_STATUSES, task.status)}</li>`;
   });

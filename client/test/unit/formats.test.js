@@ -265,6 +265,17 @@ test('the report of a full dossier: every part in order, in words, imported mark
   }
 });
 
+test('the report lists the open actions by deadline, the nearest first, those without one last, in the order entered among equals', () => {
+  const task = (id, deadline, status = 'open') => ({ id, title: id, type: 'Andere', deadline, eventId: '', priority: 'normal', note: '', status });
+  const d = buildRecord({
+    tasks: [task('Geen termijn A', ''), task('Zeventien maart', '2026-03-17'), task('Klaar', '2026-03-01', 'done'), task('Twaalf maart', '2026-03-12'),
+      task('Geen termijn B', ''), task('Tien maart', '2026-03-10', 'doing'), task('Ook twaalf maart', '2026-03-12')],
+  });
+  const list = /<h2>Open acties<\/h2>\n<ul>(.*?)<\/ul>/.exec(bodyOf(handoffReportHTML(d, NOW)))[1];
+  assert.deepEqual([...list.matchAll(/<b>(.*?)<\/b>/g)].map((m) => m[1]),
+    ['Tien maart', 'Twaalf maart', 'Ook twaalf maart', 'Zeventien maart', 'Geen termijn A', 'Geen termijn B']);
+});
+
 /** What a reader of the page sees: the body's text without its tags. */
 const shownText = (report) => bodyOf(report).replace(/<[^>]+>/g, ' ').replace(/&[a-z]+;|&#\d+;/g, ' ');
 
