@@ -60,6 +60,8 @@ export function overallScore(total, s) {
 }
 
 const pctDot = (pct) => (pct >= 85 ? 'g' : pct >= 60 ? 'o' : 'r');
+// Before the first event a share of events is no finding: its 0% is shown without a red dot.
+const shareDot = (pct, total) => (total === 0 ? 'n' : pctDot(pct));
 const countDot = (count, orangeUpTo) => (count === 0 ? 'g' : count <= orangeUpTo ? 'o' : 'r');
 
 /** Everything the health card shows: element id → text, dot id → level, and the scores; from the dossier's analysis. */
@@ -83,8 +85,8 @@ export function healthScore(analysis) {
       healthContradictions: `${q.contradictions} te controleren`,
     },
     dots: {
-      dotTimeline: pctDot(scores.timelinePct),
-      dotEvidence: pctDot(scores.evidencePct),
+      dotTimeline: shareDot(scores.timelinePct, q.total),
+      dotEvidence: shareDot(scores.evidencePct, q.total),
       dotMissing: countDot(q.missingDocs, 3),
       dotQuestions: countDot(q.unanswered, 3),
       dotCalls: countDot(q.unconfirmedCalls, 2),

@@ -256,7 +256,7 @@ test('every repeated control names its card; a health item names its dot\'s leve
     assert.ok(name.startsWith(`${level}: `), `${nav}: ${name}`);
   }
   const empty = await h.open(null);
-  assert.match(await empty.locator('[data-nav="timeline"]').textContent(), /Probleem: /, 'an empty dossier scores the timeline red');
+  assert.match(await empty.locator('[data-nav="timeline"]').textContent(), /Neutraal: /, 'an empty dossier scores the timeline neutral, not red');
   const controlNames = () => page.evaluate(() => [...document.querySelectorAll(
     '#timeline button, #taskList button, #taskList select, #actorList button, #evidenceList input, #evidenceList button, #snapshotList button',
   )].map((el) => el.getAttribute('aria-label') || el.textContent.trim()));

@@ -79,7 +79,7 @@ test('an empty dossier shows zeros, neutral finance, and the first steps in plac
   assert.deepEqual(await texts(page, ['healthOverall', 'healthTimeline', 'healthEvidence', 'healthContradictions']),
     ['0%', '0%', '0%', '0 te controleren']);
   assert.deepEqual(await classes(page, ['dotTimeline', 'dotEvidence', 'dotMissing', 'dotQuestions', 'dotCalls', 'dotFinance',
-    'dotContradictions']), ['dot r', 'dot r', 'dot g', 'dot g', 'dot g', 'dot n', 'dot g']);
+    'dotContradictions']), ['dot n', 'dot n', 'dot g', 'dot g', 'dot g', 'dot n', 'dot g'], 'no red before anything was entered');
   assert.deepEqual(await page.locator('#nowList [data-first-step]').allTextContents(),
     ['Geef je dossier een naam', 'Noteer je eerste gebeurtenis', 'Voeg je eerste bestand toe']);
   assert.doesNotMatch(await page.locator('#nowList').innerText(), /Geen dringende structurele acties/);

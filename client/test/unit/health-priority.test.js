@@ -80,6 +80,11 @@ test('dot thresholds', () => {
     ['evidence 40% red', { events: nEvents(5, (i) => ({ evidenceId: i < 2 ? 'd' : '' })) }, 'dotEvidence', 'r'],
     ['finance partial', { financialStatus: 'partial' }, 'dotFinance', 'o'],
     ['finance unknown code', { financialStatus: 'half' }, 'dotFinance', 'n'],
+    // Nothing entered yet: the two shares of events say nothing, their 0% stays neutral.
+    ['timeline without events', { events: [] }, 'dotTimeline', 'n'],
+    ['evidence without events', { events: [] }, 'dotEvidence', 'n'],
+    ['timeline of one event', { events: nEvents(1) }, 'dotTimeline', 'g'],
+    ['evidence of one event without evidence', { events: nEvents(1, () => ({ evidenceId: '' })) }, 'dotEvidence', 'r'],
   ];
   for (const [name, fields, dot, level] of cases) assert.equal(dotsFor(fields)[dot], level, name);
 });
