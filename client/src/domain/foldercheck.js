@@ -81,6 +81,17 @@ export function checkStoppedText(done, total) {
     + 'Start "Controleer map" opnieuw om alles na te kijken.';
 }
 
+/**
+ * The closing line of a bundle the user stopped: `folder` is where it was being written ('' when
+ * nothing was yet), `copied` of `total` pieces stand there, without the lists written last.
+ */
+export function bundleStoppedText(folder, copied, total) {
+  if (!folder) return 'Stukkenbundel gestopt: er werd niets geschreven.';
+  return `Stukkenbundel gestopt na ${copied} van ${total} ${total === 1 ? 'stuk' : 'stukken'}. `
+    + `De map "${folder}" is onvolledig: de stukkenlijst en ${SUMS_FILE} ontbreken. `
+    + 'Geef die map niet aan je advocaat; maak de stukkenbundel opnieuw wanneer je hem nodig hebt.';
+}
+
 /** One line for the live region and the status line: every folder's summary. */
 export function checkAnnouncement(reports) {
   return reports.length ? reports.map((report) => report.summary).join(' ') : NO_MANIFEST;

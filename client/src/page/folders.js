@@ -22,7 +22,7 @@ import { folderCheckHTML } from '../render/foldercheck.js';
 import { SUMS_FILE, sha256sumsText, parseSha256sums } from '../domain/checksums.js';
 import {
   compareWithManifest, folderCheckReport, checkAnnouncement, manifestPathParts, checkStoppedText, NO_MANIFEST, NAME_REFUSED,
-  exportInProgressText, exportFailedText, progressText,
+  exportInProgressText, exportFailedText, progressText, bundleStoppedText,
 } from '../domain/foldercheck.js';
 import {
   createFolderNamer, placedPath, analysisFolderName, bundleFolderName,
@@ -123,7 +123,7 @@ export function writeTextFile(dir, name, content, type = 'text/plain') {
  */
 function createJournal(title, job) {
   return {
-    title, folder: '', step: '', underway: new Map(), files: [], copies: 0, watch: job.watch(), stopped: false,
+    title, folder: '', step: '', underway: new Map(), files: [], copies: 0, watch: job.watch(), stopped: false, signal: job.signal,
   };
 }
 
@@ -140,6 +140,11 @@ const isStall = (error) => Boolean(error) && error.message === STALLED_REASON;
 
 function stopIfStalled(journal) {
   if (journal.stopped) throw new Error(STALLED_REASON);
+}
+
+/** Ends a run the user stopped (a job the place's stop button serves). */
+function stopIfAsked(journal) {
+  journal.signal.throwIfAborted();
 }
 
 /** `bytes`: what the step writes, given time at the slowest pace before the deadline trips. */
@@ -302,11 +307,13 @@ async function writeCopies(journal, target, plan, onCopied) {
     }
   }
 
+  // Once stopped, the copies under way are written whole and no other one is begun.
   async function worker() {
-    while (!failure && !journal.stopped && next < plan.copies.length) await copyOne(next++);
+    while (!failure && !journal.stopped && !journal.signal.aborted && next < plan.copies.length) await copyOne(next++);
   }
   await Promise.all(Array.from({ length: Math.min(PARALLEL_WRITES, plan.copies.length) }, worker));
   stopIfStalled(journal);
+  if (!failure) stopIfAsked(journal);
   if (failure) {
     journal.step = failure.described;
     throw failure.error;
@@ -495,7 +502,10 @@ async function exportAnalysisFolder(job) {
 
 // --- the bundle for the lawyer -------------------------------------------------------------
 // One folder: a copy of every stored piece named by its number ("Stuk 07 - <name>"), in number
-// order, the list of pieces as a table and as a page to print, and SHA256SUMS.txt.
+// order, the list of pieces as a table and as a page to print, and SHA256SUMS.txt. It can be
+// stopped while it reads and copies the files; the folder then lacks its lists (written once
+// every copy stands), and the closing line says it is not to be used.
+
 async function exportBundle(job) {
   job.step('Stukkenbundel: een map kiezen…');
   const root = await pickExportDirectory(job);
@@ -503,6 +513,7 @@ async function exportBundle(job) {
   const dossier = app.state;
   const now = new Date();
   const journal = createJournal('De stukkenbundel', job);
+  let planned = 0;
   try {
     job.done(await withinDeadline(journal, async () => {
       job.step('Stukkenbundel: de bewaarde bestanden lezen…');
@@ -513,6 +524,8 @@ async function exportBundle(job) {
         items: piecesInOrder(dossier),
         placeOf: (item) => namer.place('', pieceFileName(item, digits)),
       });
+      planned = plan.copies.length;
+      stopIfAsked(journal);
       const files = new Map(plan.copies.map((copy) => [text(copy.item.id), copy.placement.file]));
       // A bundle is never written over an earlier one: the copies of pieces deleted or renumbered
       // since would lie beside the new list under numbers it gives to other pieces.
@@ -531,7 +544,8 @@ async function exportBundle(job) {
       return message + changedNamesList(plan, BUNDLE_LIST_CSV) + missingNamesList(plan);
     }));
   } catch (error) {
-    job.failed(failureMessage(journal, error));
+    if (job.signal.aborted && !isStall(error)) job.done(bundleStoppedText(journal.folder, journal.copies, planned));
+    else job.failed(failureMessage(journal, error));
   }
 }
 
@@ -628,11 +642,18 @@ async function checkFolder(job) {
   job.done(checkAnnouncement(reports));
 }
 
+/** Runs a job the place's stop button can stop, the button named after what it stops. */
+function runStoppable(work, stopLabel) {
+  if (folderRun.running) return;
+  $('folderCancelBtn').textContent = stopLabel;
+  folderRun.run(work, { cancellable: true });
+}
+
 function wireFolderExports() {
   $('renameFolderBtn').addEventListener('click', () => folderRun.run(exportRenamedFolder));
   $('analysisFolderBtn').addEventListener('click', () => folderRun.run(exportAnalysisFolder));
-  $('bundleFolderBtn').addEventListener('click', () => folderRun.run(exportBundle));
-  $('checkFolderBtn').addEventListener('click', () => folderRun.run(checkFolder, { cancellable: true }));
+  $('bundleFolderBtn').addEventListener('click', () => runStoppable(exportBundle, 'Stukkenbundel stoppen'));
+  $('checkFolderBtn').addEventListener('click', () => runStoppable(checkFolder, 'Controle stoppen'));
 }
 
 export const foldersPanel = definePanel({

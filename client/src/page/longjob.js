@@ -11,7 +11,8 @@
 //   throttleMs  progress is shown at most this often (a change of the line lays the page out)
 //   cancel   the id of a button that stops a job started with `run(work, { cancellable: true })`:
 //            shown while such a job runs; a click aborts the job's `signal`, which its reads
-//            follow (a job that reads for minutes, such as the check of a large folder)
+//            follow (a job that reads for minutes, such as the check of a large folder, or
+//            copies them, such as the bundle for the lawyer)
 // While any job runs, leaving the page asks first. A job that moves bytes through the browser
 // takes its stall deadline from `job.watch()`, stopped when the job ends.
 import { app } from './app.js';

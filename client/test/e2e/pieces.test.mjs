@@ -339,6 +339,56 @@ test('a second bundle on the same day goes into a folder of its own: no copy of 
   assert.deepEqual(page.errors, []);
 });
 
+/** The OPFS as the picked folder; the copies of pieces after the first two wait until `letCopiesGo()`. */
+const HOLD_BUNDLE_COPIES = () => {
+  window.showDirectoryPicker = async () => navigator.storage.getDirectory();
+  window.copiesBegun = 0;
+  window.copiesHeld = 0;
+  const mayGo = new Promise((resolve) => { window.letCopiesGo = resolve; });
+  const createWritable = FileSystemFileHandle.prototype.createWritable;
+  FileSystemFileHandle.prototype.createWritable = async function held(...args) {
+    if (this.name.startsWith('Stuk ')) {
+      window.copiesBegun += 1;
+      if (window.copiesBegun > 2) {
+        window.copiesHeld += 1;
+        await mayGo;
+      }
+    }
+    return createWritable.apply(this, args);
+  };
+};
+
+test('the bundle can be stopped: the copies under way end whole, no other begins, and the folder is said to be incomplete', async () => {
+  const page = await h.open(null, { init: HOLD_BUNDLE_COPIES });
+  const files = Array.from({ length: 20 }, (_, i) => file(`brief ${i + 1}.pdf`, `%PDF-1.4 brief ${i + 1}`, 'application/pdf'));
+  const { evidence } = await registerFiles(page, files);
+  await page.click('#bundleFolderBtn');
+  // Two copies stand; the eight writers each wait on the next one.
+  await page.waitForFunction(() => window.copiesHeld === 8);
+  const stop = page.getByRole('button', { name: 'Stukkenbundel stoppen' });
+  await stop.click();
+  await page.evaluate(() => window.letCopiesGo());
+  const folder = 'ZELVO_Stukkenbundel_dossier_2026-08-22';
+  assert.equal(await statusText(page, 'folderStatus'), `Stukkenbundel gestopt na 10 van 20 stukken. De map "${folder}" is onvolledig: `
+    + 'de stukkenlijst en SHA256SUMS.txt ontbreken. Geef die map niet aan je advocaat; maak de stukkenbundel opnieuw wanneer je hem nodig hebt.');
+  const tree = await readTree(page, `${folder}/`);
+  const copies = evidence.slice(0, 10).map((item) => `Stuk ${String(item.pieceNumber).padStart(2, '0')} - ${displayName(item)}`);
+  assert.deepEqual([...tree.keys()], copies, 'the ten begun, each whole; no list and no SHA256SUMS.txt');
+  assert.deepEqual([...tree.values()].map(String), files.slice(0, 10).map((f) => String(f.buffer)));
+  assert.equal(await page.evaluate(() => window.copiesBegun), 10, 'none begun after the stop');
+  assert.equal(await stop.isVisible(), false);
+  assert.ok(await page.isEnabled('#bundleFolderBtn'));
+
+  // The next bundle is whole, in a folder of its own; the check's button is named for the check again.
+  await page.click('#bundleFolderBtn');
+  assert.equal(await statusText(page, 'folderStatus'), `Stukkenbundel gemaakt in "${folder} (2)": 20 stuk(ken) gekopieerd + stukkenlijst.`);
+  assert.equal((await checkedOnDisk(await readTree(page, `${folder} (2)/`))).length, 20);
+  await page.click('#checkFolderBtn');
+  assert.match(await statusText(page, 'folderStatus'), new RegExp(`^Controle van "${folder} \\(2\\)": alle 20 bestanden zijn intact\\.`));
+  assert.equal(await page.textContent('#folderCancelBtn'), 'Controle stoppen');
+  assert.deepEqual([page.errors, page.dialogs], [[], []]);
+});
+
 /** The lines each piece's number and date take in the panel's list (text rectangles with distinct tops). */
 function numberAndDateLines(page) {
   return page.locator('#pieceList tbody.piece tr:first-child').evaluateAll((rows) => rows.map((row) => [...row.cells].slice(0, 2).map((cell) => {
