@@ -79,8 +79,10 @@ const CHANGES = [
 
 test('every kind of change is on disk a second after it shows, when the browser is killed', async () => {
   const dir = await mkdtemp(join(tmpdir(), 'zelvo-durable-'));
+  let context;
   try {
-    let { context, page } = await openOn(dir);
+    let page;
+    ({ context, page } = await openOn(dir));
     for (const [what, change, found] of CHANGES) {
       await change(page);
       await sleep(AFTER_THE_CHANGE_MS);
@@ -91,8 +93,8 @@ test('every kind of change is on disk a second after it shows, when the browser 
       assert.ok(await page.locator('#saveWarning').isHidden(), `${what}: no warning after the restart`);
       assert.deepEqual(page.errors, [], what);
     }
-    await context.close();
   } finally {
+    if (context) await context.close().catch(() => {});
     await rm(dir, { recursive: true, force: true });
   }
 });

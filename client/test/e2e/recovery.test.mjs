@@ -134,11 +134,22 @@ test('"Verwijderen" removes unlisted files only once it can no longer be undone;
 
 // --- a browser killed in the middle of work ----------------------------------------------------
 
+/**
+ * Runs `work(dir, launch)` on a profile folder of its own; `launch()` starts a browser on it.
+ * Every browser started is closed and the folder removed, whatever the work ended with.
+ */
 async function withProfile(work) {
-  const dir = await mkdtemp(join(tmpdir(), 'zelvo-recover-'));
+  const dir = await mkdtemp(join(tmpdir(), 'zelvo-profile-'));
+  const opened = [];
+  const launch = async () => {
+    const context = await launchPersistent(dir);
+    opened.push(context);
+    return context;
+  };
   try {
-    await work(dir);
+    await work(dir, launch);
   } finally {
+    for (const context of opened) await context.close().catch(() => {});
     await rm(dir, { recursive: true, force: true });
   }
 }
@@ -154,9 +165,9 @@ const slowDigests = () => {
 };
 
 test('after a browser killed in the middle of an intake the start says what was kept, and every stored file can come back', async () => {
-  await withProfile(async (dir) => {
+  await withProfile(async (dir, launch) => {
     const chosen = Array.from({ length: 300 }, (_, i) => file(`JRB stuk ${i + 1}.pdf`, `inhoud ${i + 1}`));
-    let context = await launchPersistent(dir);
+    let context = await launch();
     await context.addInitScript(slowDigests);
     let page = await openApp(context);
     await page.setInputFiles('#fileInput', chosen);
@@ -164,7 +175,7 @@ test('after a browser killed in the middle of an intake the start says what was 
     await killBrowser(dir);
     await context.close().catch(() => {});
 
-    context = await launchPersistent(dir);
+    context = await launch();
     page = await openApp(context);
     const message = page.locator('#interruptedText');
     await message.filter({ hasText: 'Het toevoegen van bewijsbestanden werd onderbroken.' }).waitFor();
@@ -182,7 +193,7 @@ test('after a browser killed in the middle of an intake the start says what was 
     await context.close();
 
     // Said once: the mark is gone.
-    context = await launchPersistent(dir);
+    context = await launch();
     page = await openApp(context);
     await page.locator('#nowList').waitFor();
     assert.ok(await page.locator('#interruptedText').isHidden());
@@ -205,8 +216,8 @@ const storedTexts = (page) => page.evaluate(() => new Promise((resolve) => {
 }));
 
 test('after a browser killed in the middle of a restore the start puts the files back and says the dossier stayed as it was', async () => {
-  await withProfile(async (dir) => {
-    let context = await launchPersistent(dir);
+  await withProfile(async (dir, launch) => {
+    let context = await launch();
     // Files are read through their streams; once armed, the restore's read of a late file never gives a byte.
     await context.addInitScript(() => {
       // The backup comes as a download (headless, the save-file picker is always cancelled).
@@ -247,7 +258,7 @@ test('after a browser killed in the middle of a restore the start puts the files
     await killBrowser(dir);
     await context.close().catch(() => {});
 
-    context = await launchPersistent(dir);
+    context = await launch();
     page = await openApp(context);
     await page.locator('#interruptedText').filter({
       hasText: `Het terugzetten van de volledige back-up ‘${zip.name}’ werd onderbroken. Het dossier en de bewijsbestanden zijn gebleven zoals ze waren vóór het terugzetten.`,
@@ -267,8 +278,8 @@ test('after a browser killed in the middle of a restore the start puts the files
 });
 
 test('after a browser killed in the middle of an import the start says so, and the dossier is as it was', async () => {
-  await withProfile(async (dir) => {
-    let context = await launchPersistent(dir);
+  await withProfile(async (dir, launch) => {
+    let context = await launch();
     // The chosen file is never read to its end, as a file on a stalled drive.
     await context.addInitScript(() => {
       File.prototype.text = () => new Promise(() => {});
@@ -287,7 +298,7 @@ test('after a browser killed in the middle of an import the start says so, and t
     await killBrowser(dir);
     await context.close().catch(() => {});
 
-    context = await launchPersistent(dir);
+    context = await launch();
     page = await openApp(context);
     await page.locator('#interruptedText').filter({
       hasText: 'Het importeren van ‘groot.json’ werd onderbroken. Het dossier is gebleven zoals het was: importeer het bestand opnieuw.',
