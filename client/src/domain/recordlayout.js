@@ -10,7 +10,9 @@
 // What changed is told by identity, never by content, so a save costs what the change costs
 // and not what the record weighs: every item, snapshot and head value that has been written is
 // frozen, an edit replaces the item (`withMembers`), and a list whose slots all hold the
-// objects last written is unchanged. Snapshots read back from the database keep their payload
+// objects last written is unchanged. A changed list rewrites its order and the chunks of
+// items that changed; an item that takes the place of another (an edit) takes its entry number
+// too, so its chunk is the one rewritten. Snapshots read back from the database keep their payload
 // there and carry a stand-in (`StoredPayload`) in memory: hundreds of them would not fit.
 import { buildRecord, freshDefault } from './record.js';
 import { jsonText, exportText } from './backup.js';
@@ -19,8 +21,14 @@ export const RECORD_DB_NAME = 'zelvo_light_record_v1';
 export const RECORD_DB_VERSION = 1;
 /** 'head', 'revision', 'order:<list>' and the store's own notes ('migration'). */
 export const PARTS = 'parts';
-/** [list, n] → the item's JSON text. */
+/**
+ * [list, c] → the JSON text of `[[n, item], …]`: the items of the list whose entry number n
+ * falls in chunk c (`chunkOf(n)`), in order of n. Items are kept in chunks rather than one by
+ * one: a start reads a few dozen entries instead of thousands, which costs it a third of the time.
+ */
 export const ITEMS = 'items';
+export const CHUNK_ITEMS = 64;
+export const chunkOf = (n) => Math.floor(n / CHUNK_ITEMS);
 /** n → { text, payload }: the snapshot's JSON text, its payload left out when `payload`. */
 export const SNAPSHOTS = 'snapshots';
 /** n → the snapshot's payload as its download's text. */
@@ -195,26 +203,58 @@ export function createRecordWriter() {
     return { lists, head, puts };
   }
 
+  /**
+   * An item new to the list that stands where one that left it stood (an edit's copy) takes
+   * that one's entry number: its chunk is then the one rewritten, and the chunks stay full.
+   */
+  function numbersInPlace(list, was) {
+    if (!was) return;
+    const stays = new Set(list);
+    const taken = new Set();
+    list.forEach((item, i) => {
+      if (!isPlainObject(item) || numbers.has(item) || i >= was.items.length) return;
+      const before = was.items[i];
+      const n = was.keys[i];
+      if (stays.has(before) || taken.has(n)) return;
+      numbers.set(item, n);
+      taken.add(n);
+    });
+  }
+
+  const chunkText = (entries) => `[${entries.map(([n, item]) => `[${n},${itemText(item)}]`).join(',')}]`;
+
   function itemListOps(name, list, was, flying, ops, wrote) {
-    const present = new Set(was ? was.keys : []);
+    // Entry number → the object the database holds under it (as far as the writes that landed go).
+    const stored = new Map((was ? was.keys : []).map((n, i) => [n, was.items[i]]));
+    numbersInPlace(list, was);
     const keys = [];
-    const now = new Set();
-    const put = new Set();
+    const now = new Map();
+    const touched = new Set(flying || []);
     for (const item of list) {
       // What is no object is dropped by every start (buildRecord), so it is not written either.
       if (!isPlainObject(item)) continue;
       const n = numberOf(item);
-      if (!present.has(n) && !now.has(n)) {
-        ops.push(['put', ITEMS, [name, n], itemText(item)]);
-        put.add(n);
-      }
       keys.push(n);
-      now.add(n);
+      if (now.has(n)) continue;
+      now.set(n, item);
+      if (stored.get(n) !== item) touched.add(chunkOf(n));
     }
-    // What the database may hold that the list no longer does: landed, or written by a write under way.
-    for (const n of new Set([...present, ...(flying || [])])) if (!now.has(n)) ops.push(['delete', ITEMS, [name, n]]);
+    for (const n of stored.keys()) if (!now.has(n)) touched.add(chunkOf(n));
+    const byChunk = new Map([...touched].map((c) => [c, []]));
+    for (const [n, item] of now) {
+      const entries = byChunk.get(chunkOf(n));
+      if (entries) entries.push([n, item]);
+    }
+    for (const [c, entries] of byChunk) {
+      if (entries.length === 0) {
+        ops.push(['delete', ITEMS, [name, c]]);
+        continue;
+      }
+      entries.sort((a, b) => a[0] - b[0]);
+      ops.push(['put', ITEMS, [name, c], chunkText(entries)]);
+    }
     ops.push(['put', PARTS, orderKey(name), keys]);
-    wrote.puts.set(name, put);
+    wrote.puts.set(name, touched);
     return { items: list.slice(), keys };
   }
 
@@ -400,23 +440,38 @@ export function assembleRecord({ parts, items, snapshots }, { asStored = false }
   const texts = new Map();
   const numbers = new Map();
   let next = 1;
+  // list → entry number → the item (parsed, frozen), and which chunk held each number.
   const byList = new Map();
+  const chunkKeys = [];
+  let unreadable = 0;
   for (const [key, text] of items) {
-    const [list, n] = key;
+    const [list, c] = key;
     if (!byList.has(list)) byList.set(list, new Map());
-    byList.get(list).set(n, text);
-    next = Math.max(next, n + 1);
+    const entries = parsed(text);
+    if (!Array.isArray(entries)) {
+      unreadable += 1;
+      continue;
+    }
+    chunkKeys.push({ key, list, numbers: [] });
+    for (const entry of entries) {
+      if (!Array.isArray(entry) || entry.length !== 2 || !Number.isInteger(entry[0]) || chunkOf(entry[0]) !== c) continue;
+      const [n, item] = entry;
+      byList.get(list).set(n, freezeDeep(item));
+      chunkKeys.at(-1).numbers.push(n);
+      next = Math.max(next, n + 1);
+    }
   }
   const snapshotEntriesByNumber = new Map(snapshots);
   for (const [n] of snapshots) next = Math.max(next, n + 1);
   const empty = {
-    head: null, lists: new Map(), unlistedSnapshots: [...snapshotEntriesByNumber.keys()], garbage: items.map(([key]) => key), next, revision, texts, numbers,
+    head: null, lists: new Map(), unlistedSnapshots: [...snapshotEntriesByNumber.keys()], garbage: chunkKeys.map(({ key }) => key), next, revision, texts, numbers,
   };
+  // An unreadable chunk (never written so) loses its items: counted, as a missing one is.
+  let lost = unreadable;
   if (!headEntry) return { record: null, knowledge: empty, lost: 0 };
 
   const loaded = {};
   const used = new Set();
-  let lost = 0;
   let members = {};
   try {
     members = JSON.parse(headEntry.text);
@@ -435,7 +490,7 @@ export function assembleRecord({ parts, items, snapshots }, { asStored = false }
       if (!present) lost += 1;
       return present;
     });
-    const read = key === SNAPSHOT_LIST ? readSnapshots(order, snapshotEntriesByNumber, numbers) : readItems(order, byList.get(key), texts);
+    const read = key === SNAPSHOT_LIST ? readSnapshots(order, snapshotEntriesByNumber, numbers) : order.map((n) => byList.get(key).get(n));
     for (const n of order) used.add(key === SNAPSHOT_LIST ? `s${n}` : `${key}/${n}`);
     // buildRecord keeps exactly the plain objects: the order of what it keeps, for the writer.
     const kept = read.map((item, i) => [item, order[i]]).filter(([item]) => {
@@ -466,7 +521,8 @@ export function assembleRecord({ parts, items, snapshots }, { asStored = false }
       head: { keys: headKeys, lists: listNames, values },
       lists,
       unlistedSnapshots: [...snapshotEntriesByNumber.keys()].filter((n) => !used.has(`s${n}`)),
-      garbage: items.map(([key]) => key).filter(([list, n]) => !used.has(`${list}/${n}`)),
+      // Chunks none of whose items any order lists (an unreadable one is left as it is).
+      garbage: chunkKeys.filter(({ list, numbers: ns }) => !ns.some((n) => used.has(`${list}/${n}`))).map(({ key }) => key),
       next,
       revision,
       texts,
@@ -482,17 +538,6 @@ function parsed(text) {
   } catch {
     return undefined;
   }
-}
-
-function readItems(order, stored, texts) {
-  return order.map((n) => {
-    const text = stored.get(n);
-    const item = parsed(text);
-    if (item === undefined) return undefined;
-    freezeDeep(item);
-    if (item !== null && typeof item === 'object') texts.set(item, text);
-    return item;
-  });
 }
 
 function readSnapshots(order, stored, numbers) {

@@ -452,10 +452,13 @@ function operationsFor(record) {
   // A copy: the writer freezes what it writes, and JSON is what a stored record always was.
   const copy = JSON.parse(JSON.stringify(record));
   const change = createRecordWriter().changes(copy);
+  // A chunk of items holding a raw one is written out again with that item's text as given.
+  const isRaw = (item) => item && typeof item === 'object' && Object.keys(item).length === 1 && typeof item.rawItemText === 'string';
   const raw = (value) => {
-    if (typeof value !== 'string' || !value.startsWith('{"rawItemText":')) return value;
-    const parsed = JSON.parse(value);
-    return Object.keys(parsed).length === 1 ? parsed.rawItemText : value;
+    if (typeof value !== 'string' || !value.includes('"rawItemText":')) return value;
+    const entries = JSON.parse(value);
+    if (!Array.isArray(entries) || !entries.some(([, item]) => isRaw(item))) return value;
+    return `[${entries.map(([n, item]) => `[${n},${isRaw(item) ? item.rawItemText : JSON.stringify(item)}]`).join(',')}]`;
   };
   return [...RECORD_STORES.map((store) => ['clear', store]), ...change.ops.map(([op, store, key, value]) => [op, store, key, raw(value)])];
 }

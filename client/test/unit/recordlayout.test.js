@@ -122,6 +122,29 @@ test('a keystroke in the name writes the head alone, however large the record', 
   assert.equal(exported(assembleRecord(db.read()).record, db), exported(page.state, db));
 });
 
+test('an edit rewrites the one chunk its item lies in, and an undo that brings the earlier item back writes it again', () => {
+  const db = memoryDatabase();
+  const page = pageOver(db);
+  for (let n = 1; n <= 200; n++) page.state.events.push(event(n));
+  page.save();
+  const chunks = db.count(ITEMS);
+  assert.equal(chunks, 4, '200 events in chunks of 64');
+  const before = page.writer.saved();
+  replaceItem(page.state.events, 150, { title: 'Gewijzigd' });
+  const edit = page.save();
+  const rewritten = edit.ops.filter(([, store]) => store === ITEMS).map(([op, , key]) => `${op} ${key}`);
+  assert.equal(rewritten.length, 1, 'one chunk');
+  assert.match(rewritten[0], /^put events,\d+$/);
+  replaceContents(page.state, recordFromSaved(before));
+  page.save();
+  assert.equal(exported(assembleRecord(db.read()).record, db), exportText(page.state, NOW), 'the earlier title is stored again');
+  const again = pageOver(db);
+  replaceItem(again.state.events, 10, { title: 'Ook' });
+  again.save();
+  assert.equal(db.count(ITEMS), chunks, 'an edit read back from the database leaves no chunk behind either');
+  assert.equal(assembleRecord(db.read()).record.events[10].title, 'Ook');
+});
+
 test('what was saved is frozen: an edit in place throws, and the page edits by replacing', () => {
   const page = pageOver(memoryDatabase());
   page.state.events.push(event(1));
@@ -149,7 +172,7 @@ test('a write under way is written again by the next one, which stands whole on 
     page.state.caseName = 'Na';
     const second = page.writer.changes(page.state);
     assert.deepEqual(second.ops.filter(([op]) => op === 'put').map(([, store, key]) => `${store} ${key}`),
-      ['items events,2', 'parts order:events', 'snapshots 3', 'payloads 3', 'parts order:snapshots', 'parts head', 'parts revision'],
+      ['items events,0', 'parts order:events', 'snapshots 3', 'payloads 3', 'parts order:snapshots', 'parts head', 'parts revision'],
       'what the first writes, and the name');
     if (firstLands) {
       db.apply(first);
@@ -175,7 +198,7 @@ test('after a write that did not land, the next save writes all that is missing,
   page.writer.lost(lost.revision);
   const again = page.save();
   assert.deepEqual(again.ops.filter(([op]) => op === 'put').map(([, store, key]) => `${store} ${key}`),
-    ['items events,2', 'parts order:events', 'parts head', 'parts revision'], 'the second event, the order, the name');
+    ['items events,0', 'parts order:events', 'parts head', 'parts revision'], 'the chunk of the second event, the order, the name');
   assert.equal(exported(assembleRecord(db.read()).record, db), exportText(page.state, NOW));
 });
 
@@ -227,16 +250,17 @@ test('a load skips entries that are missing and counts them; what no order lists
   const page = pageOver(db);
   page.state.events.push(event(1), event(2));
   page.save();
-  const [[firstKey]] = db.read().items;
-  db.stores[ITEMS].delete(JSON.stringify(firstKey));
-  db.stores[ITEMS].set(JSON.stringify(['events', 999]), { key: ['events', 999], value: JSON.stringify(event(7)) });
+  // The first event's entry gone from its chunk, and a chunk that no order lists.
+  const [[chunkKey, chunk]] = db.read().items;
+  db.stores[ITEMS].set(JSON.stringify(chunkKey), { key: chunkKey, value: JSON.stringify(JSON.parse(chunk).slice(1)) });
+  db.stores[ITEMS].set(JSON.stringify(['events', 15]), { key: ['events', 15], value: `[[999,${JSON.stringify(event(7))}]]` });
   const { record, lost } = assembleRecord(db.read());
   assert.equal(lost, 1);
   assert.deepEqual(record.events.map((e) => e.id), ['ev_2']);
   const next = pageOver(db);
   next.state.caseName = 'x';
   next.save({ collect: true });
-  assert.deepEqual(db.read().items.map(([key]) => key[1]).sort(), [firstKey[1] + 1]);
+  assert.deepEqual(db.read().items.map(([key]) => key), [chunkKey]);
 });
 
 // --- every odd shape a record may take, as the earlier local-storage writer was tested --------
