@@ -6,6 +6,7 @@
 // asks for version 1, can then no longer open the store, and so never removes a file that
 // its own (older) record does not list.
 import { sha256Hex } from './fileread.js';
+import { openDatabase, openExistingDatabase } from './database.js';
 
 export const DB_NAME = 'zelvo_light_files_v1';
 export const DB_STORE = 'files';
@@ -15,21 +16,7 @@ const DB_VERSION = 2;
 const STORES = [DB_STORE, DIGESTS, FILE_MARKS];
 
 export function openFileDB() {
-  return new Promise((resolve, reject) => {
-    let request;
-    try {
-      request = indexedDB.open(DB_NAME, DB_VERSION);
-    } catch (error) {
-      reject(error);
-      return;
-    }
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      for (const name of STORES) if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
+  return openDatabase(DB_NAME, DB_VERSION, STORES);
 }
 
 /**
@@ -113,24 +100,8 @@ export async function openFileSession() {
   };
 }
 
-/** The database as it stands, or null when there is none: asking must not create it. */
 function openExistingFileDB() {
-  return new Promise((resolve, reject) => {
-    let request;
-    try {
-      request = indexedDB.open(DB_NAME);
-    } catch (error) {
-      reject(error);
-      return;
-    }
-    let absent = false;
-    request.onupgradeneeded = () => {
-      absent = true;
-      request.transaction.abort();
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => (absent ? resolve(null) : reject(request.error));
-  });
+  return openExistingDatabase(DB_NAME);
 }
 
 /** The ids (as text) that have an entry in the store; none when the database does not exist. */

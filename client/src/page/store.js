@@ -17,6 +17,7 @@ import {
 import { snapshotText, makeSnapshot } from '../domain/backup.js';
 import { holdsAnything } from '../domain/undo.js';
 import { sha256Hex } from './fileread.js';
+import { openDatabase } from './database.js';
 
 const CHANNEL_NAME = 'zelvo_light_record_v1';
 const MIGRATION = 'migration';
@@ -77,21 +78,7 @@ export async function freeRoom() {
 // --- the database -----------------------------------------------------------------------------
 
 function openRecordDatabase() {
-  return new Promise((resolve, reject) => {
-    let request;
-    try {
-      request = indexedDB.open(RECORD_DB_NAME, RECORD_DB_VERSION);
-    } catch (error) {
-      reject(error);
-      return;
-    }
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      for (const name of RECORD_STORES) if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
+  return openDatabase(RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES);
 }
 
 const pairs = (keys, values) => keys.map((key, i) => [key, values[i]]);

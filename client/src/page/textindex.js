@@ -13,6 +13,7 @@
 // at the next start.
 import { app } from './app.js';
 import { getFileBlob } from './filestore.js';
+import { openDatabase } from './database.js';
 import { text } from '../domain/util.js';
 import { isFileAvailable } from '../domain/evidencesearch.js';
 import { isTextEvidence, evidenceText, MAX_TEXT_BYTES } from '../domain/textcontent.js';
@@ -25,20 +26,7 @@ const DB_VERSION = 1;
 export const TEXT_FORMAT = 1;
 
 function openTextDB() {
-  return new Promise((resolve, reject) => {
-    let request;
-    try {
-      request = indexedDB.open(TEXT_DB_NAME, DB_VERSION);
-    } catch (error) {
-      reject(error);
-      return;
-    }
-    request.onupgradeneeded = () => {
-      if (!request.result.objectStoreNames.contains(TEXT_STORE)) request.result.createObjectStore(TEXT_STORE);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
+  return openDatabase(TEXT_DB_NAME, DB_VERSION, [TEXT_STORE]);
 }
 
 /** One transaction on a connection of its own; `start` may return the request whose result is wanted. */

@@ -1,0 +1,40 @@
+// Opening the page's IndexedDB databases (the record, the evidence files, the texts read of
+// them): one way to open, so every one of them creates the stores it lacks alike and reports
+// a browser that refuses even the request (a blocked or missing IndexedDB) as a rejection.
+
+/** Opens `name` at `version`; an upgrade creates whichever of `stores` the database lacks. */
+export function openDatabase(name, version, stores) {
+  return request(() => indexedDB.open(name, version), (opening) => {
+    const db = opening.result;
+    for (const store of stores) if (!db.objectStoreNames.contains(store)) db.createObjectStore(store);
+  });
+}
+
+/** The database as it stands, or null when there is none: asking must not create it. */
+export async function openExistingDatabase(name) {
+  let absent = false;
+  try {
+    return await request(() => indexedDB.open(name), (opening) => {
+      absent = true;
+      opening.transaction.abort();
+    });
+  } catch (error) {
+    if (absent) return null;
+    throw error;
+  }
+}
+
+function request(open, upgrade) {
+  return new Promise((resolve, reject) => {
+    let opening;
+    try {
+      opening = open();
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    opening.onupgradeneeded = () => upgrade(opening);
+    opening.onsuccess = () => resolve(opening.result);
+    opening.onerror = () => reject(opening.error);
+  });
+}
