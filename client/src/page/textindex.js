@@ -151,13 +151,17 @@ export function indexTexts(files = new Map()) {
     return running;
   }
   running = (async () => {
-    do {
-      again = false;
-      await readWaiting();
-    } while (again);
-  })().finally(() => {
-    running = null;
-  });
+    // Cleared in the step that last looks at `again`: a call after that look and before a
+    // later clearing would find `running` set, rely on it and be lost.
+    try {
+      do {
+        again = false;
+        await readWaiting();
+      } while (again);
+    } finally {
+      running = null;
+    }
+  })();
   return running;
 }
 
