@@ -18,7 +18,8 @@ import { buildRecord, freshDefault } from './record.js';
 import { jsonText, exportText } from './backup.js';
 
 export const RECORD_DB_NAME = 'zelvo_light_record_v1';
-export const RECORD_DB_VERSION = 1;
+/** 2: items in chunks (version 1 kept one entry per item; see chunkedEntries). */
+export const RECORD_DB_VERSION = 2;
 /** 'head', 'revision', 'order:<list>' and the store's own notes ('migration'). */
 export const PARTS = 'parts';
 /**
@@ -532,6 +533,25 @@ export function assembleRecord({ parts, items, snapshots }, { asStored = false }
 }
 
 /** An entry's JSON text parsed, or undefined when it cannot be (counted as lost by the caller). */
+/**
+ * The entries of the items store as version 1 kept them, [list, n] → the item's JSON text, as
+ * chunks ([list, chunkOf(n)] → the chunk's text). A text that is no JSON is left out: a load of
+ * version 1 skipped it too (and counted it missing), and in a chunk it would take the others along.
+ */
+export function chunkedEntries(entries) {
+  const chunks = new Map();
+  for (const [key, text] of entries) {
+    if (!Array.isArray(key) || key.length !== 2 || !Number.isInteger(key[1]) || typeof text !== 'string') continue;
+    if (parsed(text) === undefined) continue;
+    const [list, n] = key;
+    const chunkKey = [list, chunkOf(n)];
+    const id = JSON.stringify(chunkKey);
+    if (!chunks.has(id)) chunks.set(id, { key: chunkKey, items: [] });
+    chunks.get(id).items.push([n, text]);
+  }
+  return [...chunks.values()].map(({ key, items }) => [key, `[${items.sort((a, b) => a[0] - b[0]).map(([n, text]) => `[${n},${text}]`).join(',')}]`]);
+}
+
 function parsed(text) {
   try {
     return JSON.parse(text);

@@ -2,11 +2,16 @@
 // them): one way to open, so every one of them creates the stores it lacks alike and reports
 // a browser that refuses even the request (a blocked or missing IndexedDB) as a rejection.
 
-/** Opens `name` at `version`; an upgrade creates whichever of `stores` the database lacks. */
-export function openDatabase(name, version, stores) {
-  return request(() => indexedDB.open(name, version), (opening) => {
+/**
+ * Opens `name` at `version`; an upgrade creates whichever of `stores` the database lacks, then
+ * runs `migrate(transaction, oldVersion)` (when given) in the upgrade's own transaction, which
+ * lands whole or not at all.
+ */
+export function openDatabase(name, version, stores, migrate = null) {
+  return request(() => indexedDB.open(name, version), (opening, oldVersion) => {
     const db = opening.result;
     for (const store of stores) if (!db.objectStoreNames.contains(store)) db.createObjectStore(store);
+    if (migrate) migrate(opening.transaction, oldVersion);
   });
 }
 
@@ -33,7 +38,7 @@ function request(open, upgrade) {
       reject(error);
       return;
     }
-    opening.onupgradeneeded = () => upgrade(opening);
+    opening.onupgradeneeded = (event) => upgrade(opening, event.oldVersion);
     opening.onsuccess = () => resolve(opening.result);
     opening.onerror = () => reject(opening.error);
   });

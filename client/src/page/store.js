@@ -12,7 +12,7 @@
 import { KEY, buildRecord, freshDefault } from '../domain/record.js';
 import {
   RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES, PARTS, ITEMS, SNAPSHOTS, PAYLOADS, MARKS,
-  createRecordWriter, assembleRecord, recordFromSaved, exportTextWithPayloads, hasStoredPayload,
+  createRecordWriter, assembleRecord, chunkedEntries, recordFromSaved, exportTextWithPayloads, hasStoredPayload,
 } from '../domain/recordlayout.js';
 import { snapshotText, makeSnapshot } from '../domain/backup.js';
 import { holdsAnything } from '../domain/undo.js';
@@ -78,10 +78,23 @@ export async function freeRoom() {
 // --- the database -----------------------------------------------------------------------------
 
 function openRecordDatabase() {
-  return openDatabase(RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES);
+  return openDatabase(RECORD_DB_NAME, RECORD_DB_VERSION, RECORD_STORES, chunkItemsOfVersion1);
 }
 
 const pairs = (keys, values) => keys.map((key, i) => [key, values[i]]);
+
+/** Version 1 kept an entry per item: they go into chunks, in the upgrade's transaction. */
+function chunkItemsOfVersion1(transaction, oldVersion) {
+  if (oldVersion !== 1) return;
+  const items = transaction.objectStore(ITEMS);
+  const keys = items.getAllKeys();
+  const values = items.getAll();
+  values.onsuccess = () => {
+    const chunks = chunkedEntries(pairs(keys.result, values.result));
+    items.clear();
+    for (const [key, value] of chunks) items.put(value, key);
+  };
+}
 
 /** Everything but the payloads, in one transaction: one consistent record. */
 function readRecordEntries(db) {

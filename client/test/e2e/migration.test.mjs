@@ -12,6 +12,7 @@ import {
 } from './harness.mjs';
 import { generateDossier } from '../../../bench/lib/generate.mjs';
 import { buildRecord } from '../../src/domain/record.js';
+import { createRecordWriter, RECORD_DB_NAME, ITEMS } from '../../src/domain/recordlayout.js';
 import { STUB_TEXT, OLDER_VERSION_LABEL } from '../../src/page/store.js';
 
 let launcher;
@@ -157,5 +158,47 @@ test('what an earlier version saves into the record it found is kept, as snapsho
     await page.locator('#interruptedText').filter({ hasText: `Ze staan nu bij de momentopnames als ‘${kept.label}’` }).waitFor();
     await page.waitForFunction(([key, stub]) => localStorage.getItem(key) === stub, [KEY, STUB_TEXT]);
     await context.close();
+  });
+});
+
+/** The operations of the first layout of the record's database: every item an entry of its own. */
+function firstLayoutOperations(record) {
+  const { ops } = createRecordWriter().changes(JSON.parse(JSON.stringify(record)));
+  return ops.flatMap(([op, store, key, value]) => (op === 'put' && store === ITEMS
+    ? JSON.parse(value).map(([n, item]) => ['put', ITEMS, [key[0], n], JSON.stringify(item)])
+    : [[op, store, key, value]]));
+}
+
+test('a database the first layout wrote, an entry per item, opens whole and is then kept in chunks', async () => {
+  await withProfile(async (dir) => {
+    let context = await launchPersistent(dir);
+    const seed = await context.newPage();
+    await seed.goto(IDENTITY_URL);
+    await seed.evaluate(([name, operations]) => new Promise((resolve, reject) => {
+      const request = indexedDB.open(name, 1);
+      request.onupgradeneeded = () => {
+        for (const store of ['parts', 'items', 'snapshots', 'payloads', 'marks']) request.result.createObjectStore(store);
+      };
+      request.onsuccess = () => {
+        const tx = request.result.transaction(['parts', 'items', 'snapshots', 'payloads', 'marks'], 'readwrite');
+        for (const [, store, key, value] of operations) tx.objectStore(store).put(value, key);
+        tx.oncomplete = () => { request.result.close(); resolve(); };
+        tx.onabort = () => reject(tx.error);
+      };
+    }), [RECORD_DB_NAME, firstLayoutOperations(stored(earlier))]);
+    await context.close();
+
+    context = await launchPersistent(dir);
+    try {
+      const page = await openApp(context);
+      assert.equal(await page.locator('#statEvents').textContent(), String(earlier.events.length));
+      assert.deepEqual(await readRecord(page), stored(earlier));
+      assert.ok(await page.locator('#recoveryNotice').isHidden(), 'nothing missing');
+      await addEvent(page, 'Na de omzetting');
+      assert.equal((await readRecord(page)).events.at(-1).title, 'Na de omzetting');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
   });
 });

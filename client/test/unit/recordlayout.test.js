@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  createRecordWriter, assembleRecord, recordFromSaved, exportTextWithPayloads, hasStoredPayload,
+  createRecordWriter, assembleRecord, recordFromSaved, exportTextWithPayloads, hasStoredPayload, chunkedEntries,
   RECORD_STORES, PARTS, ITEMS, SNAPSHOTS, PAYLOADS, PayloadNotLoadedError,
 } from '../../src/domain/recordlayout.js';
 import { withMembers, replaceItem } from '../../src/domain/util.js';
@@ -143,6 +143,31 @@ test('an edit rewrites the one chunk its item lies in, and an undo that brings t
   again.save();
   assert.equal(db.count(ITEMS), chunks, 'an edit read back from the database leaves no chunk behind either');
   assert.equal(assembleRecord(db.read()).record.events[10].title, 'Ook');
+});
+
+test('items kept one entry each, as the first layout did, go into the chunks the writer makes; a text that is no JSON stays out', () => {
+  const db = memoryDatabase();
+  const page = pageOver(db);
+  for (let n = 1; n <= 150; n++) page.state.events.push(event(n));
+  page.state.tasks.push({ id: 'ta_1', title: 'Bellen', status: 'open' });
+  page.save();
+  const chunks = db.read().items;
+  // The same items as the first layout kept them: [list, n] → the item's text.
+  const single = chunks.flatMap(([[list], text]) => JSON.parse(text).map(([n, item]) => [[list, n], JSON.stringify(item)]));
+  assert.ok(single.length > chunks.length);
+  const sorted = (entries) => [...entries].sort((a, b) => JSON.stringify(a[0]).localeCompare(JSON.stringify(b[0])));
+  assert.deepEqual(sorted(chunkedEntries(single.reverse())), sorted(chunks));
+
+  const [first] = single.filter(([[list, n]]) => list === 'events' && n === 5);
+  const broken = single.map((entry) => (entry === first ? [entry[0], '{"id":"ev_5",'] : entry));
+  const converted = memoryDatabase();
+  converted.stores[PARTS] = db.stores[PARTS];
+  for (const [key, value] of chunkedEntries(broken)) converted.stores[ITEMS].set(JSON.stringify(key), { key, value });
+  const { record, lost } = assembleRecord(converted.read());
+  assert.equal(lost, 1, 'the one unreadable item is missing, and counted');
+  assert.equal(record.events.length, 149);
+  assert.ok(!record.events.some((e) => e.id === 'ev_5'));
+  assert.deepEqual(record.tasks.map((t) => t.id), ['ta_1']);
 });
 
 test('what was saved is frozen: an edit in place throws, and the page edits by replacing', () => {
