@@ -1,6 +1,6 @@
 // What the start says about work that did not end and files the dossier no longer lists:
 // the texts, and which files count as "in the store but not in the dossier".
-import { text } from './util.js';
+import { text, fmtSize } from './util.js';
 
 const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
@@ -18,6 +18,29 @@ export function unlistedText(n) {
   return n === 1
     ? '1 bestand staat nog in de opslag maar niet in het dossier'
     : `${n} bestanden staan nog in de opslag maar niet in het dossier`;
+}
+
+/** How many unlisted files the notice names; the rest are counted ("en nog 3"). */
+export const NAMED_UNLISTED = 5;
+
+/**
+ * The lines naming the unlisted files: the first NAMED_UNLISTED of `ids` that `described`
+ * (id → { name, size, hash }) knows, by name and size, each that holds the very bytes of an item
+ * the dossier lists saying so (by digest), then how many more there are.
+ */
+export function unlistedLines(ids, described, dossier) {
+  const listedByHash = new Map();
+  for (const item of dossier.evidence) if (text(item.hash) && !listedByHash.has(text(item.hash))) listedByHash.set(text(item.hash), item);
+  const named = ids.slice(0, NAMED_UNLISTED).filter((id) => described.has(id));
+  const lines = named.map((id) => {
+    const { name, size, hash } = described.get(id);
+    const twin = text(hash) ? listedByHash.get(text(hash)) : undefined;
+    const line = `${text(name)} (${fmtSize(size)})`;
+    return twin ? `${line}: dezelfde inhoud als ‘${text(twin.name)}’ in het dossier` : line;
+  });
+  const more = ids.length - named.length;
+  if (more > 0 && named.length > 0) lines.push(`en nog ${more}`);
+  return lines;
 }
 
 export const recoveredMessage = (n) => (n === 1 ? '1 bestand teruggehaald in het dossier' : `${n} bestanden teruggehaald in het dossier`);

@@ -3,7 +3,7 @@
 // items ("Terughalen") or removed on request, with undo ("Verwijderen"); and the start says
 // which work did not end (an intake, a restore, an import) and what of it was kept.
 import { app, commit } from './app.js';
-import { $ } from './dom.js';
+import { $, setMarkup } from './dom.js';
 import { announce } from './tell.js';
 import { definePanel } from './panels.js';
 import {
@@ -14,23 +14,35 @@ import { applyAutomaticNaming, newEvidenceItem } from '../domain/naming.js';
 import { takePieceNumber } from '../domain/pieces.js';
 import { text } from '../domain/util.js';
 import {
-  unlistedIds, unlistedText, recoveredMessage, discardedMessage, intakeMessage, restoreMessage, importMessage,
+  unlistedIds, unlistedText, unlistedLines, NAMED_UNLISTED, recoveredMessage, discardedMessage, intakeMessage, restoreMessage, importMessage,
   olderWorkMessage, missingMessage,
 } from '../domain/recovery.js';
+import { unlistedListMarkup } from '../render/recovery.js';
 
 export const INTAKE_MARK = 'intake';
 export const IMPORT_MARK = 'import';
 export const RESTORE_RECORD_MARK = 'restore';
 
+/** The file object's name, else (an entry stored as a bare blob) its key. */
+const fileLike = (key, file) => ({
+  name: text(file.name) || text(key), size: file.size, type: file.type || '', lastModified: file.lastModified,
+});
+
 let shown = [];
 let messages = [];
 let busy = false;
+/** Id → { name, size, hash } of the unlisted files read from the store so far, to name them. */
+const described = new Map();
+/** Ids whose file was asked for (found or not): not asked again. */
+const asked = new Set();
+let describing = false;
 
 function drawNotice() {
   const files = $('unlistedFiles');
   const message = $('interruptedText');
   files.classList.toggle('hidden', shown.length === 0);
   $('unlistedText').textContent = shown.length ? unlistedText(shown.length) : '';
+  setMarkup($('unlistedList'), unlistedListMarkup(shown.length ? unlistedLines(shown, described, app.state) : []));
   message.textContent = messages.join(' ');
   message.classList.toggle('hidden', messages.length === 0);
   $('closeInterruptedBtn').classList.toggle('hidden', messages.length === 0);
@@ -41,6 +53,27 @@ function drawNotice() {
 function renderRecovery({ state, available, keptForUndo }) {
   shown = unlistedIds(available, state, keptForUndo, filesInFlight);
   drawNotice();
+  describeNamed();
+}
+
+/** Reads the name, size and digest of the files the notice names, from the store, and draws them. */
+async function describeNamed() {
+  const wanted = shown.slice(0, NAMED_UNLISTED).filter((id) => !asked.has(id));
+  if (describing || wanted.length === 0) return;
+  describing = true;
+  for (const id of wanted) asked.add(id);
+  try {
+    for (const { key, file, hash } of await storedEntries(await storedKeys(wanted))) {
+      const { name, size } = fileLike(key, file);
+      described.set(text(key), { name, size, hash });
+    }
+  } catch {
+    // Unreadable now: the notice still counts them.
+  } finally {
+    describing = false;
+  }
+  drawNotice();
+  describeNamed();
 }
 
 function say(message) {
@@ -48,11 +81,6 @@ function say(message) {
   drawNotice();
   announce(message);
 }
-
-/** The file object's name, else (an entry stored as a bare blob) its key. */
-const fileLike = (key, file) => ({
-  name: text(file.name) || text(key), size: file.size, type: file.type || '', lastModified: file.lastModified,
-});
 
 async function recoverFiles() {
   if (busy || shown.length === 0) return;

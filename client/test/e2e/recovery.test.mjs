@@ -60,6 +60,38 @@ const putOldEntry = (page, key, blob) => page.evaluate(([id, { content, name, ty
 }), [key, blob]);
 
 const notice = (page) => page.locator('#unlistedText');
+const namedFiles = (page) => page.locator('#unlistedList li').allTextContents();
+
+test('the notice counts every unlisted file and names them with their sizes, copies of listed files marked as such', async () => {
+  const page = await h.open(null, { now: NOW });
+  const copies = [file('kopie verslag.pdf', 'pdf-inhoud'), file('kopie notitie.txt', 'een notitie', 'text/plain')];
+  const { evidence } = await choose(page, [...FILES, ...copies]);
+  // Three the dossier no longer lists, two of them the very bytes of files it does.
+  const record = await readRecord(page);
+  record.evidence = evidence.slice(0, 2);
+  await storeRecord(page, record);
+  await notice(page).filter({ hasText: '3 bestanden staan nog in de opslag maar niet in het dossier' }).waitFor();
+  await page.locator('#unlistedList li').nth(2).waitFor();
+  const byId = new Map(evidence.map((item, i) => [item.id, i]));
+  const order = evidence.slice(2).map((item) => item.id).sort().map((id) => byId.get(id));
+  const line = {
+    2: 'foto.jpg (5 B)',
+    3: 'kopie verslag.pdf (10 B): dezelfde inhoud als ‘JRB verslag 2026-01-02.pdf’ in het dossier',
+    4: 'kopie notitie.txt (11 B): dezelfde inhoud als ‘notitie.txt’ in het dossier',
+  };
+  assert.deepEqual(await namedFiles(page), order.map((i) => line[i]));
+
+  // Beyond five, the rest are counted.
+  const more = Array.from({ length: 4 }, (_, i) => file(`extra ${i}.pdf`, `extra ${i}`));
+  await choose(page, more);
+  const fewer = await readRecord(page);
+  fewer.evidence = fewer.evidence.slice(0, 2);
+  await storeRecord(page, fewer);
+  await notice(page).filter({ hasText: '7 bestanden staan nog' }).waitFor();
+  await page.locator('#unlistedList li').filter({ hasText: 'en nog 2' }).waitFor();
+  assert.equal((await namedFiles(page)).length, 6);
+  assert.deepEqual(page.errors, []);
+});
 
 test('files the dossier no longer lists are offered back, each as the item it was, with its digest', async () => {
   const page = await h.open(null, { now: NOW });

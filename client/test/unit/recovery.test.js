@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  unlistedIds, unlistedText, intakeMessage, restoreMessage, importMessage,
+  unlistedIds, unlistedText, unlistedLines, intakeMessage, restoreMessage, importMessage,
 } from '../../src/domain/recovery.js';
 
 test('files offered back are those the store holds that no item lists, less those kept on purpose', () => {
@@ -12,6 +12,30 @@ test('files offered back are those the store holds that no item lists, less thos
   assert.deepEqual(unlistedIds(null, dossier), [], 'not asked yet');
   assert.equal(unlistedText(1), '1 bestand staat nog in de opslag maar niet in het dossier');
   assert.equal(unlistedText(12), '12 bestanden staan nog in de opslag maar niet in het dossier');
+});
+
+test('the notice names the first few unlisted files with their sizes, and says which hold the bytes of a listed item', () => {
+  const dossier = { evidence: [{ id: 'doc_a', name: 'verslag.pdf', hash: 'h1' }, { id: 'doc_b', name: 'zonder digest.pdf', hash: '' }] };
+  const described = new Map([
+    ['doc_1', { name: 'brief.pdf', size: 2048, hash: 'h9' }],
+    ['doc_2', { name: 'kopie verslag.pdf', size: 10, hash: 'h1' }],
+    ['doc_3', { name: 'oud.txt', size: 3, hash: '' }],
+    ['doc_4', { name: 'foto.jpg', size: 3145728, hash: 'h8' }],
+    ['doc_5', { name: 'e.txt', size: 1, hash: 'h7' }],
+    ['doc_6', { name: 'f.txt', size: 1, hash: 'h6' }],
+  ]);
+  const cases = [
+    [['doc_1'], ['brief.pdf (2.0 KB)']],
+    // An entry without a digest is no copy of an item without one.
+    [['doc_2', 'doc_3'], ['kopie verslag.pdf (10 B): dezelfde inhoud als ‘verslag.pdf’ in het dossier', 'oud.txt (3 B)']],
+    [['doc_1', 'doc_2', 'doc_3', 'doc_4', 'doc_5', 'doc_6', 'doc_7'], [
+      'brief.pdf (2.0 KB)', 'kopie verslag.pdf (10 B): dezelfde inhoud als ‘verslag.pdf’ in het dossier', 'oud.txt (3 B)',
+      'foto.jpg (3.0 MB)', 'e.txt (1 B)', 'en nog 2']],
+    // Not read from the store yet (or gone from it): counted only.
+    [['doc_8', 'doc_9'], []],
+    [['doc_8', 'doc_1'], ['brief.pdf (2.0 KB)', 'en nog 1']],
+  ];
+  for (const [ids, lines] of cases) assert.deepEqual(unlistedLines(ids, described, dossier), lines, ids.join(' '));
 });
 
 test('an interrupted intake is told by what became of its files; one that ended says nothing', () => {
