@@ -47,9 +47,23 @@ export function hasFollowup(event) {
 // Sorts after every date: a text that is no date must not lead the timeline as if it came first.
 const AFTER_EVERY_DATE = '\uffff';
 
+// One render asks for the date order of the same events in several panels (the timeline, the
+// event choices of tasks and evidence): the last few orders are kept, each with the events and
+// dates it was worked out from, and given again while every event and its date are the same.
+const KEPT_ORDERS = 4;
+const keptOrders = [];
+
+const sameEvents = (kept, events) => kept.events.length === events.length
+  && events.every((event, i) => event === kept.events[i] && event.date === kept.dates[i]);
+
 /** Date order: undated first, then by date, then those whose date is no date; equal dates in stored order. */
 export function sortTimeline(events) {
-  return sortByDate(events, (event) => calendarDate(event.date) || (isInvalidDate(event.date) ? AFTER_EVERY_DATE : ''));
+  const kept = keptOrders.find((order) => sameEvents(order, events));
+  if (kept) return kept.sorted.slice();
+  const sorted = sortByDate(events, (event) => calendarDate(event.date) || (isInvalidDate(event.date) ? AFTER_EVERY_DATE : ''));
+  keptOrders.unshift({ events: events.slice(), dates: events.map((event) => event.date), sorted });
+  keptOrders.length = Math.min(keptOrders.length, KEPT_ORDERS);
+  return sorted.slice();
 }
 
 /** Actor id → name, built once per render so no card scans the actor list. */

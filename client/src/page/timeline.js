@@ -36,11 +36,13 @@ function addEvent(submit) {
   const event = buildEvent(readEntryForm(EVENT_FORM));
   app.state.events.push(event);
   resetEntryForm(EVENT_FORM, app.today());
-  commit();
-  showAdded('eventAdded', addedEventMessage(event), (options) => locateEvent(event.id, options), confirmationOffer(event.id));
   // The next entry starts where this one began, at its date: from the submit button or the last
   // field, getting back there took many Shift+Tabs, and typing before that landed elsewhere.
+  // Moved before the page is drawn anew, the focus does not make the browser lay out the whole
+  // new page at once, in the handler, and then again for the frame.
   $(EVENT_FORM.fields[0].id).focus();
+  commit();
+  showAdded('eventAdded', addedEventMessage(event), (options) => locateEvent(event.id, options), confirmationOffer(event.id));
 }
 
 /** The delete button is on the card opened for editing; the focus goes on to the next card's "Bewerken". */

@@ -106,6 +106,24 @@ test('sortTimeline: undated first, then by date, ties in stored order, dates tha
   assert.equal(events[0].id, 'b1', 'the stored list is left alone');
 });
 
+test('sortTimeline gives the order anew whenever an event or its date changed, also in place, and a list of its own each time', () => {
+  const events = [{ id: 'a', date: '2026-03-01' }, { id: 'b', date: '2026-01-01' }, { id: 'c', date: '2026-02-01' }];
+  const ids = (list) => list.map((e) => e.id);
+  const first = sortTimeline(events);
+  assert.deepEqual(ids(first), ['b', 'c', 'a']);
+  first.reverse();
+  assert.deepEqual(ids(sortTimeline(events)), ['b', 'c', 'a'], 'what a caller does with its list changes no later answer');
+  events[0].date = '2025-12-01';
+  assert.deepEqual(ids(sortTimeline(events)), ['a', 'b', 'c'], 'a date changed in place');
+  events[1] = { id: 'd', date: '2027-01-01' };
+  assert.deepEqual(ids(sortTimeline(events)), ['a', 'c', 'd'], 'an event replaced');
+  assert.deepEqual(ids(sortTimeline(events.slice(1))), ['c', 'd'], 'another list of the same events');
+  assert.deepEqual(ids(sortTimeline([...events].reverse())), ['a', 'c', 'd']);
+  const tie = [{ id: 'x', date: '2026-01-01' }, { id: 'y', date: '2026-01-01' }];
+  assert.deepEqual(ids(sortTimeline(tie)), ['x', 'y']);
+  assert.deepEqual(ids(sortTimeline([tie[1], tie[0]])), ['y', 'x'], 'equal dates keep the order given');
+});
+
 test('buildEvent trims texts, splits tags and keeps the record member order', () => {
   const e = buildEvent({
     date: '2026-08-01', type: 'Brief', title: '  Brief  ', desc: '\n regel 1\nregel 2 \n', actorId: '',
