@@ -12,4 +12,6 @@ node bench/client/intake.mjs
 node bench/client/render-scaling.mjs
 node bench/naming.mjs
 node bench/client/save.mjs
+node bench/client/phases.mjs
+node bench/client/capacity.mjs
 node bench/client/fullbackup.mjs
