@@ -71,7 +71,8 @@ async function openOnce(dir, counts) {
       events: Number(document.getElementById('statEvents').textContent),
       cards: document.querySelectorAll('#timeline .event').length,
       snapshots: document.querySelectorAll('#snapshotList .snapshot').length,
-      evidence: document.querySelectorAll('#evidenceList [data-doc]').length,
+      // The evidence list is drawn in slices after the other lists: the counter says what the page holds.
+      evidence: Number(document.getElementById('statEvidence').textContent),
     }));
     return { ...opening, shown };
   } finally {
