@@ -3,6 +3,7 @@
 // for editing, or full cards; the choice kept by the browser. Real Chromium on the real launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { crc32, deflateSync } from 'node:zlib';
 import {
   useHarness, readRecord, waitForRecord, FRESH, evidenceView, openEvidence,
 } from './harness.mjs';
@@ -90,22 +91,35 @@ test('a piece\'s "Omschrijving" shows on its full card and prints on its opened 
   assert.deepEqual([await printed('doc_1'), await printed('doc_2')], [true, false]);
 });
 
-/** Takes in `count` pictures of 400 × 300 drawn in the page, as if chosen in the file input. */
+/** A PNG of one colour, made here: a canvas in the page can take a second or more per picture
+ * to give its bytes when the browser's drawing process is busy or just started. */
+function solidPng(width, height, [r, g, b]) {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const typed = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(typed));
+    return Buffer.concat([length, typed, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8); // 8 bits per channel, RGB
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+}
+
+/** Takes in `count` pictures of 400 × 300, each its own colour, as if chosen in the file input. */
 function takePictures(page, count) {
-  return page.evaluate(async (n) => {
-    const transfer = new DataTransfer();
-    for (let i = 0; i < n; i++) {
-      const canvas = new OffscreenCanvas(400, 300);
-      const context = canvas.getContext('2d');
-      context.fillStyle = `hsl(${i * 12}, 70%, 50%)`;
-      context.fillRect(0, 0, 400, 300);
-      const blob = await canvas.convertToBlob({ type: 'image/png' });
-      transfer.items.add(new File([blob], `IMG_202503${String(10 + (i % 18)).padStart(2, '0')}_09${String(i).padStart(2, '0')}.png`, { type: 'image/png' }));
-    }
-    const input = document.getElementById('fileInput');
-    input.files = transfer.files;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, count);
+  const pictures = Array.from({ length: count }, (_, i) => ({
+    name: `IMG_202503${String(10 + (i % 18)).padStart(2, '0')}_09${String(i).padStart(2, '0')}.png`,
+    mimeType: 'image/png',
+    buffer: solidPng(400, 300, [(i * 37) % 256, (i * 91) % 256, 200]),
+  }));
+  return page.setInputFiles('#fileInput', pictures);
 }
 
 test('a stored picture\'s row shows a thumbnail drawn small from the stored file, only once the row is near the window', async () => {
