@@ -6,7 +6,9 @@
 // which headless Chromium cannot show: an origin-private file stands in for the picked one,
 // and the stand-in alone (the same files written one write each, nothing read) is timed beside it.
 //
-//   node bench/client/fullbackup.mjs [--files N] [--mb N] [--rounds N]   (default 500 files of 2 MB: 1 GB, 3 rounds)
+//   node bench/client/fullbackup.mjs [--files N] [--mb N] [--rounds N] [--gc-every MS]   (default 500 files of 2 MB: 1 GB, 3 rounds)
+// --gc-every: while a backup or restore runs, the page's garbage is collected every MS ms (DevTools
+// protocol), which tells memory the page still holds from garbage not yet collected.
 // Listens on 127.0.0.1:38421: run it where nothing else does (e.g. inside `unshare -n`).
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -23,6 +25,7 @@ import { sampleMemory } from '../lib/memory.mjs';
 const FILES = option('files', 500);
 const MB = option('mb', 2);
 const ROUNDS = option('rounds', 3);
+const GC_EVERY = option('gc-every', 0);
 const MiB = 1024 * 1024;
 const LONG = 1800000;
 const fmt = (n, digits = 1) => n.toFixed(digits);
@@ -34,11 +37,24 @@ function timed(fn) {
   return performance.now() - t0;
 }
 
-async function measured(step) {
+/** Collects the page's garbage every GC_EVERY ms until the returned function is called (nothing without --gc-every). */
+async function collectingGarbage(page) {
+  if (!GC_EVERY || !page) return async () => {};
+  const cdp = await page.context().newCDPSession(page);
+  const timer = setInterval(() => { cdp.send('HeapProfiler.collectGarbage').catch(() => {}); }, GC_EVERY);
+  return async () => {
+    clearInterval(timer);
+    await cdp.detach().catch(() => {});
+  };
+}
+
+async function measured(step, page = null) {
   const memory = await sampleMemory();
+  const stopCollecting = await collectingGarbage(page);
   const t0 = performance.now();
   const value = await step();
   const ms = performance.now() - t0;
+  await stopCollecting();
   const processes = await memory.stop();
   const renderer = processes.filter((p) => p.kind === 'renderer').sort((a, b) => (b.peak - b.base) - (a.peak - a.base))[0];
   return { ms, value, growth: renderer ? renderer.peak - renderer.base : 0 };
@@ -104,7 +120,7 @@ async function main() {
           await waitDone();
           figures.pageMs = performance.now() - t0;
           return event.path();
-        });
+        }, page);
         if (!(await status()).startsWith(DONE)) throw new Error(`backup: ${await status()}`);
         await copyFile(figures.download.value, zipPath);
       };
@@ -115,7 +131,7 @@ async function main() {
           await page.evaluate(() => { document.getElementById('backupStatus').textContent = ''; });
           await page.click('#fullBackupBtn');
           await waitDone();
-        });
+        }, page);
         if (!(await status()).startsWith(DONE)) throw new Error(`picker backup: ${await status()}`);
         figures.pickerBytes = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle('backup.zip')).getFile()).size);
         await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('backup.zip'));
@@ -160,7 +176,7 @@ async function main() {
       figures.restore = await measured(async () => {
         await target.setInputFiles('#importFile', zipPath);
         await target.waitForFunction(() => document.getElementById('importFile').files.length === 0, null, { timeout: LONG, polling: 50 });
-      });
+      }, target);
       figures.restored = (await readRecord(target)).evidence.length;
       figures.status = await target.textContent('#backupStatus');
       await fresh.close();
@@ -171,7 +187,7 @@ async function main() {
         + `restore ${fmt(figures.restore.ms, 0)} ms, unzip ${fmt(figures.unzip, 0)} ms`);
     }
 
-    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), persistent Chromium profiles, median of ${ROUNDS} interleaved rounds`);
+    console.log(`full backup and restore, ${FILES} files of ${MB} MB (${fmt(total / MiB, 0)} MB), persistent Chromium profiles, median of ${ROUNDS} interleaved rounds${GC_EVERY ? `, garbage collected every ${GC_EVERY} ms` : ''}`);
     const limit = MB * MiB + 64 * MiB;
     const row = (label, key, refKey, refLabel) => {
       const ms = median(rounds.map((r) => r[key].ms));

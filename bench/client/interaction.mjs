@@ -35,6 +35,9 @@
 // the price of slower layouts under that trace (the task figures of such a run do not compare).
 // A keystroke figure per round is the median of its keystrokes; every figure printed is the
 // median over the rounds with the range over the rounds.
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import {
   startLauncher, launchBrowser, launcherPath, contextOptions, seedRecord, APP_URL,
@@ -297,9 +300,7 @@ async function measureImport(browser, column) {
     await page.evaluate((counts) => window.__benchProbe.expect(counts), column.counts);
     await settle(page);
     const { value, tasks } = await traced(browser, page, async () => {
-      const times = await armed(page, 'import', () => page.setInputFiles('#importFile', {
-        name: 'dossier.json', mimeType: 'application/json', buffer: column.exportFile,
-      }));
+      const times = await armed(page, 'import', () => page.setInputFiles('#importFile', column.exportPath));
       await settle(page);
       return times;
     });
@@ -481,13 +482,16 @@ function compare(columns, results, [now, before]) {
 }
 
 async function main() {
+  const exportDir = await mkdtemp(join(tmpdir(), 'zelvo-interaction-'));
   const browser = await launchBrowser();
   const runs = builds();
   let launcher = await startLauncher({ launcher: runs[0].path });
   try {
     const columns = [EMPTY, ...SIZES].map((events) => columnFor(events));
+    // Each export file lies on disk: the file input takes no buffer over 50 MB from the test driver.
     for (const column of columns) {
-      column.exportFile = Buffer.from(exportText(buildRecord(column.record), new Date()));
+      column.exportPath = join(exportDir, `dossier-${column.events}.json`);
+      await writeFile(column.exportPath, exportText(buildRecord(column.record), new Date()));
     }
     console.log(`# Page interaction benchmark: headless Chromium on the real launcher${QUICK ? ' (quick run: too few rounds for figures to rely on)' : ''}`);
     if (PHASES) console.log('  --phases: layouts run slower under this trace; its task figures do not compare with a run without it');
@@ -520,6 +524,7 @@ async function main() {
   } finally {
     await browser.close().catch(() => {});
     await launcher.stop();
+    await rm(exportDir, { recursive: true, force: true });
   }
 }
 
