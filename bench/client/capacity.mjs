@@ -9,8 +9,9 @@
 // backup: the time until the import has been stored (the page writes it whole before it shows
 // it), and what the browser's database then takes on disk. Then, in rounds alternating with the
 // empty dossier, a fresh page opens on the stored dossier: navigation → the first screen drawn,
-// → every list drawn, and the counts it shows are checked against the dossier. Figures: median
-// of the rounds, range in brackets.
+// where what it holds (its counters of events and documents, its snapshot list) is checked
+// against the dossier, then → every list drawn, waited for at most 30 s a round. Figures:
+// median of the rounds, range in brackets.
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -24,12 +25,15 @@ import {
 import { exportText } from '../../client/src/domain/backup.js';
 import { buildRecord } from '../../client/src/domain/record.js';
 import { hasFollowup } from '../../client/src/domain/timeline.js';
+import { RECENT_ROWS } from '../../client/src/render/timeline.js';
 
 const ROUNDS = Math.max(6, numberOption('rounds', 6));
 const EVENTS = numberOption('events', 20000);
 const SNAPSHOTS = numberOption('snapshots', 100);
 const EVIDENCE = numberOption('evidence', 2000);
 const LONG = 30 * 60 * 1000;
+// How long a round waits for every list to be drawn; a round that waits longer counts as none.
+const LISTS_PATIENCE_MS = 30000;
 
 const num = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
 const cell = (values) => {
@@ -66,15 +70,19 @@ async function openOnce(dir, counts) {
     await context.addInitScript(probe, counts);
     const page = await context.newPage();
     await page.goto(APP_URL, { timeout: LONG });
-    const opening = await page.evaluate(() => window.__benchProbe.opening);
+    const firstScreen = await page.evaluate(() => window.__benchProbe.firstScreen);
+    // What the page holds, from its counters and the snapshot list, once the first screen is drawn.
     const shown = await page.evaluate(() => ({
       events: Number(document.getElementById('statEvents').textContent),
-      cards: document.querySelectorAll('#timeline .event').length,
       snapshots: document.querySelectorAll('#snapshotList .snapshot').length,
       // The evidence list is drawn in slices after the other lists: the counter says what the page holds.
       evidence: Number(document.getElementById('statEvidence').textContent),
     }));
-    return { ...opening, shown };
+    const listsDrawn = await page.evaluate((ms) => Promise.race([
+      window.__benchProbe.opening.then(({ listsDrawn: at }) => at),
+      new Promise((resolve) => { setTimeout(() => resolve(NaN), ms); }),
+    ]), LISTS_PATIENCE_MS);
+    return { firstScreen, listsDrawn, shown };
   } finally {
     await context.close();
   }
@@ -83,7 +91,7 @@ async function openOnce(dir, counts) {
 async function main() {
   const record = generateDossier({ events: EVENTS, snapshots: SNAPSHOTS, evidence: EVIDENCE });
   const built = buildRecord(record);
-  const counts = { timeline: built.events.length, communication: built.events.filter(hasFollowup).length };
+  const counts = { timeline: built.events.length, communication: built.events.filter(hasFollowup).length, recent: RECENT_ROWS };
   const work = await mkdtemp(join(tmpdir(), 'zelvo-capacity-'));
   const launcher = await startLauncher();
   try {
@@ -97,7 +105,7 @@ async function main() {
     const stored = await importInto(big, path);
     console.log(`  import into an empty page → stored: ${num(stored.ms)} ms; the database takes ${mb(stored.bytes)}`);
     const columns = [
-      { label: 'empty', dir: empty, counts: { timeline: 0, communication: 0 }, first: [], lists: [], shown: null },
+      { label: 'empty', dir: empty, counts: { timeline: 0, communication: 0, recent: RECENT_ROWS }, first: [], lists: [], shown: null },
       { label: `${EVENTS.toLocaleString('en-US')} ev`, dir: big, counts, first: [], lists: [], shown: null },
     ];
     for (let round = 1; round <= ROUNDS; round++) {
@@ -109,12 +117,14 @@ async function main() {
       }
     }
     const [, bigColumn] = columns;
-    const expected = { events: EVENTS, cards: EVENTS, snapshots: SNAPSHOTS, evidence: EVIDENCE };
+    const expected = { events: EVENTS, snapshots: SNAPSHOTS, evidence: EVIDENCE };
     const complete = Object.keys(expected).every((key) => bigColumn.shown[key] === expected[key]);
     console.log(`  opened (${ROUNDS} rounds, alternating with the empty dossier); shown: ${JSON.stringify(bigColumn.shown)}${complete ? '' : '  NOT COMPLETE'}`);
     console.log(`  ${''.padEnd(30)}${columns.map((c) => c.label.padStart(26)).join('')}`);
     console.log(`  ${'open → first screen drawn'.padEnd(30)}${columns.map((c) => cell(c.first).padStart(26)).join('')}`);
     console.log(`  ${'open → every list drawn'.padEnd(30)}${columns.map((c) => cell(c.lists).padStart(26)).join('')}`);
+    const late = bigColumn.lists.filter((ms) => !Number.isFinite(ms)).length;
+    if (late) console.log(`  every list drawn: not within ${LISTS_PATIENCE_MS / 1000} s in ${late} of ${ROUNDS} rounds`);
     console.log(`  stored and opened: ${complete ? 'met' : 'NOT met'}`);
   } finally {
     await launcher.stop();

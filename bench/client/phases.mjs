@@ -23,6 +23,7 @@ import { mainThreadTasks, PHASE_CATEGORIES } from '../lib/trace.mjs';
 import { numberOption, spread } from '../lib/cli.mjs';
 import { buildRecord, freshDefault } from '../../client/src/domain/record.js';
 import { hasFollowup } from '../../client/src/domain/timeline.js';
+import { RECENT_ROWS } from '../../client/src/render/timeline.js';
 
 const ROUNDS = Math.max(6, numberOption('rounds', 6));
 const EVENTS = numberOption('events', 2000);
@@ -44,7 +45,7 @@ function columnFor(events) {
   return {
     label: events ? `${events.toLocaleString('en-US')} ev` : 'empty',
     record: events ? record : null,
-    counts: { timeline: built.events.length, communication: built.events.filter(hasFollowup).length },
+    counts: { timeline: built.events.length, communication: built.events.filter(hasFollowup).length, recent: RECENT_ROWS },
     figures: {},
   };
 }

@@ -5,6 +5,7 @@
 // requestAnimationFrame callback after the input's handlers, then a MessageChannel message
 // posted from that callback, which runs once the frame's style, layout and paint are done.
 //
+//   window.__benchProbe.firstScreen   promise: the opening's firstScreen alone, without waiting for the lists
 //   window.__benchProbe.opening       promise: { firstScreen, listsDrawn } of this document
 //       firstScreen: the frame after the start script rendered: after DOMContentLoaded, once the
 //                    page has left its `loading` state (it reads its record first), or at once
@@ -83,9 +84,11 @@ export function probe(expected) {
     watch.observe(root, { attributes: true, attributeFilter: ['class'] });
   };
 
+  let firstScreenDrawn;
+  const firstScreen = new Promise((resolve) => { firstScreenDrawn = resolve; });
   const opening = new Promise((resolve) => {
     document.addEventListener('DOMContentLoaded', () => {
-      const firstScreen = new Promise((r) => whenLoaded(() => afterNextFrame(r)));
+      whenLoaded(() => afterNextFrame(firstScreenDrawn));
       Promise.all([firstScreen, frameWhen(complete)])
         .then(([first, lists]) => resolve({ firstScreen: first, listsDrawn: lists }));
     }, { once: true });
@@ -121,6 +124,7 @@ export function probe(expected) {
 
   window.__benchProbe = {
     opening,
+    firstScreen,
     arm(kind) {
       state.waiting = withTimeout(new Promise((resolve) => kinds[kind](resolve)));
     },
