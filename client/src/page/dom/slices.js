@@ -52,8 +52,11 @@ function nextStep(job, started) {
   job.step = Math.max(1, Math.min(MAX_STEP, 2 * job.step, Math.round((job.step * DRAW_MS) / drawing)));
   // Rows and options are laid out all over again in every frame that adds to them, however
   // few it adds: such a list grows by a share of itself, so that it takes a few dozen frames,
-  // not thousands.
-  if (!job.chunked) job.step = Math.max(job.step, Math.ceil(job.next / GROWTH));
+  // not thousands. A long list of cards has a cost in every frame too (the browser goes over
+  // every card it may skip, to see whether it came near the window): once a frame costs more
+  // than the slices' aim whatever they add, the list grows by a share of itself as well, its
+  // slices still held to their time.
+  if (!job.chunked || drawing > DRAW_MS) job.step = Math.max(job.step, Math.ceil(job.next / GROWTH));
 }
 
 // One list per slice: appending to a long list makes the browser go over all of that list's
