@@ -62,6 +62,17 @@ const putOldEntry = (page, key, blob) => page.evaluate(([id, { content, name, ty
 const notice = (page) => page.locator('#unlistedText');
 const namedFiles = (page) => page.locator('#unlistedList li').allTextContents();
 
+/** Waits until the database's `marks` store holds the mark `key` of the work under way. */
+function waitForMark(page, database, key) {
+  return waitInPage(page, ([name, mark]) => new Promise((resolve) => {
+    const open = indexedDB.open(name);
+    open.onsuccess = () => {
+      const read = open.result.transaction('marks').objectStore('marks').get(mark);
+      read.onsuccess = () => { open.result.close(); resolve(Boolean(read.result)); };
+    };
+  }), [database, key]);
+}
+
 test('the notice counts every unlisted file and names them with their sizes, copies of listed files marked as such', async () => {
   const page = await h.open(null, { now: NOW });
   const copies = [file('kopie verslag.pdf', 'pdf-inhoud'), file('kopie notitie.txt', 'een notitie', 'text/plain')];
@@ -280,13 +291,7 @@ test('after a browser killed in the middle of a restore the start puts the files
     await page.setInputFiles('#importFile', { name: zip.name, mimeType: 'application/zip', buffer: zip.bytes });
     await page.waitForFunction(() => window.streams >= window.hangAt, null, { timeout: 60000 });
     // The first batch of files is written over the store by now.
-    await waitInPage(page, async () => (await new Promise((resolve) => {
-      const open = indexedDB.open('zelvo_light_files_v1');
-      open.onsuccess = () => {
-        const mark = open.result.transaction('marks').objectStore('marks').get('restore');
-        mark.onsuccess = () => { open.result.close(); resolve(Boolean(mark.result)); };
-      };
-    })));
+    await waitForMark(page, 'zelvo_light_files_v1', 'restore');
     await killBrowser(dir);
     await context.close().catch(() => {});
 
@@ -320,13 +325,7 @@ test('after a browser killed in the middle of an import the start says so, and t
     await page.fill('#caseName', 'Blijft');
     await waitForRecord(page, (r) => r && r.caseName === 'Blijft');
     await page.setInputFiles('#importFile', { name: 'groot.json', mimeType: 'application/json', buffer: Buffer.from('{"events":[],"evidence":[]}') });
-    await waitInPage(page, async () => (await new Promise((resolve) => {
-      const open = indexedDB.open('zelvo_light_record_v1');
-      open.onsuccess = () => {
-        const mark = open.result.transaction('marks').objectStore('marks').get('import');
-        mark.onsuccess = () => { open.result.close(); resolve(Boolean(mark.result)); };
-      };
-    })));
+    await waitForMark(page, 'zelvo_light_record_v1', 'import');
     await killBrowser(dir);
     await context.close().catch(() => {});
 
